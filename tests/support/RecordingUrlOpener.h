@@ -1,0 +1,18 @@
+#pragma once
+#include "Platform/UrlOpener.h"
+
+#include <QList>
+
+// Records the URLs the code under test opens, and installs itself as the shared opener for its
+// lifetime.
+class RecordingUrlOpener final : public UrlOpener {
+public:
+    RecordingUrlOpener() { UrlOpener::setShared(this); }
+    ~RecordingUrlOpener() override { UrlOpener::setShared(nullptr); }
+    bool open(const QUrl &url) override
+    {
+        opened.append(url);
+        return true;
+    }
+    QList<QUrl> opened;
+};

@@ -1,0 +1,38 @@
+// Entry point of every test program: a QApplication on the offscreen platform unless the
+// environment picked one (scripts/test sets xcb for the X11 tests), and private XDG folders so
+// that no test touches the user's settings or data.
+#include "App/DebugLog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/talwen-test-XXXXXX"));
+    const QString root = scratch.path();
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        const QString dir = root + QLatin1Char('/') + QString::fromLatin1(name);
+        QDir().mkpath(dir);
+        qputenv(name, dir.toLocal8Bit());
+    }
+    if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
+        const QString runtime = root + QStringLiteral("/runtime");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    }
+    // The tests' debug lines go to a scratch file, not into the user's /tmp/talwen-debug.log.
+    setDebugLogPathForTesting(root + QStringLiteral("/talwen-debug.log"));
+
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
