@@ -1,0 +1,44 @@
+#pragma once
+#include <QJsonObject>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+class UserDefaults;
+
+// Which key of a left/right modifier pair a chord requires (bit 0 left, bit 1 right).
+enum class HotkeySide : int { none = 0, left = 1, right = 2, any = 3 };
+
+enum class HotkeyRole { record, cycle };
+
+// A modifier-only hotkey chord: Control, Option, Shift, Command (each with a side) plus Fn.
+struct HotkeySpec {
+    HotkeySide control = HotkeySide::none;
+    HotkeySide option = HotkeySide::none;
+    HotkeySide shift = HotkeySide::none;
+    HotkeySide command = HotkeySide::none;
+    bool fn = false;
+
+    bool operator==(const HotkeySpec &) const = default;
+
+    static HotkeySpec defaultRecord(); // Fn alone
+    static HotkeySpec defaultMode();   // Fn + Control (either side)
+
+    // Stored forms: JSON data under "hotkeySpec" / "modeHotkeySpec"; legacy "hotkeyModifiers".
+    static HotkeySpec loadRecord(const UserDefaults &defaults);
+    static HotkeySpec loadMode(const UserDefaults &defaults);
+    void saveAsRecord(UserDefaults &defaults) const;
+    void saveAsMode(UserDefaults &defaults) const;
+
+    QJsonObject toJson() const;
+    static std::optional<HotkeySpec> fromJson(const QJsonObject &json);
+
+    QString displayName() const; // "Fn ⌃", "左⌥ 右⇧", "" for the empty chord
+    int keyCount() const;
+    std::optional<QString> validationError(HotkeyRole role) const;
+
+    // Raw modifier flags in the macOS device-dependent bit layout (see ModifierSource).
+    bool matches(std::uint64_t rawFlags) const;
+    static HotkeySpec capture(std::uint64_t rawFlags);
+};
