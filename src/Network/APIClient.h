@@ -9,6 +9,8 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <optional>
+#include <type_traits>
 
 // The product backend's client for requests without credentials: the anonymous JSON POSTs of
 // voice typing ("/session", "/polish-plus", "/translate", "/usage"), and the two base addresses
@@ -29,13 +31,31 @@ inline constexpr std::chrono::milliseconds postTimeout{30000};
 // DecodingError when the 2xx answer is not JSON.
 QCoro::Task<QJsonValue> postJson(QString path, QJsonObject body);
 
-// The same, decoded as `Response` through its `fromJson(const QJsonValue &)`, which throws
-// DecodingError when the answer lacks a required member or has one of the wrong type.
+namespace detail {
+// Answer types decode either by throwing (`fromJson(const QJsonValue &)`) or by returning
+// nothing (`std::optional<T> fromJson(const QJsonObject &)`); both end in a DecodingError.
+template <typename Response>
+Response decodeAnswer(const QJsonValue &answer)
+{
+    if constexpr (std::is_invocable_r_v<std::optional<Response>, decltype(&Response::fromJson), const QJsonObject &>) {
+        if (!answer.isObject())
+            throw DecodingError(QStringLiteral("type mismatch: expected an object"));
+        std::optional<Response> decoded = Response::fromJson(answer.toObject());
+        if (!decoded)
+            throw DecodingError(QStringLiteral("a required member is missing or a member has the wrong type"));
+        return std::move(*decoded);
+    } else {
+        return Response::fromJson(answer);
+    }
+}
+} // namespace detail
+
+// The same, decoded as `Response`.
 template <typename Response>
 QCoro::Task<Response> post(QString path, QJsonObject body)
 {
     const QJsonValue answer = co_await postJson(std::move(path), std::move(body));
-    co_return Response::fromJson(answer);
+    co_return detail::decodeAnswer<Response>(answer);
 }
 
 } // namespace APIClient

@@ -133,18 +133,30 @@ QCoro::Task<Response> send(Request request)
     });
     auto progress = [timer] { timer->start(); };
     QObject::connect(raw, &QNetworkReply::uploadProgress, timer, progress);
-    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [guard, watch, timer](qint64 received, qint64 total) {
-        timer->start();
-        if (guard && guard->isRunning() && (received > maxResponseBytes || total > maxResponseBytes)) {
+    // An answer announced or arriving beyond the limit is cut off. Loopback answers may arrive
+    // whole before any progress is reported; the size is checked once more at the end.
+    auto refuseIfTooLarge = [guard, watch](qint64 size) {
+        if (size > maxResponseBytes && guard) {
             watch->tooLarge = true;
-            guard->abort();
+            if (guard->isRunning())
+                guard->abort();
         }
+    };
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [guard, refuseIfTooLarge] {
+        if (guard)
+            refuseIfTooLarge(guard->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+    });
+    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [timer, refuseIfTooLarge](qint64 received, qint64) {
+        timer->start();
+        refuseIfTooLarge(received);
     });
     timer->start();
 
     co_await raw;
 
     const QVariant statusAttr = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (raw->bytesAvailable() > maxResponseBytes)
+        watch->tooLarge = true;
     if (watch->tooLarge && statusAttr.isValid()) {
         Response r;
         r.status = statusAttr.toInt();
