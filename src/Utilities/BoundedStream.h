@@ -58,12 +58,9 @@ public:
         return m_state->items.size();
     }
 
-    // The next element, or nullopt once the stream is finished and drained.
-    QCoro::Task<std::optional<T>> next()
-    {
-        auto state = m_state; // keep the state alive across the suspension
-        co_return co_await Awaiter{state};
-    }
+    // Awaitable: the next element, or nullopt once the stream is finished and drained.
+    // The awaiter shares the state, so the stream may die while a consumer waits.
+    auto next() { return Awaiter{m_state}; }
 
 private:
     struct State {
