@@ -25,6 +25,13 @@ std::vector<qint16> samplesOf(const QByteArray &chunk)
     return out;
 }
 
+std::optional<QByteArray> nextChunk(AudioEngine::ChunkStream &stream)
+{
+    return runSync([](AudioEngine::ChunkStream *s) -> QCoro::Task<std::optional<QByteArray>> {
+        co_return co_await s->next();
+    }(&stream));
+}
+
 // Everything the stream holds until it ends.
 std::vector<QByteArray> drain(AudioEngine::ChunkStream &stream)
 {
@@ -214,7 +221,7 @@ TEST_F(AudioEngineTest, ResamplingKeepsPaceOverALongCapture)
     for (int i = 0; i < 3000; ++i) {
         fake->deliver(buffer.data(), 4096);
         while (stream->pending() > 0)
-            produced += runSync(stream->next())->size() / 2;
+            produced += nextChunk(*stream)->size() / 2;
     }
     const double expected = 3000 * 4096 / 3.0;
     EXPECT_LT(expected - double(produced), 1000.0); // the resampler's own latency only (~36 ms)
@@ -303,7 +310,7 @@ TEST_F(AudioEngineTest, StopEndsTheStreamAndTheNextStartMakesANewOne)
     EXPECT_EQ(engine->stream(), first); // the same object until stop
     engine->stop();
     EXPECT_TRUE(first->isFinished());
-    EXPECT_EQ(runSync(first->next()), std::nullopt);
+    EXPECT_EQ(nextChunk(*first), std::nullopt);
     EXPECT_FALSE(engine->isRunning());
 
     engine->start();

@@ -4,6 +4,7 @@
 #include "Platform/QtAudioInput.h"
 
 #include "support/RunSync.h"
+#include "support/SoundServerLock.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,7 @@ TEST(QtAudioInputTest, AToneIntoTheNullSinkComesOutAs16kHzMonoChunks)
                                       QStringLiteral("0.5")}),
               0);
 
+    const SoundServerLock soundServer; // no other test plays into the sink or records it meanwhile
     AudioEngine engine(makePlatformAudioInput());
     engine.setNoiseCancellationEnabled(false);
     engine.prewarm();

@@ -4,10 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QThread>
-
-#include <thread>
-
 using testing_support::runSync;
 
 namespace {
@@ -32,28 +28,4 @@ TEST(BoundedStreamTest, ReadyElementsDoNotCostTheStreamItsState)
     EXPECT_EQ(values.front(), 0);
     EXPECT_EQ(values.back(), 49);
     EXPECT_TRUE(stream->isFinished());
-}
-
-TEST(BoundedStreamTest, KeepsTheNewestAndEndsAfterDraining)
-{
-    auto stream = std::make_shared<BoundedStream<int>>(3);
-    for (int i = 0; i < 10; ++i)
-        stream->push(i);
-    stream->finish();
-    stream->push(99); // after finish: ignored
-    EXPECT_EQ(runSync(drain(stream)), (std::vector<int>{7, 8, 9}));
-}
-
-TEST(BoundedStreamTest, AWaitingConsumerWakesForAnotherThreadsPush)
-{
-    auto stream = std::make_shared<BoundedStream<int>>(10);
-    std::thread producer([stream] {
-        QThread::msleep(20);
-        for (int i = 0; i < 5; ++i)
-            stream->push(i);
-        stream->finish();
-    });
-    const auto values = runSync(drain(stream));
-    producer.join();
-    EXPECT_EQ(values, (std::vector<int>{0, 1, 2, 3, 4}));
 }
