@@ -4,6 +4,22 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+namespace {
+
+// On X11 the selection protocol's own targets show up among the formats; they describe the
+// current owner, not the contents, and our own ownership answers them anew.
+bool isSelectionProtocolTarget(const QString &format)
+{
+    static const QStringList targets = {
+        QStringLiteral("TARGETS"),         QStringLiteral("TIMESTAMP"),      QStringLiteral("MULTIPLE"),
+        QStringLiteral("SAVE_TARGETS"),    QStringLiteral("DELETE"),         QStringLiteral("INSERT_SELECTION"),
+        QStringLiteral("INSERT_PROPERTY"),
+    };
+    return targets.contains(format);
+}
+
+} // namespace
+
 QtClipboard::QtClipboard(QObject *parent)
     : QObject(parent)
     , m_clipboard(QGuiApplication::clipboard())
@@ -31,6 +47,8 @@ ClipboardSnapshot QtClipboard::snapshot()
     // that yields no bytes counts as unreadable.
     QMap<QString, QByteArray> item;
     for (const QString &format : formats) {
+        if (isSelectionProtocolTarget(format))
+            continue;
         const QByteArray bytes = data->data(format);
         if (!bytes.isEmpty())
             item.insert(format, bytes);
