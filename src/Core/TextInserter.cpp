@@ -27,50 +27,31 @@ qsizetype userPerceivedLength(const QString &text)
 
 } // namespace
 
-struct TextInserter::OwnedPlatform {
-    QtClipboard clipboard;
-    XTestPasteKeyPoster keys;
-    X11ApplicationWorkspace workspace;
-    std::unique_ptr<MainThreadScheduler> scheduler = MainThreadScheduler::createTimerBased();
-};
-
 TextInserter &TextInserter::shared()
 {
     // Lives as long as the application object and is never replaced.
     static QPointer<TextInserter> instance;
     if (!instance) {
-        instance = new TextInserter(std::make_unique<OwnedPlatform>());
-        instance->setParent(QCoreApplication::instance());
+        instance = new TextInserter(std::make_shared<QtClipboard>(), std::make_shared<XTestPasteKeyPoster>(),
+                                    std::make_shared<X11ApplicationWorkspace>(), TimerSource::qt(),
+                                    QCoreApplication::instance());
     }
     return *instance;
 }
 
-TextInserter::TextInserter(std::unique_ptr<OwnedPlatform> platform)
-    : m_owned(std::move(platform))
-    , m_clipboard(m_owned->clipboard)
-    , m_keys(m_owned->keys)
-    , m_workspace(m_owned->workspace)
-    , m_scheduler(*m_owned->scheduler)
-{
-    connect(&m_workspace, &ApplicationWorkspace::applicationActivated, this, &TextInserter::noteActivation);
-}
-
-TextInserter::TextInserter(Clipboard &clipboard, PasteKeyPoster &keys, ApplicationWorkspace &workspace,
-                           MainThreadScheduler &scheduler, QObject *parent)
+TextInserter::TextInserter(std::shared_ptr<Clipboard> clipboard, std::shared_ptr<PasteKeyPoster> keys,
+                           std::shared_ptr<ApplicationWorkspace> workspace, std::shared_ptr<TimerSource> timers,
+                           QObject *parent)
     : QObject(parent)
-    , m_clipboard(clipboard)
-    , m_keys(keys)
-    , m_workspace(workspace)
-    , m_scheduler(scheduler)
+    , m_clipboard(std::move(clipboard))
+    , m_keys(std::move(keys))
+    , m_workspace(std::move(workspace))
+    , m_timers(std::move(timers))
 {
-    connect(&m_workspace, &ApplicationWorkspace::applicationActivated, this, &TextInserter::noteActivation);
+    connect(m_workspace.get(), &ApplicationWorkspace::applicationActivated, this, &TextInserter::noteActivation);
 }
 
-TextInserter::~TextInserter()
-{
-    for (const auto handle : std::as_const(m_scheduled))
-        m_scheduler.cancel(handle);
-}
+TextInserter::~TextInserter() = default;
 
 void TextInserter::noteActivation(const RunningApplication &application)
 {
@@ -85,7 +66,7 @@ void TextInserter::saveTargetApp()
         return;
     m_targetAppPID = m_lastExternalAppPID;
     const qint32 pid = *m_targetAppPID;
-    const std::optional<QString> name = m_workspace.runningApplicationName(pid);
+    const std::optional<QString> name = m_workspace->runningApplicationName(pid);
     const QString shown = name && !name->isEmpty() ? *name : QStringLiteral("?");
     vlog(QStringLiteral("TextInserter: target app = ") + shown + QStringLiteral(" pid=") + QString::number(pid));
 }
@@ -94,18 +75,17 @@ void TextInserter::queue(const QString &text)
 {
     // The snapshot is taken once per batch, so it holds the clipboard as it was before the batch.
     if (m_pendingText.isEmpty())
-        m_savedClipboard = m_clipboard.snapshot();
+        m_savedClipboard = m_clipboard->snapshot();
     m_pendingText += text;
-    cancel(m_flushTask);
-    m_flushTask = schedule(debounceDelay, [this] {
-        m_flushTask = 0;
+    m_flushTask = m_timers->after(debounceDelay, [this] {
+        auto finished = std::move(m_flushTask); // released when this step returns
         flush();
     });
 }
 
 void TextInserter::flushNow()
 {
-    cancel(m_flushTask);
+    m_flushTask.reset();
     if (!m_pendingText.isEmpty())
         flush();
 }
@@ -121,27 +101,33 @@ void TextInserter::flush()
     if (text.isEmpty())
         return;
 
-    if (const auto front = m_workspace.frontmostApplication()) {
+    if (const auto front = m_workspace->frontmostApplication()) {
         const QString name = front->name.isEmpty() ? QStringLiteral("unknown") : front->name;
         vlog(QStringLiteral("TextInserter: pasting ") + QString::number(userPerceivedLength(text))
              + QStringLiteral(" chars into ") + name + QStringLiteral(" (pid ") + QString::number(front->pid)
              + QLatin1Char(')'));
     }
-    m_clipboard.setString(text);
+    m_clipboard->setString(text);
     // Taken now, not after the keys: a batch queued meanwhile takes a snapshot of its own.
     std::optional<ClipboardSnapshot> snapshot = std::exchange(m_savedClipboard, std::nullopt);
     m_pasteInFlight = true;
-    schedule(keyDelay, [this, snapshot = std::move(snapshot)]() mutable { postPaste(std::move(snapshot)); });
+    m_keyStep = m_timers->after(keyDelay, [this, snapshot = std::move(snapshot)] {
+        auto finished = std::move(m_keyStep);
+        postPaste(snapshot);
+    });
 }
 
 void TextInserter::postPaste(std::optional<ClipboardSnapshot> snapshot)
 {
     m_pasteInFlight = false;
-    if (m_keys.postPaste()) {
+    if (m_keys->postPaste()) {
         vlog(QStringLiteral("TextInserter: Cmd+V posted"));
-        const quint64 changeCount = m_clipboard.changeCount();
-        schedule(restoreDelay, [this, snapshot = std::move(snapshot), changeCount] {
-            restoreUnlessChanged(snapshot, changeCount);
+        const quint64 changeCount = m_clipboard->changeCount();
+        const quint64 id = ++m_lastRestoreId;
+        m_restores[id] = m_timers->after(restoreDelay, [this, id, snapshot = std::move(snapshot), changeCount] {
+            const std::optional<ClipboardSnapshot> items = snapshot;
+            m_restores.erase(id);
+            restoreUnlessChanged(items, changeCount);
         });
     } else {
         // Restoring would take the only copy of the dictation away: it stays on the clipboard and
@@ -157,26 +143,6 @@ void TextInserter::restoreUnlessChanged(const std::optional<ClipboardSnapshot> &
                                         quint64 changeCountAfterPaste)
 {
     // A moved count means the user or the target wrote to the clipboard: theirs stays.
-    if (m_clipboard.changeCount() == changeCountAfterPaste && snapshot)
-        m_clipboard.restore(*snapshot);
-}
-
-MainThreadScheduler::Handle TextInserter::schedule(std::chrono::milliseconds delay, std::function<void()> step)
-{
-    auto handle = std::make_shared<MainThreadScheduler::Handle>(0);
-    *handle = m_scheduler.after(delay, [this, handle, step = std::move(step)] {
-        m_scheduled.remove(*handle);
-        step();
-    });
-    m_scheduled.insert(*handle);
-    return *handle;
-}
-
-void TextInserter::cancel(MainThreadScheduler::Handle &handle)
-{
-    if (handle == 0)
-        return;
-    m_scheduler.cancel(handle);
-    m_scheduled.remove(handle);
-    handle = 0;
+    if (m_clipboard->changeCount() == changeCountAfterPaste && snapshot)
+        m_clipboard->restore(*snapshot);
 }

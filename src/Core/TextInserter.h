@@ -1,12 +1,12 @@
 #pragma once
 #include "Platform/Clipboard.h"
-#include "Utilities/MainThreadScheduler.h"
+#include "Utilities/TimerSource.h"
 
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -31,10 +31,10 @@ public:
     // created on first use (after the application object), which starts the activation tracking.
     static TextInserter &shared();
 
-    // An inserter on the given pieces, which must outlive it (tests use this; the shared
-    // instance owns its own).
-    TextInserter(Clipboard &clipboard, PasteKeyPoster &keys, ApplicationWorkspace &workspace,
-                 MainThreadScheduler &scheduler, QObject *parent = nullptr);
+    // An inserter on the given pieces (tests use this; the shared instance uses the desktop's).
+    TextInserter(std::shared_ptr<Clipboard> clipboard, std::shared_ptr<PasteKeyPoster> keys,
+                 std::shared_ptr<ApplicationWorkspace> workspace, std::shared_ptr<TimerSource> timers,
+                 QObject *parent = nullptr);
     ~TextInserter() override;
 
     // Notes the last application other than this one that was activated as the target (logged,
@@ -55,24 +55,18 @@ Q_SIGNALS:
     void pasteFailed(const QString &message);
 
 private:
-    struct OwnedPlatform;
-    TextInserter(std::unique_ptr<OwnedPlatform> platform);
-
     void noteActivation(const RunningApplication &application);
     void flush();
     void postPaste(std::optional<ClipboardSnapshot> snapshot);
     void restoreUnlessChanged(const std::optional<ClipboardSnapshot> &snapshot, quint64 changeCountAfterPaste);
-    MainThreadScheduler::Handle schedule(std::chrono::milliseconds delay, std::function<void()> step);
-    void cancel(MainThreadScheduler::Handle &handle);
 
-    std::unique_ptr<OwnedPlatform> m_owned; // only the shared instance owns its pieces
-    Clipboard &m_clipboard;
-    PasteKeyPoster &m_keys;
-    ApplicationWorkspace &m_workspace;
-    MainThreadScheduler &m_scheduler;
+    std::shared_ptr<Clipboard> m_clipboard;
+    std::shared_ptr<PasteKeyPoster> m_keys;
+    std::shared_ptr<ApplicationWorkspace> m_workspace;
+    std::shared_ptr<TimerSource> m_timers;
 
     QString m_pendingText;
-    MainThreadScheduler::Handle m_flushTask = 0;
+    TimerSource::HandlePtr m_flushTask;
     std::optional<ClipboardSnapshot> m_savedClipboard;
     std::optional<qint32> m_targetAppPID;
     std::optional<qint32> m_lastExternalAppPID;
@@ -81,5 +75,8 @@ private:
     // Control+V would paste the second text.
     bool m_pasteInFlight = false;
     bool m_flushWhenPosted = false;
-    QSet<MainThreadScheduler::Handle> m_scheduled;
+    TimerSource::HandlePtr m_keyStep;
+    // Each paste's restore runs on its own, independent of later batches.
+    std::map<quint64, TimerSource::HandlePtr> m_restores;
+    quint64 m_lastRestoreId = 0;
 };

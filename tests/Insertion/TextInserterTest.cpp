@@ -4,7 +4,7 @@
 #include "support/FakeApplicationWorkspace.h"
 #include "support/FakeClipboard.h"
 #include "support/FakePasteKeyPoster.h"
-#include "support/ManualScheduler.h"
+#include "support/VirtualTimerSource.h"
 #include "Utilities/L10n.h"
 
 #include <gtest/gtest.h>
@@ -47,11 +47,15 @@ protected:
 
     QTemporaryDir logDir;
     QString previousLog;
-    FakeClipboard clipboard;
-    FakePasteKeyPoster keys;
-    FakeApplicationWorkspace workspace;
-    ManualScheduler scheduler;
-    TextInserter inserter {clipboard, keys, workspace, scheduler};
+    std::shared_ptr<FakeClipboard> clipboardPtr = std::make_shared<FakeClipboard>();
+    std::shared_ptr<FakePasteKeyPoster> keysPtr = std::make_shared<FakePasteKeyPoster>();
+    std::shared_ptr<FakeApplicationWorkspace> workspacePtr = std::make_shared<FakeApplicationWorkspace>();
+    std::shared_ptr<VirtualTimerSource> timers = std::make_shared<VirtualTimerSource>();
+    FakeClipboard &clipboard = *clipboardPtr;
+    FakePasteKeyPoster &keys = *keysPtr;
+    FakeApplicationWorkspace &workspace = *workspacePtr;
+    VirtualTimerSource &clock = *timers;
+    TextInserter inserter {clipboardPtr, keysPtr, workspacePtr, timers};
     QStringList clipboardAtPaste;
 };
 
@@ -59,27 +63,27 @@ TEST_F(TextInserterTest, TextsQueuedInQuickSuccessionArePastedOnceAndTheClipboar
 {
     const ClipboardSnapshot before = clipboard.contents;
     inserter.queue(QStringLiteral("Hello"));
-    scheduler.advance(100ms);
+    clock.advance(100ms);
     inserter.queue(QStringLiteral(" world"));
     EXPECT_EQ(clipboard.snapshots, 1) << "one snapshot per batch";
 
-    scheduler.advance(299ms); // 399 ms: 299 ms after the second text
+    clock.advance(299ms); // 399 ms: 299 ms after the second text
     EXPECT_TRUE(clipboard.writtenTexts.isEmpty());
-    scheduler.advance(1ms); // 400 ms: the batch goes onto the clipboard
+    clock.advance(1ms); // 400 ms: the batch goes onto the clipboard
     EXPECT_EQ(clipboard.writtenTexts, QStringList{QStringLiteral("Hello world")});
     EXPECT_EQ(keys.posted, 0) << "the keys follow the clipboard write after a short pause";
-    scheduler.advance(TextInserter::keyDelay);
+    clock.advance(TextInserter::keyDelay);
     EXPECT_EQ(keys.posted, 1);
     EXPECT_EQ(clipboardAtPaste, QStringList{QStringLiteral("Hello world")});
     EXPECT_TRUE(inserter.pendingText().isEmpty());
 
-    scheduler.advance(299ms);
+    clock.advance(299ms);
     EXPECT_EQ(clipboard.restores, 0);
-    scheduler.advance(1ms);
+    clock.advance(1ms);
     EXPECT_EQ(clipboard.restores, 1);
     EXPECT_EQ(clipboard.contents, before) << "every format comes back";
 
-    scheduler.advance(5s);
+    clock.advance(5s);
     EXPECT_EQ(keys.posted, 1);
     EXPECT_EQ(logMessages(), (QStringList{QStringLiteral("TextInserter: pasting 11 chars into Notes (pid 4242)"),
                                           QStringLiteral("TextInserter: Cmd+V posted")}));
@@ -88,19 +92,19 @@ TEST_F(TextInserterTest, TextsQueuedInQuickSuccessionArePastedOnceAndTheClipboar
 TEST_F(TextInserterTest, FlushNowPastesAtOnceAndOnlyWhenSomethingIsPending)
 {
     inserter.flushNow();
-    scheduler.advance(2s);
+    clock.advance(2s);
     EXPECT_EQ(clipboard.snapshots, 0);
     EXPECT_TRUE(clipboard.writtenTexts.isEmpty());
     EXPECT_EQ(keys.posted, 0);
     EXPECT_TRUE(logMessages().isEmpty());
 
     inserter.queue(QStringLiteral("stop now"));
-    scheduler.advance(100ms);
+    clock.advance(100ms);
     inserter.flushNow();
     EXPECT_EQ(clipboard.writtenTexts, QStringList{QStringLiteral("stop now")});
-    scheduler.advance(TextInserter::keyDelay);
+    clock.advance(TextInserter::keyDelay);
     EXPECT_EQ(keys.posted, 1);
-    scheduler.advance(5s);
+    clock.advance(5s);
     EXPECT_EQ(keys.posted, 1) << "the cancelled debounce must not paste again";
     EXPECT_EQ(clipboard.writtenTexts.size(), 1);
     EXPECT_EQ(clipboard.text(), QStringLiteral("before"));
@@ -110,7 +114,7 @@ TEST_F(TextInserterTest, AnEmptyTextStartsABatchButPastesNothing)
 {
     inserter.queue(QString());
     EXPECT_EQ(clipboard.snapshots, 1);
-    scheduler.advance(1s);
+    clock.advance(1s);
     EXPECT_TRUE(clipboard.writtenTexts.isEmpty());
     EXPECT_EQ(keys.posted, 0);
 
@@ -118,7 +122,7 @@ TEST_F(TextInserterTest, AnEmptyTextStartsABatchButPastesNothing)
     clipboard.userCopies(QStringLiteral("copied later"));
     inserter.queue(QStringLiteral("x"));
     EXPECT_EQ(clipboard.snapshots, 2);
-    scheduler.advance(1s);
+    clock.advance(1s);
     EXPECT_EQ(keys.posted, 1);
     EXPECT_EQ(clipboard.text(), QStringLiteral("copied later"));
 }
@@ -126,11 +130,11 @@ TEST_F(TextInserterTest, AnEmptyTextStartsABatchButPastesNothing)
 TEST_F(TextInserterTest, ACopyMadeAfterThePasteIsKept)
 {
     inserter.queue(QStringLiteral("dictated"));
-    scheduler.advance(350ms); // pasted
+    clock.advance(350ms); // pasted
     ASSERT_EQ(keys.posted, 1);
-    scheduler.advance(100ms);
+    clock.advance(100ms);
     clipboard.userCopies(QStringLiteral("the user's copy"));
-    scheduler.advance(1s);
+    clock.advance(1s);
     EXPECT_EQ(clipboard.restores, 0);
     EXPECT_EQ(clipboard.text(), QStringLiteral("the user's copy"));
 }
@@ -139,7 +143,7 @@ TEST_F(TextInserterTest, AnEmptyClipboardIsEmptyAgainAfterThePaste)
 {
     clipboard.contents.clear();
     inserter.queue(QStringLiteral("dictated"));
-    scheduler.advance(1s);
+    clock.advance(1s);
     EXPECT_EQ(keys.posted, 1);
     EXPECT_EQ(clipboard.restores, 1);
     EXPECT_TRUE(clipboard.contents.isEmpty());
@@ -148,11 +152,11 @@ TEST_F(TextInserterTest, AnEmptyClipboardIsEmptyAgainAfterThePaste)
 TEST_F(TextInserterTest, ABatchQueuedBeforeTheLastRestoreEndsWithThePreviousTextOnTheClipboard)
 {
     inserter.queue(QStringLiteral("one"));
-    scheduler.advance(350ms); // "one" pasted; its restore is due at 650 ms
+    clock.advance(350ms); // "one" pasted; its restore is due at 650 ms
     inserter.queue(QStringLiteral("two")); // snapshot of a clipboard that holds "one"
-    scheduler.advance(300ms);
+    clock.advance(300ms);
     EXPECT_EQ(clipboard.restores, 1);
-    scheduler.advance(1s);
+    clock.advance(1s);
     EXPECT_EQ(clipboardAtPaste, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
     EXPECT_EQ(clipboard.restores, 2);
     EXPECT_EQ(clipboard.text(), QStringLiteral("one"));
@@ -161,15 +165,15 @@ TEST_F(TextInserterTest, ABatchQueuedBeforeTheLastRestoreEndsWithThePreviousText
 TEST_F(TextInserterTest, AFlushWhileThePreviousPasteWaitsForItsKeysPastesAfterIt)
 {
     inserter.queue(QStringLiteral("first"));
-    scheduler.advance(300ms); // "first" is on the clipboard, its keys are 50 ms away
+    clock.advance(300ms); // "first" is on the clipboard, its keys are 50 ms away
     inserter.queue(QStringLiteral("second"));
     inserter.flushNow();
     EXPECT_EQ(clipboard.writtenTexts, QStringList{QStringLiteral("first")})
         << "writing now would make the pending keys paste the second text";
-    scheduler.advance(TextInserter::keyDelay);
-    scheduler.advance(TextInserter::keyDelay);
+    clock.advance(TextInserter::keyDelay);
+    clock.advance(TextInserter::keyDelay);
     EXPECT_EQ(clipboardAtPaste, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
-    scheduler.advance(1s);
+    clock.advance(1s);
     EXPECT_EQ(keys.posted, 2);
     EXPECT_EQ(clipboard.text(), QStringLiteral("first")) << "the second batch's snapshot held the first text";
 }
@@ -179,14 +183,14 @@ TEST_F(TextInserterTest, WhenNoKeyCanBeSentTheTextStaysOnTheClipboardAndTheUserI
     keys.fails = true;
     QSignalSpy failed(&inserter, &TextInserter::pasteFailed);
     inserter.queue(QStringLiteral("dictated words"));
-    scheduler.advance(350ms);
+    clock.advance(350ms);
 
     ASSERT_EQ(failed.count(), 1);
     const QString message = failed.at(0).at(0).toString();
     EXPECT_EQ(message, L("insert.pasteFailed"));
     EXPECT_NE(message, QStringLiteral("insert.pasteFailed")) << "the text must come from the string table";
-    EXPECT_EQ(scheduler.pendingCount(), 0u) << "no restore left waiting";
-    scheduler.advance(5s);
+    EXPECT_EQ(clock.pendingCount(), 0u) << "no restore left waiting";
+    clock.advance(5s);
     EXPECT_EQ(clipboard.restores, 0);
     EXPECT_EQ(clipboard.text(), QStringLiteral("dictated words"));
     EXPECT_EQ(logMessages(), (QStringList{QStringLiteral("TextInserter: pasting 14 chars into Notes (pid 4242)"),
@@ -214,7 +218,7 @@ TEST_F(TextInserterTest, ThePasteLineCountsUserPerceivedCharactersAndNamesTheFro
         const int postedBefore = keys.posted;
         inserter.queue(c.text);
         inserter.flushNow();
-        scheduler.advance(1s);
+        clock.advance(1s);
         EXPECT_EQ(keys.posted, postedBefore + 1) << "the paste happens with or without a frontmost application";
         QStringList expected;
         if (!c.line.isEmpty())
@@ -228,7 +232,7 @@ TEST_F(TextInserterTest, TheTargetIsTheLastApplicationOtherThanThisOne)
 {
     const qint32 ownPid = qint32(QCoreApplication::applicationPid());
     {
-        TextInserter fresh(clipboard, keys, workspace, scheduler);
+        TextInserter fresh(clipboardPtr, keysPtr, workspacePtr, timers);
         workspace.activate(ownPid, QStringLiteral("Talwen"));
         EXPECT_FALSE(fresh.lastExternalAppPID());
         fresh.saveTargetApp();
@@ -254,12 +258,12 @@ TEST_F(TextInserterTest, TheTargetIsTheLastApplicationOtherThanThisOne)
 TEST_F(TextInserterTest, AnInserterThatIsGoneLeavesNoStepBehind)
 {
     {
-        TextInserter shortLived(clipboard, keys, workspace, scheduler);
+        TextInserter shortLived(clipboardPtr, keysPtr, workspacePtr, timers);
         shortLived.queue(QStringLiteral("a"));
-        scheduler.advance(320ms); // written, keys pending
+        clock.advance(320ms); // written, keys pending
     }
-    EXPECT_EQ(scheduler.pendingCount(), 0u);
-    scheduler.advance(2s);
+    EXPECT_EQ(clock.pendingCount(), 0u);
+    clock.advance(2s);
     EXPECT_EQ(keys.posted, 0);
 }
 

@@ -7,7 +7,7 @@
 #include "Platform/QtClipboard.h"
 #include "Platform/X11ApplicationWorkspace.h"
 #include "Platform/XTestPasteKeyPoster.h"
-#include "support/ManualScheduler.h"
+#include "support/VirtualTimerSource.h"
 #include "support/RunSync.h"
 #include "support/X11InputLock.h"
 
@@ -280,11 +280,9 @@ TEST(X11InsertionTest, HeldModifiersAreReleasedAndACopyMadeAfterThePasteIsKept)
     if (!onX11())
         GTEST_SKIP() << "needs an X11 display (QT_QPA_PLATFORM=xcb)";
     X11InputLock lock;
-    QtClipboard clipboard;
-    XTestPasteKeyPoster keys;
-    X11ApplicationWorkspace workspace;
-    ManualScheduler scheduler;
-    TextInserter inserter(clipboard, keys, workspace, scheduler);
+    auto timers = std::make_shared<VirtualTimerSource>();
+    TextInserter inserter(std::make_shared<QtClipboard>(), std::make_shared<XTestPasteKeyPoster>(),
+                          std::make_shared<X11ApplicationWorkspace>(), timers);
 
     TargetProcess target;
     ASSERT_TRUE(target.process.waitForStarted(5000));
@@ -298,7 +296,7 @@ TEST(X11InsertionTest, HeldModifiersAreReleasedAndACopyMadeAfterThePasteIsKept)
 
     inserter.queue(QStringLiteral("kept ✓"));
     inserter.flushNow();
-    scheduler.advance(TextInserter::keyDelay);
+    timers->advance(TextInserter::keyDelay);
     const bool pasted = waitUntil([&] { return target.text == QStringLiteral("kept ✓"); }, 5s);
     XTestFakeKeyEvent(display, alt, False, CurrentTime); // in case the paste left it down
     XSync(display, False);
@@ -307,7 +305,7 @@ TEST(X11InsertionTest, HeldModifiersAreReleasedAndACopyMadeAfterThePasteIsKept)
 
     target.copy(QStringLiteral("copied by the target"));
     ASSERT_TRUE(waitUntil([&] { return target.saw("copied") && !QGuiApplication::clipboard()->ownsClipboard(); }, 5s));
-    scheduler.advance(TextInserter::restoreDelay);
+    timers->advance(TextInserter::restoreDelay);
     EXPECT_EQ(target.clipboard().value(QStringLiteral("text/plain")), QByteArray("copied by the target"));
 }
 
