@@ -57,6 +57,7 @@ struct UserQuota {
 
     // The stored JSON form (absent optionals left out; "plan" as its raw text).
     QJsonObject toJson() const;
-    // Absent when a required member is missing or of the wrong type, or an integer holds a fraction.
+    // Absent when a required member is missing, any present member is of the wrong type, or an
+    // integer member holds a fraction. Null optional members read as absent; unknown members are ignored.
     static std::optional<UserQuota> fromJson(const QJsonObject &json);
 };

@@ -1,0 +1,52 @@
+#pragma once
+#include "Utilities/SoundEffectStyle.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class ClipPlayer;
+class ClipPlayerFactory;
+class UserDefaults;
+
+// The three audible cues: the start and stop cues of the chosen style and the error tone. Every cue
+// is synthesised in memory and packed as a 16-bit WAV image; a cue whose player could not be made
+// (no output device, say) is absent, and callers skip it. Callers play a cue by rewinding it to 0
+// and playing it. Main thread only.
+class SoundPlayer final : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString styleKey = QStringLiteral("recordingSoundStyle");
+
+    SoundPlayer(UserDefaults &defaults, ClipPlayerFactory &players, QObject *parent = nullptr);
+    ~SoundPlayer() override;
+
+    // The application's instance (the standard user defaults and audio output); never destroyed.
+    static SoundPlayer &shared();
+
+    std::shared_ptr<ClipPlayer> startPlayer() const { return m_startPlayer; }
+    std::shared_ptr<ClipPlayer> stopPlayer() const { return m_stopPlayer; }
+    std::shared_ptr<ClipPlayer> errorPlayer() const { return m_errorPlayer; }
+    const std::vector<std::shared_ptr<ClipPlayer>> &previewPlayers() const { return m_previewPlayers; }
+    SoundEffectStyle currentStyle() const { return m_currentStyle; }
+
+    // Stores the style and rebuilds the start and stop cues for it.
+    void setStyle(SoundEffectStyle style);
+    // Plays the style's start cue, then its stop cue half a second after the start cue ends,
+    // unless another preview began meanwhile. Changes neither the style nor the cues.
+    void preview(SoundEffectStyle style);
+
+private:
+    std::shared_ptr<ClipPlayer> makePlayer(SoundEffectStyle style, bool isStart);
+    std::shared_ptr<ClipPlayer> playerFromSamples(const std::vector<float> &samples, int channels);
+
+    UserDefaults &m_defaults;
+    ClipPlayerFactory &m_players;
+    std::shared_ptr<ClipPlayer> m_startPlayer;
+    std::shared_ptr<ClipPlayer> m_stopPlayer;
+    std::shared_ptr<ClipPlayer> m_errorPlayer;
+    std::vector<std::shared_ptr<ClipPlayer>> m_previewPlayers;
+    SoundEffectStyle m_currentStyle = SoundEffectStyle::auroraDefault;
+};
