@@ -1,4 +1,6 @@
+#include "App/AppState.h"
 #include "App/DebugLog.h"
+#include "Platform/UserDefaults.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -9,6 +11,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Talwen"));
     QApplication::setQuitOnLastWindowClosed(false);
+
+    AppState state(UserDefaults::standard());
 
     QMainWindow window;
     window.setObjectName(QStringLiteral("main"));
