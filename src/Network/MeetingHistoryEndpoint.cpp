@@ -1,13 +1,18 @@
 #include "Network/MeetingHistoryEndpoint.h"
 
+#include "Models/JsonObjectReader.h"
 #include "Models/LanguageDetection.h"
 #include "Models/MeetingDocument.h"
 #include "Models/MeetingSegment.h"
 #include "Models/Participant.h"
+#include "Network/AuthedRequester.h"
+#include "Network/MeetingCloudError.h"
+#include "Network/UrlBuilder.h"
 #include "Utilities/InternetDate.h"
 
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <cmath>
 #include <limits>
@@ -64,7 +69,160 @@ std::optional<double> usableDuration(const std::optional<double> &seconds)
     return std::nullopt;
 }
 
+QJsonObject objectOf(const QJsonValue &value, const char *what)
+{
+    if (!value.isObject())
+        throw MeetingCloudError::undecodable(QString::fromLatin1(what));
+    return value.toObject();
+}
+
+// An array member: required ones must be present, optional ones may be missing or null.
+std::optional<QJsonArray> arrayMember(const QJsonObject &object, const char *key, bool required)
+{
+    const QJsonValue v = object.value(QLatin1String(key));
+    if ((v.isUndefined() || v.isNull()) && !required)
+        return std::nullopt;
+    if (!v.isArray())
+        throw MeetingCloudError::undecodable(QString::fromLatin1(key));
+    return v.toArray();
+}
+
+void check(const JsonObjectReader &reader, const char *what)
+{
+    if (!reader.ok())
+        throw MeetingCloudError::undecodable(QString::fromLatin1(what));
+}
+
+QJsonValue parseBody(const QByteArray &body)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw MeetingCloudError::undecodable(QStringLiteral("body"));
+    return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+}
+
+QJsonValue successBody(const AuthedRequester::Reply &reply)
+{
+    if (reply.status < 200 || reply.status > 299)
+        throw MeetingCloudError::httpStatus(reply.status);
+    return parseBody(reply.body);
+}
+
 } // namespace
+
+ListItem ListItem::fromJson(const QJsonValue &value)
+{
+    JsonObjectReader r(objectOf(value, "items"));
+    ListItem item;
+    item.id = r.requiredString("id");
+    item.title = r.optionalString("title");
+    item.startedAt = r.optionalString("startedAt");
+    item.endedAt = r.optionalString("endedAt");
+    item.durationSeconds = r.optionalDouble("durationSeconds");
+    item.sourceLang = r.optionalString("sourceLang");
+    item.targetLang = r.optionalString("targetLang");
+    item.segmentCount = r.optionalInteger("segmentCount");
+    item.previewText = r.optionalString("previewText");
+    item.createdAt = r.optionalString("createdAt");
+    check(r, "items");
+    return item;
+}
+
+ListResponse ListResponse::fromJson(const QJsonValue &value)
+{
+    const QJsonObject object = objectOf(value, "list");
+    JsonObjectReader r(object);
+    ListResponse response;
+    response.total = r.requiredInteger("total");
+    response.page = r.requiredInteger("page");
+    response.limit = r.requiredInteger("limit");
+    check(r, "list");
+    for (const QJsonValue &item : *arrayMember(object, "items", true))
+        response.items.append(ListItem::fromJson(item));
+    return response;
+}
+
+WireSegment WireSegment::fromJson(const QJsonValue &value)
+{
+    JsonObjectReader r(objectOf(value, "segments"));
+    WireSegment w;
+    w.speaker = r.optionalString("speaker");
+    w.sourceText = r.optionalString("sourceText");
+    w.translatedText = r.optionalString("translatedText");
+    w.language = r.optionalString("language");
+    w.ts = r.optionalInteger("ts");
+    check(r, "segments");
+    return w;
+}
+
+DetailResponse DetailResponse::fromJson(const QJsonValue &value)
+{
+    const QJsonObject object = objectOf(value, "detail");
+    JsonObjectReader r(object);
+    DetailResponse d;
+    d.id = r.requiredString("id");
+    d.title = r.optionalString("title");
+    d.startedAt = r.optionalString("startedAt");
+    d.endedAt = r.optionalString("endedAt");
+    d.durationSeconds = r.optionalDouble("durationSeconds");
+    d.sourceLang = r.optionalString("sourceLang");
+    d.targetLang = r.optionalString("targetLang");
+    d.transcript = r.optionalString("transcript");
+    d.translatedTranscript = r.optionalString("translatedTranscript");
+    d.segmentCount = r.optionalInteger("segmentCount");
+    d.createdAt = r.optionalString("createdAt");
+    check(r, "detail");
+    if (const auto segments = arrayMember(object, "segments", false)) {
+        QList<WireSegment> list;
+        for (const QJsonValue &segment : *segments)
+            list.append(WireSegment::fromJson(segment));
+        d.segments = std::move(list);
+    }
+    return d;
+}
+
+UploadResponse UploadResponse::fromJson(const QJsonValue &value)
+{
+    JsonObjectReader r(objectOf(value, "upload"));
+    UploadResponse response;
+    response.ok = r.requiredBool("ok");
+    response.id = r.requiredString("id");
+    check(r, "upload");
+    return response;
+}
+
+QString detailPath(const QString &serverId)
+{
+    // The id is outside text: one path segment, with "/" and every other reserved character
+    // encoded; ids that would still climb or stay in place are refused.
+    if (UrlBuilder::isUnsafeSegment(serverId))
+        throw MeetingCloudError::invalidServerId();
+    return meetingsPath + QLatin1Char('/') + UrlBuilder::segment(serverId);
+}
+
+QCoro::Task<QList<ListItem>> list(AuthedRequester *session, int page, int limit)
+{
+    QList<QPair<QString, QString>> query;
+    query.append({QStringLiteral("page"), QString::number(page)});
+    query.append({QStringLiteral("limit"), QString::number(limit)});
+    const AuthedRequester::Reply reply = co_await session->get(meetingsPath, std::move(query));
+    co_return ListResponse::fromJson(successBody(reply)).items;
+}
+
+QCoro::Task<UploadResponse> upload(AuthedRequester *session, UploadBody body)
+{
+    const QByteArray json = QJsonDocument(body.toJson()).toJson(QJsonDocument::Compact);
+    const AuthedRequester::Reply reply = co_await session->postJson(meetingsPath, json);
+    co_return UploadResponse::fromJson(successBody(reply));
+}
+
+QCoro::Task<DetailResponse> detail(AuthedRequester *session, QString serverId)
+{
+    const QString path = detailPath(serverId);
+    const AuthedRequester::Reply reply = co_await session->get(path, QList<QPair<QString, QString>>());
+    co_return DetailResponse::fromJson(successBody(reply));
+}
 
 std::optional<QDateTime> parseISO(const QString &text)
 {

@@ -102,6 +102,8 @@ inline const QString meetingsPath = QStringLiteral("api/meetings");
 QCoro::Task<QList<ListItem>> list(AuthedRequester *session, int page, int limit);
 // POST "api/meetings" with the body; throws on every failure.
 QCoro::Task<UploadResponse> upload(AuthedRequester *session, UploadBody body);
+// "api/meetings/<serverId>" with the id as one encoded segment; throws for "", "." and "..".
+QString detailPath(const QString &serverId);
 // GET "api/meetings/<serverId>", the id as one encoded path segment; throws on every failure.
 QCoro::Task<DetailResponse> detail(AuthedRequester *session, QString serverId);
 

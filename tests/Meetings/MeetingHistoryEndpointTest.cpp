@@ -1,6 +1,7 @@
 #include "Models/MeetingDocument.h"
 #include "Models/MeetingSegment.h"
 #include "Models/Participant.h"
+#include "Network/MeetingCloudError.h"
 #include "Network/MeetingHistoryEndpoint.h"
 
 #include <gtest/gtest.h>
@@ -286,6 +287,59 @@ TEST(MeetingLanguages, NormaliseAndCompare)
     EXPECT_FALSE(MHE::isSameLanguage(QStringLiteral("auto"), QStringLiteral("auto")));
     EXPECT_FALSE(MHE::isSameLanguage(QString(), QStringLiteral("en")));
     EXPECT_FALSE(MHE::isSameLanguage(QStringLiteral("en"), QStringLiteral("es")));
+}
+
+} // namespace
+
+namespace {
+
+QJsonValue json(const char *text)
+{
+    return QJsonValue(QJsonDocument::fromJson(text).object());
+}
+
+TEST(MeetingCloudAnswers, DecodeStrictlyButTakeNullAsAbsent)
+{
+    const auto list = MHE::ListResponse::fromJson(
+        json(R"({"items":[{"id":"s1","title":null,"durationSeconds":12.5,"segmentCount":3}],"total":1,"page":1,"limit":50,"extra":true})"));
+    ASSERT_EQ(list.items.size(), 1);
+    EXPECT_FALSE(list.items.front().title.has_value());
+    EXPECT_EQ(list.items.front().durationSeconds, 12.5);
+
+    const auto detail = MHE::DetailResponse::fromJson(json(R"({"id":"s1","segments":null})"));
+    EXPECT_FALSE(detail.segments.has_value());
+    const auto withTs = MHE::DetailResponse::fromJson(json(R"({"id":"s1","segments":[{"ts":9007199254740993}]})"));
+    EXPECT_EQ(withTs.segments->front().ts, 9007199254740993LL);
+
+    const char *broken[] = {
+        R"({"items":[],"total":1,"page":1})",                                   // limit missing
+        R"({"items":[{"title":"no id"}],"total":1,"page":1,"limit":50})",       // item id missing
+        R"({"items":[{"id":"s","segmentCount":"3"}],"total":1,"page":1,"limit":50})",
+        R"({"items":{},"total":1,"page":1,"limit":50})",
+        R"({"items":[],"total":1.5,"page":1,"limit":50})",
+    };
+    for (const char *text : broken)
+        EXPECT_THROW(MHE::ListResponse::fromJson(json(text)), MeetingCloudError) << text;
+    const char *brokenDetails[] = {
+        R"({"title":"no id"})",
+        R"({"id":"s","segments":[{"ts":1.5}]})",
+        R"({"id":"s","segments":[{"ts":1e30}]})",
+        R"({"id":"s","segments":[{"speaker":7}]})",
+        R"({"id":"s","segments":{}})",
+    };
+    for (const char *text : brokenDetails)
+        EXPECT_THROW(MHE::DetailResponse::fromJson(json(text)), MeetingCloudError) << text;
+    EXPECT_THROW(MHE::UploadResponse::fromJson(json(R"({"id":"s"})")), MeetingCloudError);
+    EXPECT_EQ(MHE::UploadResponse::fromJson(json(R"({"ok":false,"id":"s"})")).id, QStringLiteral("s"));
+}
+
+TEST(MeetingCloudAnswers, DetailPathsCarryTheIdAsOneSegment)
+{
+    EXPECT_EQ(MHE::detailPath(QStringLiteral("abc-123")), QStringLiteral("api/meetings/abc-123"));
+    EXPECT_EQ(MHE::detailPath(QStringLiteral("a/b?c#d")), QStringLiteral("api/meetings/a%2Fb%3Fc%23d"));
+    EXPECT_EQ(MHE::detailPath(QStringLiteral("...")), QStringLiteral("api/meetings/..."));
+    for (const QString &id : {QString(), QStringLiteral("."), QStringLiteral("..")})
+        EXPECT_THROW(MHE::detailPath(id), MeetingCloudError) << id.toStdString();
 }
 
 } // namespace
