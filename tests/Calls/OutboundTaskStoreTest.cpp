@@ -3,6 +3,7 @@
 #include "App/DebugLog.h"
 #include "Calls/QtPrinters.h"
 #include "Platform/UserDefaults.h"
+#include "fakes/FakeCallBackend.h"
 #include "support/RunSync.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -275,6 +277,7 @@ TEST_F(OutboundTaskStoreTest, UpdateOfAnUnknownTaskChangesNothing)
 
 TEST_F(OutboundTaskStoreTest, DeleteSelectsTheNextTaskAndStopsWatchingItsCall)
 {
+    fakes::FakeCallBackend backend;
     auto store = launch();
     OutboundTask older = makeTask(QStringLiteral("older"), Status::done);
     OutboundTask running = makeTask(QStringLiteral("running"), Status::calling, QStringLiteral("out_r"));
@@ -288,6 +291,9 @@ TEST_F(OutboundTaskStoreTest, DeleteSelectsTheNextTaskAndStopsWatchingItsCall)
     EXPECT_EQ(selection.count(), 1);
     EXPECT_EQ(m_sockets->count(QStringLiteral("disconnect"), running.id), 1);
     EXPECT_EQ(stored(), QList<OutboundTask>{older});
+    // Deleting only stops watching: the running call is not hung up.
+    QTest::qWait(50);
+    EXPECT_TRUE(backend.requests().isEmpty());
 
     // Deleting a task that is not selected leaves the selection alone.
     OutboundTask other = makeTask(QStringLiteral("other"), Status::pending);
