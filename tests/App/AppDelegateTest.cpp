@@ -3,6 +3,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/SingleInstance.h"
 
+#include "support/DebugLogCapture.h"
 #include "support/RunSync.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,15 @@ TEST(AppDelegate, RoutesTheApplicationUrls)
         if (!c.notification.isEmpty())
             EXPECT_EQ(r.object, QUrl(QString::fromUtf8(c.url))) << c.url;
     }
+}
+
+TEST(AppDelegate, LogsOnlySchemeAndHost)
+{
+    testing_support::DebugLogCapture log;
+    route(QStringLiteral("talwen-mac://apple-callback?code=SECRET-CODE&id_token=SECRET-TOKEN"));
+    EXPECT_EQ(log.matching(QStringLiteral("URL scheme received")),
+              QStringList{QStringLiteral("URL scheme received: talwen-mac://apple-callback")});
+    EXPECT_FALSE(log.contains(QStringLiteral("SECRET")));
 }
 
 TEST(SingleInstance, ASecondLaunchForwardsItsArgumentsAndStepsBack)
