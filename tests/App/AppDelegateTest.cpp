@@ -61,8 +61,9 @@ TEST(AppDelegate, RoutesTheApplicationUrls)
         EXPECT_EQ(r.notification, c.notification) << c.url;
         EXPECT_EQ(r.apple.isValid(), c.apple) << c.url;
         EXPECT_EQ(r.activations, c.activations) << c.url;
-        if (!c.notification.isEmpty())
+        if (!c.notification.isEmpty()) {
             EXPECT_EQ(r.object, QUrl(QString::fromUtf8(c.url))) << c.url;
+        }
     }
 }
 
