@@ -73,7 +73,7 @@ QIcon MenuBarController::trayIcon(TranscriptionMode mode, bool isRecording, cons
 
 QPoint MenuBarController::panelPosition(const QRect &iconRect, QSize size, const QRect &available)
 {
-    int x = iconRect.center().x() - size.width() / 2;
+    int x = iconRect.x() + iconRect.width() / 2 - size.width() / 2;
     int y = iconRect.bottom() + 1 + 4;
     if (y + size.height() > available.bottom() + 1)
         y = iconRect.top() - 4 - size.height();

@@ -55,7 +55,6 @@ MenuBarView::MenuBarView(AppState &appState, MenuBarActions actions, QWidget *pa
     stack->addWidget(m_meeting);
     stack->addWidget(new HairLine(0, this));
     stack->addWidget(buildFooter());
-    stack->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(m_meeting, &FooterButton::clicked, this, [] {
         MainWindowLocator::bringMainWindowForward();
@@ -195,6 +194,14 @@ void MenuBarView::refreshNoiseRow()
     const MenuBarPresentation::FooterRow row = MenuBarPresentation::noiseRow(m_appState.noiseCancellation());
     m_noise->setSymbol(row.symbol);
     m_noise->setTitle(L(row.titleKey));
+}
+
+// The panel is 280 wide; its height follows from the wrapped descriptions at that width.
+QSize MenuBarView::sizeHint() const
+{
+    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(280)
+                                                     : layout()->totalSizeHint().height();
+    return QSize(280, height);
 }
 
 void MenuBarView::showEvent(QShowEvent *event)

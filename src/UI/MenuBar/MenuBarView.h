@@ -20,6 +20,7 @@ class MenuBarView final : public QWidget {
 public:
     MenuBarView(AppState &appState, MenuBarActions actions, QWidget *parent = nullptr);
 
+    QSize sizeHint() const override;
     std::optional<TranscriptionMode> hoveringMode() const { return m_hoveringMode; }
 
     QLabel *quotaLabel() const { return m_quota; }
