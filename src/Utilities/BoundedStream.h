@@ -72,7 +72,13 @@ private:
         QPointer<QObject> context;
     };
 
+    // Not an aggregate on purpose: g++ 12 destroys an aggregate temporary inside co_await twice,
+    // which here would drop a reference to the state that was never taken.
     struct Awaiter {
+        explicit Awaiter(std::shared_ptr<State> s)
+            : state(std::move(s))
+        {
+        }
         std::shared_ptr<State> state;
         bool await_ready()
         {

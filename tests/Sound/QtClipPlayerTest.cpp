@@ -5,6 +5,7 @@
 #include "Utilities/SoundPlayer.h"
 #include "Utilities/WavImage.h"
 #include "support/RunSync.h"
+#include "support/SoundServerLock.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,7 @@ TEST(QtClipPlayer, TheStartCuePlaysToItsEndOnTheDefaultOutput)
             FAIL() << "the test desktop's sound server has no output device";
         GTEST_SKIP() << "no sound server";
     }
+    const SoundServerLock soundServer; // no other test plays into the sink meanwhile
     MonitorRecorder recorder;
     if (!recorder.start())
         GTEST_SKIP() << "cannot record the sink's monitor";

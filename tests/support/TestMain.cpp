@@ -13,7 +13,9 @@
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    // X11 test programs ask for xcb; without a display they fall back so their tests can skip.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")
+        || (qgetenv("QT_QPA_PLATFORM") == "xcb" && qEnvironmentVariableIsEmpty("DISPLAY")))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/talwen-test-XXXXXX"));

@@ -1,0 +1,109 @@
+#include "Core/MeetingStore.h"
+
+#include "App/DebugLog.h"
+#include "Models/MeetingDocument.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace MeetingStore {
+
+namespace {
+
+QString logUser(const QString &userId)
+{
+    return userId.left(12);
+}
+
+} // namespace
+
+QString rootFolder()
+{
+    static const QString root = [] {
+        QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        if (base.isEmpty())
+            base = QDir::homePath() + QStringLiteral("/.local/share");
+        const QString path = base + QStringLiteral("/talwen/meetings");
+        QDir().mkpath(path); // a failure shows up later as a failed listing or write
+        return path;
+    }();
+    return root;
+}
+
+QString userFolderName(const QString &userId)
+{
+    QString name = userId;
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    // These would resolve to the root itself or its parent, or cut the path short.
+    if (name.isEmpty())
+        return QStringLiteral("%empty");
+    if (name == QLatin1String("."))
+        return QStringLiteral("%2E");
+    if (name == QLatin1String(".."))
+        return QStringLiteral("%2E%2E");
+    if (name.contains(QChar(u'\0')))
+        name.replace(QChar(u'\0'), QStringLiteral("%00"));
+    return name;
+}
+
+QString userFolder(const QString &userId)
+{
+    return rootFolder() + QLatin1Char('/') + userFolderName(userId);
+}
+
+QList<MeetingDocument *> loadAll(const QString &userId)
+{
+    const QString folder = userFolder(userId);
+    QDir().mkpath(folder);
+    QDir dir(folder);
+    if (!dir.exists() || !dir.isReadable())
+        return {};
+
+    QList<MeetingDocument *> documents;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.suffix() != QLatin1String("json"))
+            continue;
+        std::optional<MeetingSnapshot> snapshot;
+        QFile file(path);
+        if (info.isFile() && file.open(QIODevice::ReadOnly))
+            snapshot = MeetingSnapshot::fromFileData(file.readAll());
+        if (!snapshot) {
+            vlog(QStringLiteral("MeetingStore: skipping unreadable %1 for %2").arg(info.fileName(), logUser(userId)));
+            continue;
+        }
+        documents.append(new MeetingDocument(*snapshot));
+    }
+    std::stable_sort(documents.begin(), documents.end(), [](const MeetingDocument *a, const MeetingDocument *b) {
+        return a->startedAt() > b->startedAt();
+    });
+    return documents;
+}
+
+void save(const MeetingDocument &meeting, const QString &userId)
+{
+    const MeetingSnapshot snapshot = meeting.toSnapshot();
+    const QString folder = userFolder(userId);
+    QDir().mkpath(folder);
+    const QString id = uuidText(snapshot.id);
+
+    QSaveFile file(folder + QLatin1Char('/') + id + QStringLiteral(".json"));
+    const QByteArray data = snapshot.toFileData();
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        vlog(QStringLiteral("MeetingStore: failed to save %1 for %2: %3")
+                 .arg(id, logUser(userId), file.errorString()));
+        return;
+    }
+    vlog(QStringLiteral("MeetingStore: saved %1 under %2 (%3 segments)")
+             .arg(id, logUser(userId), QString::number(snapshot.segments.size())));
+}
+
+} // namespace MeetingStore

@@ -1,0 +1,340 @@
+#include "Core/SonioxWebSocket.h"
+
+#include "App/DebugLog.h"
+#include "Utilities/BuildSettings.h"
+#include "Utilities/CancellableSleep.h"
+
+#include <QCoreApplication>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+
+// One opening of the WebSocket. Its handlers are bound to it, so that a replaced or failed attempt
+// never touches the results of another one.
+struct SonioxWebSocket::Attempt {
+    QPointer<QWebSocket> socket;
+    std::shared_ptr<ResultStream> stream;
+    SonioxConfig config;
+    QByteArray configText;
+    int retryLeft = 0;
+    int messages = 0;
+    bool upgradeRequested = false; // the HTTP upgrade request went out: the TCP connection stood
+    bool configSent = false;
+    bool failed = false;
+    bool retryScheduled = false;
+    bool forgotten = false;
+    bool ended = false;
+    std::optional<QAbstractSocket::SocketError> error;
+};
+
+// Suspends a caller of waitForReady() until the socket is marked ready or a new connect() lets
+// the earlier waiters go. Not an aggregate: g++ 12 mishandles aggregate temporaries in co_await.
+class SonioxWebSocket::ReadyAwaiter {
+public:
+    explicit ReadyAwaiter(SonioxWebSocket *socket)
+        : m_socket(socket)
+    {
+    }
+    bool await_ready() const
+    {
+        std::lock_guard lock(m_socket->m_readyLock);
+        return m_socket->m_isReady;
+    }
+    bool await_suspend(std::coroutine_handle<> handle)
+    {
+        // Check and register under one lock, so that a markReady() in between is not missed.
+        std::lock_guard lock(m_socket->m_readyLock);
+        if (m_socket->m_isReady)
+            return false;
+        m_socket->m_readyContinuations.push_back(handle);
+        return true;
+    }
+    void await_resume() const noexcept {}
+
+private:
+    SonioxWebSocket *m_socket;
+};
+
+namespace {
+
+QString describeFailure(std::optional<QAbstractSocket::SocketError> error, bool upgradeRequested)
+{
+    // Our own words: Qt's error texts may carry the address.
+    if (upgradeRequested)
+        return QStringLiteral("bad server response (the WebSocket upgrade was turned down)");
+    if (!error)
+        return QStringLiteral("the connection closed before it opened");
+    switch (*error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return QStringLiteral("connection refused");
+    case QAbstractSocket::RemoteHostClosedError:
+        return QStringLiteral("the service closed the connection");
+    case QAbstractSocket::HostNotFoundError:
+        return QStringLiteral("host not found");
+    case QAbstractSocket::SocketTimeoutError:
+        return QStringLiteral("timed out");
+    case QAbstractSocket::NetworkError:
+        return QStringLiteral("network error");
+    case QAbstractSocket::SslHandshakeFailedError:
+        return QStringLiteral("secure connection failed");
+    case QAbstractSocket::ProxyConnectionRefusedError:
+    case QAbstractSocket::ProxyConnectionClosedError:
+    case QAbstractSocket::ProxyConnectionTimeoutError:
+    case QAbstractSocket::ProxyNotFoundError:
+    case QAbstractSocket::ProxyProtocolError:
+    case QAbstractSocket::ProxyAuthenticationRequiredError:
+        return QStringLiteral("proxy error");
+    default:
+        return QStringLiteral("socket error %1").arg(int(*error));
+    }
+}
+
+} // namespace
+
+SonioxWebSocket::SonioxWebSocket(QObject *parent)
+    : QObject(parent)
+    , m_sonioxURL(BuildSettings::sttUrl())
+    , m_lastMessageTime(nowMs())
+{
+    m_retryTimer.setSingleShot(true);
+    QObject::connect(&m_retryTimer, &QTimer::timeout, this, [this] {
+        if (!m_retryConfig)
+            return;
+        const SonioxConfig config = std::move(*m_retryConfig);
+        m_retryConfig.reset();
+        doConnect(config, m_retryLeft);
+    });
+}
+
+SonioxWebSocket::~SonioxWebSocket()
+{
+    disconnect();
+    // A waiter must not hang because its socket went away.
+    std::vector<std::coroutine_handle<>> waiters;
+    {
+        std::lock_guard lock(m_readyLock);
+        waiters = std::exchange(m_readyContinuations, {});
+    }
+    releaseWaiters(std::move(waiters));
+}
+
+qint64 SonioxWebSocket::nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool SonioxWebSocket::isReady() const
+{
+    std::lock_guard lock(m_readyLock);
+    return m_isReady;
+}
+
+std::shared_ptr<SonioxWebSocket::ResultStream> SonioxWebSocket::connect(QString apiKey, QStringList languageHints,
+                                                                         std::optional<QString> translateTarget)
+{
+    forgetConnection();
+    if (m_continuation)
+        m_continuation->finish();
+    m_continuation = std::make_shared<ResultStream>(resultCapacity, this);
+
+    m_parser = SonioxMessageParser(translateTarget.has_value());
+    m_lastMessageTime = nowMs();
+
+    std::vector<std::coroutine_handle<>> earlier;
+    {
+        std::lock_guard lock(m_readyLock);
+        earlier = std::exchange(m_readyContinuations, {});
+        m_isReady = false;
+    }
+    releaseWaiters(std::move(earlier)); // they belonged to an earlier connection
+
+    doConnect(SonioxConfig::make(std::move(apiKey), std::move(languageHints), std::move(translateTarget)), 1);
+    return m_continuation;
+}
+
+void SonioxWebSocket::doConnect(const SonioxConfig &config, int retryLeft)
+{
+    auto attempt = std::make_shared<Attempt>();
+    auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    attempt->socket = socket;
+    attempt->stream = m_continuation;
+    attempt->config = config;
+    attempt->configText = config.encode();
+    attempt->retryLeft = retryLeft;
+    m_attempt = attempt;
+    m_webSocketTask = socket;
+
+    // The log gets a copy without the key.
+    vlog(QStringLiteral("WS config: ") + QString::fromUtf8(config.encodeWithoutKey()).left(200));
+
+    // QWebSocket drops what is sent before it is connected: the configuration waits for connected().
+    QObject::connect(socket, &QWebSocket::connected, this, [this, attempt] {
+        if (attempt->forgotten || !attempt->socket)
+            return;
+        attempt->socket->sendTextMessage(QString::fromUtf8(attempt->configText));
+        attempt->configSent = true;
+        markReady();
+    });
+    QObject::connect(socket, &QWebSocket::bytesWritten, this, [attempt] {
+        if (!attempt->configSent)
+            attempt->upgradeRequested = true;
+    });
+    QObject::connect(socket, &QWebSocket::textMessageReceived, this,
+                     [this, attempt](const QString &text) { onMessage(attempt, text.toUtf8()); });
+    QObject::connect(socket, &QWebSocket::binaryMessageReceived, this, [this, attempt](const QByteArray &bytes) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = decoder.decode(bytes);
+        onMessage(attempt, decoder.hasError() ? std::nullopt : std::optional(text.toUtf8()));
+    });
+    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                     [this, attempt](QAbstractSocket::SocketError error) {
+                         if (!attempt->error)
+                             attempt->error = error;
+                         if (!attempt->configSent)
+                             onAttemptFailed(attempt);
+                     });
+    QObject::connect(socket, &QWebSocket::disconnected, this, [this, attempt] {
+        if (attempt->configSent || attempt->failed) {
+            endReceive(attempt);
+            return;
+        }
+        // A refused connection reports disconnected() before its error: let the error come in.
+        QTimer::singleShot(0, this, [this, attempt] { onAttemptFailed(attempt); });
+    });
+    QObject::connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+
+    socket->open(QNetworkRequest(m_sonioxURL));
+}
+
+void SonioxWebSocket::onAttemptFailed(const std::shared_ptr<Attempt> &attempt)
+{
+    if (attempt->failed || attempt->configSent || attempt->forgotten)
+        return;
+    attempt->failed = true;
+    vlog(QStringLiteral("WS config error: ") + describeFailure(attempt->error, attempt->upgradeRequested));
+
+    // A turned-down upgrade (the platform's "bad server response") gets one more try; a refused
+    // or broken connection does not.
+    if (attempt->retryLeft > 0 && attempt->upgradeRequested) {
+        vlog(QStringLiteral("WS retrying connection in 1s..."));
+        attempt->retryScheduled = true;
+        m_retryConfig = attempt->config;
+        m_retryLeft = attempt->retryLeft - 1;
+        m_retryTimer.start(m_timing.retryDelay);
+    } else {
+        markReady();
+    }
+    endReceive(attempt);
+}
+
+void SonioxWebSocket::onMessage(const std::shared_ptr<Attempt> &attempt, const std::optional<QByteArray> &utf8)
+{
+    if (attempt->forgotten)
+        return;
+    ++attempt->messages;
+    m_lastMessageTime = nowMs();
+    if (!utf8)
+        return; // a binary message that is not UTF-8 text
+    for (TranscriptionResult &result : m_parser.parse(*utf8))
+        attempt->stream->push(std::move(result));
+}
+
+void SonioxWebSocket::endReceive(const std::shared_ptr<Attempt> &attempt)
+{
+    if (attempt->ended)
+        return;
+    attempt->ended = true;
+    vlog(QStringLiteral("WS receive ended (messages: %1)").arg(attempt->messages));
+    // The retried attempt delivers into the same stream: it stays open for it.
+    if (!attempt->retryScheduled && attempt->stream)
+        attempt->stream->finish();
+}
+
+void SonioxWebSocket::forgetConnection()
+{
+    m_retryTimer.stop();
+    m_retryConfig.reset();
+    if (m_attempt) {
+        m_attempt->forgotten = true;
+        m_attempt->retryScheduled = false;
+    }
+    if (QWebSocket *socket = m_webSocketTask) {
+        m_webSocketTask = nullptr;
+        if (socket->state() == QAbstractSocket::UnconnectedState)
+            socket->deleteLater();
+        else
+            socket->close(QWebSocketProtocol::CloseCodeNormal);
+    }
+    m_attempt.reset();
+}
+
+void SonioxWebSocket::disconnect()
+{
+    forgetConnection();
+    if (m_continuation) {
+        m_continuation->finish();
+        m_continuation.reset();
+    }
+}
+
+void SonioxWebSocket::sendAudio(const QByteArray &chunk)
+{
+    QWebSocket *socket = m_webSocketTask;
+    if (socket && socket->state() == QAbstractSocket::ConnectedState)
+        socket->sendBinaryMessage(chunk);
+}
+
+QCoro::Task<> SonioxWebSocket::waitForReady()
+{
+    ReadyAwaiter awaiter(this);
+    co_await awaiter;
+}
+
+void SonioxWebSocket::markReady()
+{
+    std::vector<std::coroutine_handle<>> waiters;
+    {
+        std::lock_guard lock(m_readyLock);
+        if (m_isReady)
+            return;
+        m_isReady = true;
+        waiters = std::exchange(m_readyContinuations, {});
+    }
+    releaseWaiters(std::move(waiters));
+}
+
+void SonioxWebSocket::releaseWaiters(std::vector<std::coroutine_handle<>> waiters)
+{
+    // Resumed from the event loop, after the lock is gone and outside the caller's stack.
+    for (std::coroutine_handle<> handle : waiters)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<> SonioxWebSocket::finalizeAndWait()
+{
+    QPointer<SonioxWebSocket> self(this);
+    QWebSocket *socket = m_webSocketTask;
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        co_return;
+    const Timing timing = m_timing;
+
+    m_lastMessageTime = nowMs();
+    const qint64 sent = socket->sendTextMessage(QStringLiteral("{\"type\":\"finalize\"}"));
+    if (sent > 0)
+        vlog(QStringLiteral("WS finalize sent"));
+    else
+        vlog(QStringLiteral("WS finalize error: the connection did not take the message"));
+
+    vlog(QStringLiteral("WS waiting for results..."));
+    const qint64 deadline = nowMs() + timing.finalizeHardTimeout.count();
+    while (nowMs() < deadline) {
+        co_await sleepFor(timing.finalizePoll);
+        if (!self)
+            co_return;
+        if (nowMs() - m_lastMessageTime.load() >= timing.finalizeIdle.count()) {
+            vlog(QStringLiteral("WS idle 0.5s — done"));
+            co_return;
+        }
+    }
+    vlog(QStringLiteral("WS hard timeout 10s"));
+}

@@ -1,0 +1,148 @@
+#include "Core/TextInserter.h"
+
+#include "App/DebugLog.h"
+#include "Platform/ApplicationWorkspace.h"
+#include "Platform/PasteKeyPoster.h"
+#include "Platform/QtClipboard.h"
+#include "Platform/X11ApplicationWorkspace.h"
+#include "Platform/XTestPasteKeyPoster.h"
+#include "Utilities/L10n.h"
+
+#include <QCoreApplication>
+#include <QTextBoundaryFinder>
+
+#include <utility>
+
+namespace {
+
+// What the user sees as characters, not UTF-16 units.
+qsizetype userPerceivedLength(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+} // namespace
+
+TextInserter &TextInserter::shared()
+{
+    // Lives as long as the application object and is never replaced.
+    static QPointer<TextInserter> instance;
+    if (!instance) {
+        instance = new TextInserter(std::make_shared<QtClipboard>(), std::make_shared<XTestPasteKeyPoster>(),
+                                    std::make_shared<X11ApplicationWorkspace>(), TimerSource::qt(),
+                                    QCoreApplication::instance());
+    }
+    return *instance;
+}
+
+TextInserter::TextInserter(std::shared_ptr<Clipboard> clipboard, std::shared_ptr<PasteKeyPoster> keys,
+                           std::shared_ptr<ApplicationWorkspace> workspace, std::shared_ptr<TimerSource> timers,
+                           QObject *parent)
+    : QObject(parent)
+    , m_clipboard(std::move(clipboard))
+    , m_keys(std::move(keys))
+    , m_workspace(std::move(workspace))
+    , m_timers(std::move(timers))
+{
+    connect(m_workspace.get(), &ApplicationWorkspace::applicationActivated, this, &TextInserter::noteActivation);
+}
+
+TextInserter::~TextInserter() = default;
+
+void TextInserter::noteActivation(const RunningApplication &application)
+{
+    if (application.pid == qint32(QCoreApplication::applicationPid()))
+        return;
+    m_lastExternalAppPID = application.pid;
+}
+
+void TextInserter::saveTargetApp()
+{
+    if (!m_lastExternalAppPID)
+        return;
+    m_targetAppPID = m_lastExternalAppPID;
+    const qint32 pid = *m_targetAppPID;
+    const std::optional<QString> name = m_workspace->runningApplicationName(pid);
+    const QString shown = name && !name->isEmpty() ? *name : QStringLiteral("?");
+    vlog(QStringLiteral("TextInserter: target app = ") + shown + QStringLiteral(" pid=") + QString::number(pid));
+}
+
+void TextInserter::queue(const QString &text)
+{
+    // The snapshot is taken once per batch, so it holds the clipboard as it was before the batch.
+    if (m_pendingText.isEmpty())
+        m_savedClipboard = m_clipboard->snapshot();
+    m_pendingText += text;
+    m_flushTask = m_timers->after(debounceDelay, [this] {
+        auto finished = std::move(m_flushTask); // released when this step returns
+        flush();
+    });
+}
+
+void TextInserter::flushNow()
+{
+    m_flushTask.reset();
+    if (!m_pendingText.isEmpty())
+        flush();
+}
+
+void TextInserter::flush()
+{
+    if (m_pasteInFlight) {
+        // The batch grows until the current paste has sent its keys, then goes out on its own.
+        m_flushWhenPosted = true;
+        return;
+    }
+    const QString text = std::exchange(m_pendingText, QString());
+    if (text.isEmpty())
+        return;
+
+    if (const auto front = m_workspace->frontmostApplication()) {
+        const QString name = front->name.isEmpty() ? QStringLiteral("unknown") : front->name;
+        vlog(QStringLiteral("TextInserter: pasting ") + QString::number(userPerceivedLength(text))
+             + QStringLiteral(" chars into ") + name + QStringLiteral(" (pid ") + QString::number(front->pid)
+             + QLatin1Char(')'));
+    }
+    m_clipboard->setString(text);
+    // Taken now, not after the keys: a batch queued meanwhile takes a snapshot of its own.
+    std::optional<ClipboardSnapshot> snapshot = std::exchange(m_savedClipboard, std::nullopt);
+    m_pasteInFlight = true;
+    m_keyStep = m_timers->after(keyDelay, [this, snapshot = std::move(snapshot)] {
+        auto finished = std::move(m_keyStep);
+        postPaste(snapshot);
+    });
+}
+
+void TextInserter::postPaste(std::optional<ClipboardSnapshot> snapshot)
+{
+    m_pasteInFlight = false;
+    if (m_keys->postPaste()) {
+        vlog(QStringLiteral("TextInserter: Cmd+V posted"));
+        const quint64 changeCount = m_clipboard->changeCount();
+        const quint64 id = ++m_lastRestoreId;
+        m_restores[id] = m_timers->after(restoreDelay, [this, id, snapshot = std::move(snapshot), changeCount] {
+            const std::optional<ClipboardSnapshot> items = snapshot;
+            m_restores.erase(id);
+            restoreUnlessChanged(items, changeCount);
+        });
+    } else {
+        // Restoring would take the only copy of the dictation away: it stays on the clipboard and
+        // the user is told to paste it.
+        vlog(QStringLiteral("TextInserter: failed to create CGEvent"));
+        Q_EMIT pasteFailed(L("insert.pasteFailed"));
+    }
+    if (std::exchange(m_flushWhenPosted, false))
+        flush();
+}
+
+void TextInserter::restoreUnlessChanged(const std::optional<ClipboardSnapshot> &snapshot,
+                                        quint64 changeCountAfterPaste)
+{
+    // A moved count means the user or the target wrote to the clipboard: theirs stays.
+    if (m_clipboard->changeCount() == changeCountAfterPaste && snapshot)
+        m_clipboard->restore(*snapshot);
+}

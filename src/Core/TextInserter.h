@@ -1,0 +1,82 @@
+#pragma once
+#include "Platform/Clipboard.h"
+#include "Utilities/TimerSource.h"
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+
+class ApplicationWorkspace;
+class PasteKeyPoster;
+struct RunningApplication;
+
+// Types text into whichever application has the keyboard focus: the text goes onto the
+// clipboard, Control+V is sent, and a moment later the clipboard gets back what it held before,
+// unless somebody wrote to it meanwhile. Texts queued in quick succession are pasted together.
+//
+// Every step runs on the main thread and waits only through timers: on X11 the target reads the
+// clipboard from our own event loop, so blocking it would stall the very paste we wait for.
+class TextInserter final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds debounceDelay{300};
+    static constexpr std::chrono::milliseconds keyDelay{50};
+    static constexpr std::chrono::milliseconds restoreDelay{300};
+
+    // The one inserter of the process, on the desktop's clipboard, keyboard and window manager;
+    // created on first use (after the application object), which starts the activation tracking.
+    static TextInserter &shared();
+
+    // An inserter on the given pieces (tests use this; the shared instance uses the desktop's).
+    TextInserter(std::shared_ptr<Clipboard> clipboard, std::shared_ptr<PasteKeyPoster> keys,
+                 std::shared_ptr<ApplicationWorkspace> workspace, std::shared_ptr<TimerSource> timers,
+                 QObject *parent = nullptr);
+    ~TextInserter() override;
+
+    // Notes the last application other than this one that was activated as the target (logged,
+    // and used for nothing else).
+    void saveTargetApp();
+    // Adds text to the batch and moves its paste to 300 ms from now.
+    void queue(const QString &text);
+    // Pastes the pending text at once, when there is any.
+    void flushNow();
+
+    QString pendingText() const { return m_pendingText; }
+    std::optional<qint32> targetAppPID() const { return m_targetAppPID; }
+    std::optional<qint32> lastExternalAppPID() const { return m_lastExternalAppPID; }
+
+Q_SIGNALS:
+    // The paste keys could not be sent: the text was left on the clipboard for the user to paste
+    // by hand, and `message` tells them so.
+    void pasteFailed(const QString &message);
+
+private:
+    void noteActivation(const RunningApplication &application);
+    void flush();
+    void postPaste(std::optional<ClipboardSnapshot> snapshot);
+    void restoreUnlessChanged(const std::optional<ClipboardSnapshot> &snapshot, quint64 changeCountAfterPaste);
+
+    std::shared_ptr<Clipboard> m_clipboard;
+    std::shared_ptr<PasteKeyPoster> m_keys;
+    std::shared_ptr<ApplicationWorkspace> m_workspace;
+    std::shared_ptr<TimerSource> m_timers;
+
+    QString m_pendingText;
+    TimerSource::HandlePtr m_flushTask;
+    std::optional<ClipboardSnapshot> m_savedClipboard;
+    std::optional<qint32> m_targetAppPID;
+    std::optional<qint32> m_lastExternalAppPID;
+
+    // Between writing the clipboard and sending the keys: a second paste must wait, or the first
+    // Control+V would paste the second text.
+    bool m_pasteInFlight = false;
+    bool m_flushWhenPosted = false;
+    TimerSource::HandlePtr m_keyStep;
+    // Each paste's restore runs on its own, independent of later batches.
+    std::map<quint64, TimerSource::HandlePtr> m_restores;
+    quint64 m_lastRestoreId = 0;
+};

@@ -1,0 +1,14 @@
+#include "Network/BindResponse.h"
+
+#include "Network/JsonReader.h"
+
+BindResponse BindResponse::fromJson(const QJsonValue &json)
+{
+    const JsonReader r(json);
+    BindResponse out;
+    out.ok = r.boolean(QStringLiteral("ok"));
+    out.alreadyBound = r.optionalBoolean(QStringLiteral("alreadyBound"));
+    out.linkedIdentities = LinkedIdentity::listFromJson(r.value(QStringLiteral("linkedIdentities")),
+                                                        QStringLiteral("linkedIdentities"));
+    return out;
+}

@@ -1,0 +1,22 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+// Base of every error this program shows to people: it carries a user text of its own. The text
+// never holds an address, a query or a credential.
+class LocalizedError : public std::exception {
+public:
+    virtual QString errorDescription() const = 0;
+
+    const char *what() const noexcept override
+    {
+        if (m_what.isEmpty())
+            m_what = errorDescription().toUtf8();
+        return m_what.constData();
+    }
+
+private:
+    mutable QByteArray m_what;
+};

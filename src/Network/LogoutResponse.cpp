@@ -1,0 +1,9 @@
+#include "Network/LogoutResponse.h"
+
+#include "Network/JsonReader.h"
+
+LogoutResponse LogoutResponse::fromJson(const QJsonValue &json)
+{
+    const JsonReader r(json);
+    return {r.boolean(QStringLiteral("ok"))};
+}

@@ -1,0 +1,13 @@
+#include "Network/PolishPlusEndpoint.h"
+
+#include "Network/APIClient.h"
+
+namespace PolishPlusEndpoint {
+QCoro::Task<Response> send(Request request)
+{
+    // Named first: g++ 12 mishandles some temporaries that live across a co_await.
+    QString path = QStringLiteral("/polish-plus");
+    QJsonObject body = request.toJson();
+    co_return co_await APIClient::post<Response>(std::move(path), std::move(body));
+}
+} // namespace PolishPlusEndpoint

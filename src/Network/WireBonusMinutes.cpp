@@ -1,0 +1,12 @@
+#include "Network/WireBonusMinutes.h"
+
+#include "Network/JsonReader.h"
+
+WireBonusMinutes WireBonusMinutes::fromJson(const QJsonValue &json, const QString &context)
+{
+    const JsonReader r(json, context);
+    WireBonusMinutes out;
+    out.voice = r.optionalInteger(QStringLiteral("voice"));
+    out.meeting = r.optionalInteger(QStringLiteral("meeting"));
+    return out;
+}

@@ -1,0 +1,352 @@
+#include "Core/OutboundTaskStore.h"
+
+#include "App/DebugLog.h"
+#include "Calls/QtPrinters.h"
+#include "Platform/UserDefaults.h"
+#include "fakes/FakeCallBackend.h"
+#include "support/RunSync.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using Status = OutboundTask::Status;
+using testing_support::waitUntil;
+
+// Stands in for the call event socket: records what the store does with it.
+struct SocketLog {
+    struct Entry {
+        QString event; // "connect" or "disconnect"
+        QString callId;
+        QUuid taskId;
+    };
+    QList<Entry> entries;
+
+    int count(const QString &event, const QUuid &taskId) const
+    {
+        return int(std::count_if(entries.begin(), entries.end(),
+                                 [&](const Entry &e) { return e.event == event && e.taskId == taskId; }));
+    }
+};
+
+class RecordingSocket : public CallEventSocket {
+public:
+    RecordingSocket(QString callId, QUuid taskId, std::shared_ptr<SocketLog> log)
+        : m_callId(std::move(callId)), m_taskId(taskId), m_log(std::move(log))
+    {
+    }
+    void connect() override { m_log->entries.append({QStringLiteral("connect"), m_callId, m_taskId}); }
+    void disconnect() override { m_log->entries.append({QStringLiteral("disconnect"), m_callId, m_taskId}); }
+
+private:
+    QString m_callId;
+    QUuid m_taskId;
+    std::shared_ptr<SocketLog> m_log;
+};
+
+const ReferenceDate kLaunch = ReferenceDate::fromSecondsSinceReferenceDate(790000000.0);
+
+OutboundTask makeTask(const QString &title, Status status, const QString &callId = QString())
+{
+    OutboundTask task;
+    task.id = QUuid::createUuid();
+    task.title = title;
+    task.phoneNumber = QStringLiteral("+1 555 0100");
+    task.status = status;
+    task.callId = callId;
+    task.createdAt = kLaunch.addingSeconds(-3600);
+    return task;
+}
+
+class OutboundTaskStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_defaults = std::make_unique<UserDefaults>(m_dir.filePath(QStringLiteral("defaults.json")));
+    }
+
+    void seed(const QList<OutboundTask> &tasks)
+    {
+        m_defaults->setData(OutboundTaskStore::kDefaultsKey,
+                            QJsonDocument(OutboundTask::listToJson(tasks)).toJson(QJsonDocument::Compact));
+    }
+
+    QList<OutboundTask> stored() const
+    {
+        const auto data = m_defaults->dataValue(OutboundTaskStore::kDefaultsKey);
+        if (!data)
+            return {};
+        return OutboundTask::listFromJson(QJsonDocument::fromJson(*data).array()).value_or(QList<OutboundTask>());
+    }
+
+    std::unique_ptr<OutboundTaskStore> launch(std::chrono::milliseconds sweepInterval = std::chrono::hours(1))
+    {
+        OutboundTaskStore::Environment environment;
+        environment.now = [this] { return m_now; };
+        environment.makeSocket = [log = m_sockets](const QString &callId, const QUuid &taskId, OutboundTaskStore *) {
+            return std::make_shared<RecordingSocket>(callId, taskId, log);
+        };
+        environment.sweepInterval = sweepInterval;
+        environment.asideFolder = m_dir.filePath(QStringLiteral("data"));
+        return std::make_unique<OutboundTaskStore>(*m_defaults, environment);
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<UserDefaults> m_defaults;
+    ReferenceDate m_now = kLaunch;
+    std::shared_ptr<SocketLog> m_sockets = std::make_shared<SocketLog>();
+};
+
+TEST_F(OutboundTaskStoreTest, FirstLaunchIsEmptyAndSweeps)
+{
+    auto store = launch(std::chrono::milliseconds(20));
+    EXPECT_TRUE(store->tasks().isEmpty());
+    EXPECT_FALSE(store->selectedId());
+    EXPECT_FALSE(m_defaults->contains(OutboundTaskStore::kDefaultsKey));
+
+    // The periodic sweep is running: a stale call added later is failed without help.
+    OutboundTask stale = makeTask(QStringLiteral("stale"), Status::calling, QStringLiteral("out_1"));
+    stale.calledAt = kLaunch.addingSeconds(-200);
+    store->add(stale);
+    EXPECT_TRUE(waitUntil([&] { return store->tasks().first().status == Status::failed; }));
+    EXPECT_EQ(m_sockets->count(QStringLiteral("disconnect"), stale.id), 1);
+}
+
+TEST_F(OutboundTaskStoreTest, LaunchFailsStaleCallsAtTheirLimitsAndSavesOnce)
+{
+    OutboundTask neverConnected = makeTask(QStringLiteral("never"), Status::calling, QStringLiteral("out_91"));
+    neverConnected.calledAt = kLaunch.addingSeconds(-91.7);
+    OutboundTask atLimit = makeTask(QStringLiteral("at limit"), Status::calling, QStringLiteral("out_90"));
+    atLimit.calledAt = kLaunch.addingSeconds(-90);
+    OutboundTask connected = makeTask(QStringLiteral("connected"), Status::calling, QStringLiteral("out_c"));
+    connected.calledAt = kLaunch.addingSeconds(-1100);
+    connected.connectedAt = kLaunch.addingSeconds(-1000);
+    OutboundTask withSummary = makeTask(QStringLiteral("summary"), Status::calling, QStringLiteral("out_s"));
+    withSummary.summary = QStringLiteral("Kept");
+    OutboundTask neverDialled = makeTask(QStringLiteral("no call id"), Status::calling);
+    neverDialled.createdAt = kLaunch.addingSeconds(-30);
+    OutboundTask overdue = makeTask(QStringLiteral("overdue"), Status::pending);
+    overdue.scheduledAt = kLaunch.addingSeconds(-600);
+    OutboundTask done = makeTask(QStringLiteral("done"), Status::done, QStringLiteral("out_d"));
+    done.calledAt = kLaunch.addingSeconds(-5000);
+    seed({neverConnected, atLimit, connected, withSummary, neverDialled, overdue, done});
+
+    const qint64 logSize = QFileInfo(debugLogPath()).size();
+    int saves = 0;
+    QObject::connect(m_defaults.get(), &UserDefaults::valueChanged, [&](const QString &key) {
+        if (key == OutboundTaskStore::kDefaultsKey)
+            ++saves;
+    });
+    auto store = launch();
+
+    EXPECT_EQ(saves, 1);
+    const QList<OutboundTask> tasks = store->tasks();
+    ASSERT_EQ(tasks.size(), 7);
+    EXPECT_EQ(stored(), tasks);
+    EXPECT_EQ(store->selectedId(), neverConnected.id);
+
+    EXPECT_EQ(tasks[0].status, Status::failed);
+    EXPECT_EQ(tasks[0].summary,
+              QStringLiteral("拨号超时：91 秒内对方未接通且后端无任何状态更新。可能是号码无人接听或后端连接中断。"));
+    EXPECT_EQ(tasks[1], atLimit);
+    EXPECT_EQ(tasks[2].status, Status::failed);
+    EXPECT_EQ(tasks[2].summary,
+              QStringLiteral("通话状态丢失：通话已超过 16 分钟仍未收到结束事件。后端可能已断开，请重新发起任务。"));
+    EXPECT_EQ(tasks[3].status, Status::failed);
+    EXPECT_EQ(tasks[3].summary, QStringLiteral("Kept"));
+    EXPECT_EQ(tasks[4], neverDialled);
+    EXPECT_EQ(tasks[5], overdue);
+    EXPECT_EQ(tasks[6], done);
+
+    // Only the live call with an id is watched again; failed ones never got a socket.
+    ASSERT_EQ(m_sockets->entries.size(), 1);
+    EXPECT_EQ(m_sockets->entries[0].event, QStringLiteral("connect"));
+    EXPECT_EQ(m_sockets->entries[0].callId, QStringLiteral("out_90"));
+    EXPECT_TRUE(store->hasSocket(atLimit.id));
+    EXPECT_FALSE(store->hasSocket(neverDialled.id));
+    EXPECT_EQ(QFileInfo(debugLogPath()).size(), logSize);
+}
+
+TEST_F(OutboundTaskStoreTest, LaterSweepFailsWhatTheLaunchSweepLeft)
+{
+    OutboundTask atLimit = makeTask(QStringLiteral("at limit"), Status::calling, QStringLiteral("out_90"));
+    atLimit.calledAt = kLaunch.addingSeconds(-90);
+    OutboundTask neverDialled = makeTask(QStringLiteral("no call id"), Status::calling);
+    neverDialled.createdAt = kLaunch.addingSeconds(-30);
+    seed({atLimit, neverDialled});
+    auto store = launch(std::chrono::milliseconds(20));
+    ASSERT_EQ(store->tasks()[0].status, Status::calling);
+
+    QSignalSpy updated(store.get(), &OutboundTaskStore::taskUpdated);
+    m_now = kLaunch.addingSeconds(60);
+    ASSERT_TRUE(waitUntil([&] { return store->tasks()[0].status == Status::failed; }));
+    EXPECT_EQ(store->tasks()[0].summary,
+              QStringLiteral("拨号超时：150 秒内对方未接通且后端无任何状态更新。可能是号码无人接听或后端连接中断。"));
+    // Created 90 s ago and never dialled: not yet over the limit.
+    EXPECT_EQ(store->tasks()[1].status, Status::calling);
+    m_now = kLaunch.addingSeconds(61);
+    ASSERT_TRUE(waitUntil([&] { return store->tasks()[1].status == Status::failed; }));
+    EXPECT_EQ(store->tasks()[1].summary,
+              QStringLiteral("拨号超时：91 秒内对方未接通且后端无任何状态更新。可能是号码无人接听或后端连接中断。"));
+    EXPECT_FALSE(store->hasSocket(atLimit.id));
+    EXPECT_EQ(m_sockets->count(QStringLiteral("disconnect"), atLimit.id), 1);
+    EXPECT_EQ(stored(), store->tasks());
+    EXPECT_EQ(updated.count(), 2);
+}
+
+TEST_F(OutboundTaskStoreTest, UnreadableStoredListIsKeptAsideAndTheStoreStartsEmpty)
+{
+    OutboundTask ringing = makeTask(QStringLiteral("history"), Status::done);
+    QJsonObject json = ringing.toJson();
+    json.insert(QStringLiteral("status"), QStringLiteral("ringing"));
+    const QByteArray raw = QJsonDocument(QJsonArray{makeTask(QStringLiteral("ok"), Status::done).toJson(), json})
+                               .toJson(QJsonDocument::Compact);
+    m_defaults->setData(OutboundTaskStore::kDefaultsKey, raw);
+
+    const qint64 logSize = QFileInfo(debugLogPath()).size();
+    auto store = launch();
+    EXPECT_TRUE(store->tasks().isEmpty());
+    EXPECT_FALSE(store->selectedId());
+    EXPECT_EQ(QFileInfo(debugLogPath()).size(), logSize);
+
+    // A new task overwrites the stored list, but the old bytes survive beside it.
+    store->add(makeTask(QStringLiteral("new"), Status::pending));
+    EXPECT_EQ(stored().size(), 1);
+    ASSERT_FALSE(store->asidePath().isEmpty());
+    QFile aside(store->asidePath());
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), raw);
+
+    // A second unreadable list does not overwrite the first one kept aside.
+    m_defaults->setData(OutboundTaskStore::kDefaultsKey, QByteArray("not json"));
+    auto second = launch();
+    EXPECT_NE(second->asidePath(), store->asidePath());
+    EXPECT_EQ(QDir(m_dir.filePath(QStringLiteral("data"))).entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(OutboundTaskStoreTest, UpdateClosesTheSocketOnlyForStatusesThatEndTheCall)
+{
+    auto store = launch();
+    OutboundTask live = makeTask(QStringLiteral("live"), Status::calling, QStringLiteral("out_live"));
+    OutboundTask undialled = makeTask(QStringLiteral("undialled"), Status::calling);
+    store->add(live);
+    store->add(undialled);
+    EXPECT_EQ(store->selectedId(), undialled.id);
+    EXPECT_EQ(store->tasks().first().id, undialled.id);
+    EXPECT_TRUE(store->hasSocket(live.id));
+    EXPECT_FALSE(store->hasSocket(undialled.id));
+
+    live.liveProgress = QStringLiteral("ringing");
+    store->update(live);
+    EXPECT_TRUE(store->hasSocket(live.id));
+    EXPECT_EQ(stored()[1].liveProgress, QStringLiteral("ringing"));
+
+    live.status = Status::partial;
+    store->update(live);
+    EXPECT_FALSE(store->hasSocket(live.id));
+    EXPECT_EQ(m_sockets->count(QStringLiteral("disconnect"), live.id), 1);
+    EXPECT_EQ(stored()[1].status, Status::partial);
+
+    for (Status final : {Status::done, Status::uncertain, Status::needsDecision, Status::failed, Status::cancelled})
+        EXPECT_TRUE(OutboundTask::endsCall(final));
+    EXPECT_FALSE(OutboundTask::endsCall(Status::pending));
+    EXPECT_FALSE(OutboundTask::endsCall(Status::calling));
+}
+
+TEST_F(OutboundTaskStoreTest, UpdateOfAnUnknownTaskChangesNothing)
+{
+    auto store = launch();
+    store->add(makeTask(QStringLiteral("a"), Status::pending));
+    const QList<OutboundTask> before = store->tasks();
+    QSignalSpy changed(store.get(), &OutboundTaskStore::tasksChanged);
+    QSignalSpy saved(m_defaults.get(), &UserDefaults::valueChanged);
+    store->update(makeTask(QStringLiteral("stranger"), Status::done));
+    EXPECT_EQ(store->tasks(), before);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(saved.count(), 0);
+}
+
+TEST_F(OutboundTaskStoreTest, DeleteSelectsTheNextTaskAndStopsWatchingItsCall)
+{
+    fakes::FakeCallBackend backend;
+    auto store = launch();
+    OutboundTask older = makeTask(QStringLiteral("older"), Status::done);
+    OutboundTask running = makeTask(QStringLiteral("running"), Status::calling, QStringLiteral("out_r"));
+    store->add(older);
+    store->add(running);
+    ASSERT_EQ(store->selectedId(), running.id);
+
+    QSignalSpy selection(store.get(), &OutboundTaskStore::selectedIdChanged);
+    store->deleteTask(running.id);
+    EXPECT_EQ(store->selectedId(), older.id);
+    EXPECT_EQ(selection.count(), 1);
+    EXPECT_EQ(m_sockets->count(QStringLiteral("disconnect"), running.id), 1);
+    EXPECT_EQ(stored(), QList<OutboundTask>{older});
+    // Deleting only stops watching: the running call is not hung up.
+    QTest::qWait(50);
+    EXPECT_TRUE(backend.requests().isEmpty());
+
+    // Deleting a task that is not selected leaves the selection alone.
+    OutboundTask other = makeTask(QStringLiteral("other"), Status::pending);
+    store->add(other);
+    store->deleteTask(older.id);
+    EXPECT_EQ(store->selectedId(), other.id);
+
+    store->deleteTask(other.id);
+    EXPECT_FALSE(store->selectedId());
+    EXPECT_TRUE(store->tasks().isEmpty());
+    EXPECT_TRUE(stored().isEmpty());
+}
+
+TEST_F(OutboundTaskStoreTest, AssigningAnEqualListNotifiesNobody)
+{
+    auto store = launch();
+    store->add(makeTask(QStringLiteral("a"), Status::pending));
+    store->add(makeTask(QStringLiteral("b"), Status::done));
+    const QList<OutboundTask> same = store->tasks();
+
+    QSignalSpy changed(store.get(), &OutboundTaskStore::tasksChanged);
+    QSignalSpy saved(m_defaults.get(), &UserDefaults::valueChanged);
+    store->setTasks(same);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(saved.count(), 0);
+
+    QList<OutboundTask> edited = same;
+    edited[1].title = QStringLiteral("renamed");
+    store->setTasks(edited);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(stored(), edited);
+
+    // In-place edits notify even when nothing ends up different.
+    store->update(edited[0]);
+    EXPECT_EQ(changed.count(), 2);
+
+    QSignalSpy selection(store.get(), &OutboundTaskStore::selectedIdChanged);
+    store->setSelectedId(store->selectedId());
+    EXPECT_EQ(selection.count(), 0);
+}
+
+TEST_F(OutboundTaskStoreTest, StoredListSurvivesARestart)
+{
+    OutboundTask task = makeTask(QStringLiteral("a"), Status::pending);
+    task.scheduledAt = kLaunch.addingSeconds(-10);
+    {
+        auto store = launch();
+        store->add(task);
+    }
+    m_defaults->reload();
+    auto store = launch();
+    EXPECT_EQ(store->tasks(), QList<OutboundTask>{task});
+    EXPECT_EQ(store->selectedId(), task.id);
+}
+
+} // namespace

@@ -1,0 +1,312 @@
+// The paste on the real X11 path: another process shows a focused line edit, the shared text
+// inserter pastes into it through the clipboard and XTest, and the clipboard gets back what the
+// other process had put on it. The other process is this same program, started with an
+// environment variable that makes it the paste target below instead of running tests.
+#include "App/DebugLog.h"
+#include "Core/TextInserter.h"
+#include "Platform/QtClipboard.h"
+#include "Platform/X11ApplicationWorkspace.h"
+#include "Platform/XTestPasteKeyPoster.h"
+#include "support/VirtualTimerSource.h"
+#include "support/RunSync.h"
+#include "support/X11InputLock.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+using testing_support::waitUntil;
+
+namespace {
+
+const char *const targetEnv = "TALWEN_X11_PASTE_TARGET";
+const QString customFormat = QStringLiteral("application/x-talwen-paste-test");
+
+void say(const QByteArray &line)
+{
+    std::fputs((line + '\n').constData(), stdout);
+    std::fflush(stdout);
+}
+
+bool onX11()
+{
+    return qEnvironmentVariableIsSet("DISPLAY") && QGuiApplication::platformName() == QStringLiteral("xcb");
+}
+
+// The target's side of the conversation, one line each, values in base64:
+//   "ready"                   the line edit has the keyboard focus
+//   "text <b64>"              the line edit's text changed
+//   "format <name> <b64>"     one format of the clipboard, then "end" (answer to "report")
+//   "copied"                  the target put a text on the clipboard (answer to "copy <b64>")
+class PasteTarget {
+public:
+    PasteTarget()
+    {
+        auto *data = new QMimeData;
+        data->setText(QStringLiteral("held before ✓"));
+        data->setHtml(QStringLiteral("<i>held before</i>"));
+        data->setData(customFormat, QByteArray("\x00\x01raw", 5));
+        QGuiApplication::clipboard()->setMimeData(data);
+
+        edit.setWindowTitle(QStringLiteral("paste target"));
+        edit.resize(400, 40);
+        QObject::connect(&edit, &QLineEdit::textChanged, [](const QString &text) {
+            say("text " + text.toUtf8().toBase64());
+        });
+        edit.show();
+        edit.activateWindow();
+        edit.setFocus();
+        waitForFocus.setInterval(20);
+        QObject::connect(&waitForFocus, &QTimer::timeout, [this] {
+            if (edit.isActiveWindow() && edit.hasFocus()) {
+                waitForFocus.stop();
+                say("ready");
+            }
+        });
+        waitForFocus.start();
+        QObject::connect(&commands, &QSocketNotifier::activated, [this] { readCommands(); });
+    }
+
+    void run() { loop.exec(); }
+
+private:
+    void readCommands()
+    {
+        char buffer[256];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            commands.setEnabled(false);
+            loop.quit();
+            return;
+        }
+        pending.append(buffer, n);
+        while (pending.contains('\n')) {
+            const QByteArray command = pending.left(pending.indexOf('\n'));
+            pending.remove(0, command.size() + 1);
+            if (command == "report") {
+                report();
+            } else if (command.startsWith("copy ")) {
+                QGuiApplication::clipboard()->setText(QString::fromUtf8(QByteArray::fromBase64(command.mid(5))));
+                say("copied");
+            }
+        }
+    }
+
+    static void report()
+    {
+        if (const QMimeData *data = QGuiApplication::clipboard()->mimeData()) {
+            for (const QString &format : data->formats())
+                say("format " + format.toUtf8() + ' ' + data->data(format).toBase64());
+        }
+        say("end");
+    }
+
+    QLineEdit edit;
+    QTimer waitForFocus;
+    QSocketNotifier commands {STDIN_FILENO, QSocketNotifier::Read};
+    QByteArray pending;
+    QEventLoop loop;
+};
+
+// The body of the other process: when started as the paste target, this program serves the
+// line edit until its input closes and runs no test.
+class PasteTargetEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet(targetEnv) || !onX11())
+            return;
+        {
+            PasteTarget target;
+            target.run();
+        }
+        std::exit(0);
+    }
+};
+[[maybe_unused]] ::testing::Environment *const pasteTargetEnvironment =
+    ::testing::AddGlobalTestEnvironment(new PasteTargetEnvironment);
+
+class TargetProcess {
+public:
+    TargetProcess()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(targetEnv), QStringLiteral("1"));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, [this] {
+            buffer.append(process.readAllStandardOutput());
+            while (buffer.contains('\n')) {
+                const QByteArray line = buffer.left(buffer.indexOf('\n'));
+                buffer.remove(0, line.size() + 1);
+                lines.append(line);
+                if (line.startsWith("text "))
+                    text = QString::fromUtf8(QByteArray::fromBase64(line.mid(5)));
+            }
+        });
+        // The filter only needs to select some test, or no environment is set up.
+        process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=X11InsertionTest.*")});
+    }
+    ~TargetProcess()
+    {
+        process.closeWriteChannel();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished(2000);
+        }
+    }
+
+    bool saw(const QByteArray &line) const { return lines.contains(line); }
+
+    void copy(const QString &text)
+    {
+        lines.clear();
+        process.write("copy " + text.toUtf8().toBase64() + '\n');
+    }
+
+    // The clipboard as the target reads it, format → bytes.
+    QMap<QString, QByteArray> clipboard()
+    {
+        lines.clear();
+        process.write("report\n");
+        QMap<QString, QByteArray> formats;
+        if (!waitUntil([this] { return saw("end"); }, 5s))
+            return formats;
+        for (const QByteArray &line : std::as_const(lines)) {
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() == 3 && parts[0] == "format")
+                formats.insert(QString::fromUtf8(parts[1]), QByteArray::fromBase64(parts[2]));
+        }
+        return formats;
+    }
+
+    QProcess process;
+    QByteArray buffer;
+    QList<QByteArray> lines;
+    QString text;
+};
+
+QStringList logMessages()
+{
+    QFile file(debugLogPath());
+    QStringList messages;
+    if (file.open(QIODevice::ReadOnly)) {
+        for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            messages.append(line.section(QStringLiteral(" +0000: "), 1));
+    }
+    return messages;
+}
+
+TEST(X11InsertionTest, PastesIntoTheFocusedWindowOfAnotherProcessAndPutsTheClipboardBack)
+{
+    if (!onX11())
+        GTEST_SKIP() << "needs an X11 display (QT_QPA_PLATFORM=xcb)";
+
+    // Keys injected by other test programs on this display would land in the target too.
+    X11InputLock lock;
+    // Created first, so that the target's activation is seen.
+    TextInserter &inserter = TextInserter::shared();
+    QStringList failures;
+    QObject::connect(&inserter, &TextInserter::pasteFailed, [&](const QString &message) { failures.append(message); });
+
+    TargetProcess target;
+    ASSERT_TRUE(target.process.waitForStarted(5000));
+    ASSERT_TRUE(waitUntil([&] { return target.saw("ready"); }, 10s)) << "the target never had the focus";
+    const auto targetPid = qint32(target.process.processId());
+    ASSERT_TRUE(waitUntil([&] { return inserter.lastExternalAppPID() == targetPid; }, 5s))
+        << "the activation of the target was not seen";
+
+    const QMap<QString, QByteArray> before = target.clipboard();
+    ASSERT_EQ(before.value(customFormat), QByteArray("\x00\x01raw", 5));
+
+    inserter.saveTargetApp();
+    EXPECT_EQ(inserter.targetAppPID(), targetPid);
+    inserter.queue(QStringLiteral("hello "));
+    inserter.queue(QStringLiteral("世界"));
+    inserter.flushNow();
+
+    EXPECT_TRUE(waitUntil([&] { return target.text == QStringLiteral("hello 世界"); }, 5s))
+        << "the line edit holds: " << target.text.toStdString();
+
+    // Back to the state before the paste once the restore has run: every format of the old
+    // contents, now served by us.
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    EXPECT_TRUE(waitUntil([&] { return clipboard->ownsClipboard() && clipboard->text() == QStringLiteral("held before ✓"); }, 5s));
+    const QMap<QString, QByteArray> after = target.clipboard();
+    EXPECT_EQ(after.value(QStringLiteral("text/plain")), before.value(QStringLiteral("text/plain")));
+    EXPECT_EQ(after.value(QStringLiteral("text/html")), before.value(QStringLiteral("text/html")));
+    EXPECT_EQ(after.value(customFormat), before.value(customFormat));
+    EXPECT_EQ(target.text, QStringLiteral("hello 世界")) << "nothing pasted a second time";
+    EXPECT_TRUE(failures.isEmpty());
+
+    const QStringList log = logMessages();
+    const QString pid = QString::number(targetPid);
+    auto hasLine = [&](const QString &prefix, const QString &suffix) {
+        for (const QString &line : log) {
+            if (line.startsWith(prefix) && line.endsWith(suffix) && line.size() > prefix.size() + suffix.size()
+                && !line.contains(QStringLiteral(" = ? ")))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(hasLine(QStringLiteral("TextInserter: target app = "), QStringLiteral(" pid=") + pid))
+        << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(hasLine(QStringLiteral("TextInserter: pasting 8 chars into "), QStringLiteral(" (pid ") + pid + QLatin1Char(')')))
+        << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("TextInserter: Cmd+V posted")));
+}
+
+// A held modifier (the end of a hotkey chord) would turn Control+V into another shortcut; and a
+// copy made by another application between the paste and the restore must survive. Time is
+// driven by hand so that the copy lands between the two for certain.
+TEST(X11InsertionTest, HeldModifiersAreReleasedAndACopyMadeAfterThePasteIsKept)
+{
+    if (!onX11())
+        GTEST_SKIP() << "needs an X11 display (QT_QPA_PLATFORM=xcb)";
+    X11InputLock lock;
+    auto timers = std::make_shared<VirtualTimerSource>();
+    TextInserter inserter(std::make_shared<QtClipboard>(), std::make_shared<XTestPasteKeyPoster>(),
+                          std::make_shared<X11ApplicationWorkspace>(), timers);
+
+    TargetProcess target;
+    ASSERT_TRUE(target.process.waitForStarted(5000));
+    ASSERT_TRUE(waitUntil([&] { return target.saw("ready"); }, 10s)) << "the target never had the focus";
+
+    Display *display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const KeyCode alt = XKeysymToKeycode(display, XK_Alt_L);
+    XTestFakeKeyEvent(display, alt, True, CurrentTime);
+    XSync(display, False);
+
+    inserter.queue(QStringLiteral("kept ✓"));
+    inserter.flushNow();
+    timers->advance(TextInserter::keyDelay);
+    const bool pasted = waitUntil([&] { return target.text == QStringLiteral("kept ✓"); }, 5s);
+    XTestFakeKeyEvent(display, alt, False, CurrentTime); // in case the paste left it down
+    XSync(display, False);
+    XCloseDisplay(display);
+    EXPECT_TRUE(pasted) << "the line edit holds: " << target.text.toStdString();
+
+    target.copy(QStringLiteral("copied by the target"));
+    ASSERT_TRUE(waitUntil([&] { return target.saw("copied") && !QGuiApplication::clipboard()->ownsClipboard(); }, 5s));
+    timers->advance(TextInserter::restoreDelay);
+    EXPECT_EQ(target.clipboard().value(QStringLiteral("text/plain")), QByteArray("copied by the target"));
+}
+
+} // namespace
