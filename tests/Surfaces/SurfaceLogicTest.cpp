@@ -175,13 +175,10 @@ TEST(OverlayTranscript, LastFortyCharacters)
 
 TEST(OverlayReferralToast, WholeMinutesInTheFormat)
 {
-    EXPECT_EQ(fillWholeNumber(QStringLiteral("You earned %d minutes"), 0), QStringLiteral("You earned 0 minutes"));
-    EXPECT_EQ(fillWholeNumber(QStringLiteral("%lld min, 100%%"), 7), QStringLiteral("7 min, 100%"));
-    EXPECT_EQ(fillWholeNumber(QStringLiteral("%1$@ min"), 3), QStringLiteral("3 min"));
-    EXPECT_EQ(fillWholeNumber(QStringLiteral("%d and %d"), 3), QStringLiteral("3 and "));
-    EXPECT_EQ(fillWholeNumber(QStringLiteral("50% off %s"), 3), QStringLiteral("50% off %s"));
-    EXPECT_TRUE(referralToastText(59).contains(QLatin1Char('0')));
-    EXPECT_TRUE(referralToastText(600).contains(QStringLiteral("10")));
+    // 59 s is 0 whole minutes; the table's format takes the number.
+    EXPECT_TRUE(L("referral.toast.granted").contains(QStringLiteral("%d")));
+    EXPECT_EQ(referralToastText(59), QString(L("referral.toast.granted")).replace(QStringLiteral("%d"), QStringLiteral("0")));
+    EXPECT_EQ(referralToastText(659), QString(L("referral.toast.granted")).replace(QStringLiteral("%d"), QStringLiteral("10")));
 }
 
 TEST(OverlayPaymentPage, UserIdAndCallbackInOrder)

@@ -2,8 +2,8 @@
 
 #include "App/AppState.h"
 #include "Utilities/L10n.h"
+#include "Utilities/LocalizedFormat.h"
 
-#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 using namespace RecordingOverlayModel;
@@ -73,31 +73,9 @@ QString RecordingOverlayModel::transcriptTail(const QString &transcript, int cou
     return transcript.mid(start);
 }
 
-QString RecordingOverlayModel::fillWholeNumber(const QString &format, qint64 value)
-{
-    static const QRegularExpression placeholder(QStringLiteral("%(%|(?:1\\$)?(?:l{0,2}d|@))"));
-    QString result;
-    qsizetype last = 0;
-    bool filled = false;
-    QRegularExpressionMatchIterator it = placeholder.globalMatch(format);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        result += format.mid(last, match.capturedStart() - last);
-        if (match.captured(1) == QStringLiteral("%")) {
-            result += QLatin1Char('%');
-        } else if (!filled) {
-            result += QString::number(value);
-            filled = true;
-        }
-        last = match.capturedEnd();
-    }
-    result += format.mid(last);
-    return result;
-}
-
 QString RecordingOverlayModel::referralToastText(qint64 grantedSeconds)
 {
-    return fillWholeNumber(L("referral.toast.granted"), grantedSeconds / 60);
+    return fillFormat(L("referral.toast.granted"), {QString::number(grantedSeconds / 60)});
 }
 
 QUrl RecordingOverlayModel::paymentPageUrl(const QUrl &paymentOrigin, const QString &userId)

@@ -37,9 +37,6 @@ QString transcriptTail(const QString &transcript, int count = 40);
 
 // The referral toast's text: the localised format filled with the whole minutes granted.
 QString referralToastText(qint64 grantedSeconds);
-// Puts a whole number into the first number or object placeholder of a localised format
-// ("%d", "%ld", "%lld", "%@", or their "%1$" forms); "%%" stands for a percent sign.
-QString fillWholeNumber(const QString &format, qint64 value);
 
 // The payment page the upgrade chip opens: the payment origin's text followed by "/pay.html", with
 // "userId" and "callback" query items. Empty when no address can be formed.
