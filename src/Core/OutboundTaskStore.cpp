@@ -479,8 +479,9 @@ QCoro::Task<bool> OutboundTaskStore::dispatchDial(QUuid taskId, QString userId, 
 
     if (!answer) {
         vlog(prefix + QStringLiteral("] POST /calls THREW (in detached): ") + failureLog);
-        // The task may have changed or gone while the request was under way.
-        if (auto current = task(taskId)) {
+        // The task may have changed or gone while the request was under way, or been dialled
+        // again: a late failure of this start must not fail the newer call.
+        if (auto current = task(taskId); current && current->callId == dialled.callId) {
             current->status = OutboundTask::Status::failed;
             current->summary = humanReadableDialError(failureText);
             update(*current);
@@ -494,7 +495,7 @@ QCoro::Task<bool> OutboundTaskStore::dispatchDial(QUuid taskId, QString userId, 
          + answer->error.value_or(QStringLiteral("nil")));
     if (answer->success == true)
         co_return true;
-    if (auto current = task(taskId)) {
+    if (auto current = task(taskId); current && current->callId == dialled.callId) {
         current->status = OutboundTask::Status::failed;
         current->summary = humanReadableDialError(answer->error.value_or(QString()));
         update(*current);

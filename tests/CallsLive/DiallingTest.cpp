@@ -400,3 +400,33 @@ TEST_F(DiallingTest, DeletingATaskCancelsItsScheduledDial)
 
 } // namespace
 } // namespace calls_live
+
+namespace calls_live {
+namespace {
+
+TEST_F(DiallingTest, ALateFailureOfAnEarlierStartLeavesTheNewerCallAlone)
+{
+    launch();
+    int starts = 0;
+    backend.route("POST", "/calls", [&starts](const fakes::RecordedRequest &request) {
+        if (++starts == 1)
+            return ScriptedResponse::json(200, QJsonObject{{"success", false}, {"error", "Too slow"}}).after(std::chrono::milliseconds(300));
+        return ScriptedResponse::json(200, QJsonObject{{"success", true}, {"callId", request.json().value("callId")}});
+    });
+    const OutboundTask task = sampleTask();
+    store().add(task);
+    QCoro::Task<bool> first = store().dispatchDial(task.id, QStringLiteral("user-1"), QStringLiteral("zh"));
+    ASSERT_TRUE(waitUntil([&] { return starts == 1; }));
+    const QString secondCall = dial(task.id);
+
+    EXPECT_FALSE(runSync(std::move(first)));
+    const OutboundTask current = storedTask(task.id);
+    EXPECT_EQ(current.callId, secondCall);
+    EXPECT_EQ(current.status, Status::calling);
+    EXPECT_FALSE(current.summary);
+    EXPECT_TRUE(store().hasSocket(task.id));
+    EXPECT_TRUE(backend.isEventSocketOpen(secondCall));
+}
+
+} // namespace
+} // namespace calls_live
