@@ -22,9 +22,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <chrono>
@@ -97,9 +99,10 @@ protected:
     // Starts a meeting and waits until the service has its configuration.
     void startMeeting(const QString &target = QStringLiteral("en"))
     {
+        const int before = connectionCount();
         runSync(coordinator->start(target), 10s);
         ASSERT_EQ(coordinator->state(), MeetingCoordinator::State::active);
-        ASSERT_TRUE(waitUntil([&] { return connectionCount() > 0 && service.connections().last().config; }));
+        ASSERT_TRUE(waitUntil([&] { return connectionCount() > before && service.connections().last().config; }));
     }
 
     void stopMeeting(MeetingCoordinator::StopReason reason = MeetingCoordinator::StopReason::userStopped())
