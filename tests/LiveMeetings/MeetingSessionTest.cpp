@@ -1,6 +1,8 @@
 #include "Core/MeetingError.h"
 #include "LiveMeetings/EventPrinting.h"
 #include "LiveMeetings/LiveMeetingFixture.h"
+#include "Meetings/LoopbackAuthedRequester.h"
+#include "fakes/FakeMeetingsApi.h"
 #include "Utilities/L10n.h"
 #include "Utilities/LocalizedFormat.h"
 #include "support/DebugLogCapture.h"
@@ -234,6 +236,28 @@ TEST_F(LiveMeeting, ADoubleStopSavesAndBillsOnceWithTheFirstReason)
     EXPECT_EQ(QDir(MeetingStore::userFolder(userId)).entryList({QStringLiteral("*.json")}, QDir::Files).size(), 1);
     EXPECT_EQ(api.usageRequests().size(), 1);
     EXPECT_EQ(service.connections().first().finalizeRequests, 1);
+}
+
+TEST_F(LiveMeeting, ASignedInDoubleStopUploadsOnce)
+{
+    fakes::FakeMeetingsApi cloud(backend, "access-live");
+    meeting_tests::LoopbackAuthedRequester session("access-live");
+    appState->setUserId(userId);
+    coordinator->bind(appState.get(), &session);
+    ASSERT_TRUE(waitUntil([&] { return cloud.listRequests().size() == 1; }));
+    startMeeting();
+    sendTokens({Svc::finalToken(QStringLiteral("Hello."), 0, 600, QStringLiteral("1"), QStringLiteral("en"))});
+    advance(2s);
+    auto first = coordinator->stop(Reason::userStopped());
+    auto second = coordinator->stop(Reason::userStopped());
+    runSync(std::move(second), 1s);
+    runSync(std::move(first), 10s);
+    ASSERT_TRUE(waitUntil([&] { return coordinator->currentMeeting()->serverId().has_value(); }));
+    settle(150ms);
+    EXPECT_EQ(cloud.uploadRequests().size(), 1);
+    EXPECT_EQ(api.usageRequests().size(), 1);
+    EXPECT_EQ(storedMeeting(coordinator->currentMeeting(), userId).value(QStringLiteral("serverId")).toString(),
+              *coordinator->currentMeeting()->serverId());
 }
 
 TEST_F(LiveMeeting, UsageIsReportedFromOneSecondOfRunningTime)
