@@ -1,4 +1,12 @@
 #pragma once
+#include "Core/QuotaWatchdog.h"
+#include "Core/SonioxMeetingSocket.h"
+#include "Models/MeetingSegment.h"
+#include "Models/MeetingStreamEvent.h"
+#include "Utilities/TimerSource.h"
+
+#include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -11,15 +19,24 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <list>
+#include <map>
+#include <memory>
 #include <optional>
+#include <stop_token>
 
 class AppState;
+class AudioEngine;
+class AudioInput;
 class AuthedRequester;
 class MeetingDocument;
+class MeetingSegment;
 
-// Runs meetings and keeps the meeting history: the list of past meetings of the current user,
-// the review of one of them, and the cloud copies of both. One instance lives as long as the
-// process; main thread only.
+// Runs meetings and keeps the meeting history: records a meeting from the microphone through the
+// recognition service into per-speaker turns, translates the turns, stores, uploads and bills
+// the meeting when it stops; and keeps the list of past meetings of the current user, the review
+// of one of them, and the cloud copies of both. One instance lives as long as the process; main
+// thread only.
 class MeetingCoordinator : public QObject {
     Q_OBJECT
 public:
@@ -39,7 +56,30 @@ public:
         bool operator==(const StopReason &) const = default;
     };
 
+    // What a meeting runs on: the microphone, timers and clocks, and the quota check. Tests give
+    // their own; anything left empty takes the real one.
+    struct Environment {
+        std::unique_ptr<AudioInput> audioInput;
+        std::shared_ptr<TimerSource> timers;
+        // A monotonic clock for the running time of a meeting.
+        std::function<std::chrono::nanoseconds()> monotonicNow;
+        // The wall clock for the end of a meeting and the quota watchdog.
+        std::function<QDateTime()> wallNow;
+        // The watchdog's quota request.
+        QuotaWatchdog::QuotaFetch quotaFetch;
+    };
+
+    // A meeting is stopped when its running time reaches this (89 min 55 s).
+    static constexpr double maxDurationSeconds = 5395.0;
+    // A speaker's turn closes after this long without final text or an end of utterance.
+    static constexpr std::chrono::seconds idleFinalizeDelay{12};
+    static constexpr std::chrono::seconds durationTickInterval{1};
+    static constexpr std::chrono::milliseconds audioLevelInterval{100};
+    static constexpr int translationChunkLimit = 350;
+    static constexpr const char *useSonioxTranslationKey = "meeting.useSonioxTranslation";
+
     explicit MeetingCoordinator(QObject *parent = nullptr);
+    explicit MeetingCoordinator(Environment environment, QObject *parent = nullptr);
     ~MeetingCoordinator() override;
 
     State state() const { return m_state; }
@@ -49,9 +89,30 @@ public:
     const QList<MeetingDocument *> &history() const { return m_history; }
     std::optional<StopReason> stopReason() const { return m_stopReason; }
     std::optional<QString> inlineError() const { return m_inlineError; }
+    // The microphone level of the running meeting, 0…1, sampled every 100 ms.
+    float audioLevel() const { return m_audioLevel; }
 
-    // Called when a start is refused for want of meeting quota; set by the session controller.
+    // Called when the meeting quota is used up (refused start, usage report, watchdog); set by the
+    // session controller.
     std::function<void()> onQuotaExhausted;
+
+    // Starts a meeting translated into `targetLanguage` (a language code). Returns at once while a
+    // meeting runs or another start is under way. Throws MeetingError, or the key request's error.
+    QCoro::Task<> start(QString targetLanguage);
+    // Stops counting time and forwarding audio (only while active).
+    void pause();
+    // Counts time and forwards audio again (only while paused).
+    void resume();
+    // Ends the meeting: waits for the service's last results, closes the turns, stores, uploads
+    // and bills it. Once per meeting; never throws.
+    QCoro::Task<> stop(StopReason reason);
+
+    // The recognition hints for a target: the base languages and the target, lower-case, once each.
+    static QStringList languageHints(const QString &target);
+    // The next piece of a tail to translate: at most `maxChars` characters, cut after the last
+    // sentence mark, else before the last white space, else at the limit; never empty or blank
+    // while the text is not.
+    static QString takeTranslatableChunk(const QString &text, int maxChars);
 
     // Reloads the history whenever a user signs in or out.
     void observeAuthLifecycle();
@@ -79,6 +140,7 @@ Q_SIGNALS:
     void historyChanged();
     void stopReasonChanged();
     void inlineErrorChanged();
+    void audioLevelChanged();
 
 private:
     friend class MeetingCoordinatorTestPeer;
@@ -102,7 +164,37 @@ private:
     // Sends an ended meeting to the cloud history when signed in; called at the end of a stop.
     void uploadToCloudIfPossible(MeetingDocument *meeting, const QString &userId);
     QCoro::Task<> upload(QPointer<MeetingDocument> meeting, QPointer<AuthedRequester> session, QString userId);
-    QCoro::Task<> clearErrorLater();
+
+    void setAudioLevel(float level);
+    double runningSeconds() const;
+    // Starts a stop from the event loop, as a task of its own.
+    void requestStop(StopReason reason);
+    void tickDuration();
+    void handleWatchdogTrip();
+    static QCoro::Task<> tripWatchdog(QPointer<MeetingCoordinator> self);
+    QCoro::Task<> runAudioPipe(std::shared_ptr<BoundedStream<QByteArray>> chunks, std::stop_token stop);
+    QCoro::Task<> runTranscript(std::shared_ptr<SonioxMeetingSocket::EventStream> events, std::stop_token stop,
+                                std::uint64_t meeting);
+    void onEventStreamEnded(const SonioxMeetingSocket::EventStream &events, std::uint64_t meeting);
+    static QCoro::Task<> reportUsage(QPointer<MeetingCoordinator> self, QString userId, double seconds, bool polished);
+
+    // Transcript assembly.
+    void handle(const MeetingStreamEvent &event);
+    void handleFinalChunk(const MeetingStreamEvent &event);
+    MeetingSegment *openOrCreateSegment(const QString &speakerId, const std::optional<QString> &language,
+                                        std::int64_t startMs, std::int64_t endMs, MeetingDocument *meeting);
+    MeetingSegment *openSegment(const QString &speakerId) const;
+    void scheduleIdleFinalize(const QString &speakerId);
+    void finalizeIdleSegment(const QString &speakerId);
+    void removeGhostSegment(MeetingSegment *segment);
+    // Closes a turn: no live text, final, then translated or, without final text, removed.
+    void closeSegment(MeetingSegment *segment);
+
+    // Tail translation.
+    void streamTranslateTail(MeetingSegment *segment);
+    QCoro::Task<> translateChunk(QPointer<MeetingSegment> segment, QPointer<MeetingDocument> meeting,
+                                 MeetingSegment::TaskHandle handle, QString chunk, QString target, QString userId,
+                                 std::int64_t end);
 
     State m_state = State::idle;
     MeetingDocument *m_currentMeeting = nullptr;
@@ -116,4 +208,31 @@ private:
     std::uint64_t m_reloadGeneration = 0;
     QSet<QUuid> m_segmentsLoading;
     std::chrono::milliseconds m_errorAutoClearDelay{4000};
+
+    // The live meeting.
+    float m_audioLevel = 0;
+    std::unique_ptr<AudioEngine> m_audioEngine;
+    SonioxMeetingSocket *m_soniox = nullptr;
+    QuotaWatchdog *m_quotaWatchdog = nullptr;
+    std::shared_ptr<TimerSource> m_timers;
+    std::function<std::chrono::nanoseconds()> m_monotonicNow;
+    std::function<QDateTime()> m_wallNow;
+
+    std::shared_ptr<std::stop_source> m_audioPipeTask;
+    std::shared_ptr<std::stop_source> m_transcriptTask;
+    TimerSource::HandlePtr m_timerTask;
+    TimerSource::HandlePtr m_audioLevelTask;
+    QHash<QString, QPointer<MeetingSegment>> m_openSegmentBySpeaker;
+    std::map<QString, TimerSource::HandlePtr> m_idleFinalizeTasks;
+    std::list<std::shared_ptr<TimerSource::HandlePtr>> m_errorClearTimers;
+    bool m_isPaused = false;
+    bool m_useSonioxTranslation = false;
+    std::optional<std::chrono::nanoseconds> m_sessionStart;
+    double m_accumulatedSeconds = 0;
+
+    // Which meeting the running tasks belong to, and how far its start or stop has come.
+    std::uint64_t m_meetingGeneration = 0;
+    bool m_startInProgress = false;
+    bool m_stopInProgress = false;
+    bool m_stopRequested = false;
 };

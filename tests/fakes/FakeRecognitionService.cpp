@@ -1,6 +1,9 @@
 #include "fakes/FakeRecognitionService.h"
 
 #include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -65,9 +68,94 @@ void FakeRecognitionService::inspectRequest(QTcpSocket *socket)
         socket->disconnectFromHost();
         return;
     }
+    if (m_holdUpgrades) {
+        socket->setProperty("requestPath", requestPath);
+        m_heldUpgrades.append(socket);
+        return;
+    }
+    handOver(socket, requestPath);
+}
+
+void FakeRecognitionService::handOver(QTcpSocket *socket, const QString &requestPath)
+{
     disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     m_pendingPaths.append(requestPath);
     m_server->handleConnection(socket);
+}
+
+void FakeRecognitionService::holdUpgrades(bool hold)
+{
+    m_holdUpgrades = hold;
+    if (hold)
+        return;
+    const QList<QPointer<QTcpSocket>> held = std::exchange(m_heldUpgrades, {});
+    for (const QPointer<QTcpSocket> &socket : held)
+        if (socket && socket->state() == QAbstractSocket::ConnectedState)
+            handOver(socket, socket->property("requestPath").toString());
+}
+
+FakeRecognitionService::Token FakeRecognitionService::finalToken(QString text, qint64 startMs, qint64 endMs,
+                                                                 std::optional<QString> speaker,
+                                                                 std::optional<QString> language)
+{
+    Token t;
+    t.text = std::move(text);
+    t.isFinal = true;
+    t.startMs = startMs;
+    t.endMs = endMs;
+    t.speaker = std::move(speaker);
+    t.language = std::move(language);
+    return t;
+}
+
+FakeRecognitionService::Token FakeRecognitionService::partialToken(QString text, std::optional<QString> speaker,
+                                                                   std::optional<QString> language)
+{
+    Token t;
+    t.text = std::move(text);
+    t.speaker = std::move(speaker);
+    t.language = std::move(language);
+    return t;
+}
+
+FakeRecognitionService::Token FakeRecognitionService::translationToken(QString text, std::optional<QString> speaker,
+                                                                       bool isFinal)
+{
+    Token t;
+    t.text = std::move(text);
+    t.isFinal = isFinal;
+    t.speaker = std::move(speaker);
+    t.translationStatus = QStringLiteral("translation");
+    return t;
+}
+
+FakeRecognitionService::Token FakeRecognitionService::markerToken(QString text, std::optional<QString> speaker)
+{
+    Token t;
+    t.text = std::move(text);
+    t.isFinal = true;
+    t.speaker = std::move(speaker);
+    return t;
+}
+
+QByteArray FakeRecognitionService::resultMessage(const QList<Token> &tokens)
+{
+    QJsonArray list;
+    for (const Token &t : tokens) {
+        QJsonObject o{{QStringLiteral("text"), t.text}, {QStringLiteral("is_final"), t.isFinal}};
+        if (t.startMs)
+            o.insert(QStringLiteral("start_ms"), *t.startMs);
+        if (t.endMs)
+            o.insert(QStringLiteral("end_ms"), *t.endMs);
+        if (t.language)
+            o.insert(QStringLiteral("language"), *t.language);
+        if (t.speaker)
+            o.insert(QStringLiteral("speaker"), *t.speaker);
+        if (t.translationStatus)
+            o.insert(QStringLiteral("translation_status"), *t.translationStatus);
+        list.append(o);
+    }
+    return QJsonDocument(QJsonObject{{QStringLiteral("tokens"), list}}).toJson(QJsonDocument::Compact);
 }
 
 void FakeRecognitionService::acceptWebSocket()
@@ -84,7 +172,10 @@ void FakeRecognitionService::acceptWebSocket()
         connect(socket, &QWebSocket::textMessageReceived, this,
                 [this, index](const QString &message) { onText(index, message.toUtf8()); });
         connect(socket, &QWebSocket::binaryMessageReceived, this,
-                [this, index](const QByteArray &frame) { m_connections[index].binaryFrames.append(frame); });
+                [this, index](const QByteArray &frame) {
+                    m_connections[index].binaryFrames.append(frame);
+                    m_connections[index].order.append('B');
+                });
         connect(socket, &QWebSocket::disconnected, this, [this, index, socket] {
             m_connections[index].closed = true;
             m_connections[index].closeCode = int(socket->closeCode());
@@ -97,6 +188,7 @@ void FakeRecognitionService::onText(int index, const QByteArray &message)
 {
     Connection &connection = m_connections[index];
     connection.textMessages.append(message);
+    connection.order.append('T');
     if (!connection.config) {
         connection.config = message;
         Q_EMIT configReceived(index);

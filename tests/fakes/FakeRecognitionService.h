@@ -31,6 +31,7 @@ public:
 
     struct Connection {
         QString path;
+        QByteArray order; // one letter per message received, in order: 'T' text, 'B' binary
         std::optional<QByteArray> config; // the first text message
         QList<QByteArray> textMessages;   // every text message, the configuration included
         QList<QByteArray> binaryFrames;
@@ -38,6 +39,26 @@ public:
         bool closed = false;
         std::optional<int> closeCode;
     };
+
+    // One token of a result message as the service sends it; absent members are left out.
+    struct Token {
+        QString text;
+        bool isFinal = false;
+        std::optional<qint64> startMs;
+        std::optional<qint64> endMs;
+        std::optional<QString> language;
+        std::optional<QString> speaker;
+        std::optional<QString> translationStatus;
+    };
+    // Shorthands: final and non-final source text of a speaker, a final translation, a marker.
+    static Token finalToken(QString text, qint64 startMs, qint64 endMs, std::optional<QString> speaker = std::nullopt,
+                            std::optional<QString> language = std::nullopt);
+    static Token partialToken(QString text, std::optional<QString> speaker = std::nullopt,
+                              std::optional<QString> language = std::nullopt);
+    static Token translationToken(QString text, std::optional<QString> speaker = std::nullopt, bool isFinal = true);
+    static Token markerToken(QString text, std::optional<QString> speaker = std::nullopt);
+    // {"tokens":[…]} of these tokens.
+    static QByteArray resultMessage(const QList<Token> &tokens);
 
     explicit FakeRecognitionService(QObject *parent = nullptr);
     ~FakeRecognitionService() override;
@@ -48,6 +69,9 @@ public:
     // The next `count` upgrade requests get an HTTP error instead of a WebSocket.
     void refuseNextUpgrades(int count, int status = 503);
     int upgradeRequests() const { return m_upgradeRequests; }
+    // While held, upgrade requests wait unanswered (the client stays "connecting"); releasing lets
+    // the waiting ones through.
+    void holdUpgrades(bool hold);
     int refusedUpgrades() const { return m_refusedUpgrades; }
 
     // Played on every connection after its configuration, and after each finalize request.
@@ -68,6 +92,7 @@ Q_SIGNALS:
 private:
     void acceptTcp();
     void inspectRequest(QTcpSocket *socket);
+    void handOver(QTcpSocket *socket, const QString &requestPath);
     void acceptWebSocket();
     void onText(int index, const QByteArray &message);
     void play(int index, QList<Step> steps, std::optional<int> closeCode);
@@ -78,6 +103,8 @@ private:
     int m_refuseStatus = 503;
     int m_upgradeRequests = 0;
     int m_refusedUpgrades = 0;
+    bool m_holdUpgrades = false;
+    QList<QPointer<QTcpSocket>> m_heldUpgrades;
     QList<QString> m_pendingPaths; // paths of upgrades handed to the WebSocket server, in order
     QList<Step> m_afterConfig;
     QList<Step> m_afterFinalize;

@@ -1,0 +1,21 @@
+#pragma once
+#include <QString>
+#include <QStringView>
+
+// Text measured in user-perceived characters (grapheme clusters), not UTF-16 units: what the
+// meeting code counts, cuts and shows.
+namespace Graphemes {
+
+qsizetype count(QStringView text);
+// The UTF-16 offset after the first `characters` characters; the whole length when the text is shorter.
+qsizetype offsetAfter(QStringView text, qsizetype characters);
+// The first `characters` characters.
+QString prefix(QStringView text, qsizetype characters);
+// The text without its first `characters` characters.
+QString dropPrefix(QStringView text, qsizetype characters);
+
+// Spaces and tabs removed at both ends; line breaks stay.
+QString trimHorizontal(QStringView text);
+bool isHorizontalSpaceOnly(QStringView text);
+
+} // namespace Graphemes
