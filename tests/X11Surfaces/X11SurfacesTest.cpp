@@ -207,7 +207,8 @@ TEST_F(X11SurfacesTest, ThreeModeChangesShowOneLabelThatHides1200msAfterTheLast)
     ASSERT_NE(pill.labelWindow(), nullptr);
     EXPECT_TRUE(pill.labelWindow()->isVisible());
     ASSERT_TRUE(waitUntil([&] { return pill.labelWindow() == nullptr; }, 2s));
-    EXPECT_GE(sinceLast.elapsed(), 1150);
+    // Qt's default (coarse) timers may fire up to 5% early.
+    EXPECT_GE(sinceLast.elapsed(), 1130);
     EXPECT_LE(sinceLast.elapsed(), 1700);
     // The label never took the focus either.
     EXPECT_TRUE(editor.focused());
