@@ -408,6 +408,24 @@ TEST_F(TranscriptionSessionTest, AKeyFailureLeavesNothingRunning)
     EXPECT_TRUE(rig.backend.requests().isEmpty());
 }
 
+TEST_F(TranscriptionSessionTest, AMicrophoneThatDoesNotStartFailsTheStartAndChangesNothing)
+{
+    rig.state.setCurrentTranscript(QStringLiteral("the previous text"));
+    session = rig.makeSession();
+    rig.input->failNextStarts(1);
+    EXPECT_THROW(runSync(session->start(TranscriptionMode::direct)), AudioInputError);
+    rig.input->setAbsent();
+    EXPECT_THROW(runSync(session->start(TranscriptionMode::direct)), AudioEngineError);
+
+    EXPECT_EQ(rig.players.plays().size(), 2u) << "the cue has already played";
+    EXPECT_FALSE(rig.state.isRecording());
+    EXPECT_EQ(rig.state.currentTranscript(), QStringLiteral("the previous text"));
+    EXPECT_EQ(rig.keyService->requests, 0);
+    EXPECT_FALSE(session->quotaWatchdog().task);
+    EXPECT_FALSE(session->hasRunningTasks());
+    EXPECT_EQ(rig.recognition.upgradeRequests(), 0);
+}
+
 TEST_F(TranscriptionSessionTest, WithoutAKeyCacheEachStartAsksForAKey)
 {
     rig.backend.route("POST", "/session", fakes::ScriptedResponse::json(200, QJsonObject{{"key", "k-fresh-0042"}}));
