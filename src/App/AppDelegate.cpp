@@ -28,11 +28,6 @@ RawParts rawParts(const QString &text)
     return {m.captured(1), authority};
 }
 
-// Log lines carry the address without its query: payment and sign-in returns hold codes and ids.
-QString withoutQuery(const QUrl &url)
-{
-    return url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
-}
 } // namespace
 
 AppDelegate::AppDelegate(QObject *parent)
@@ -51,9 +46,10 @@ void AppDelegate::handleUrl(const QString &text)
     const QUrl url(text, QUrl::StrictMode);
     if (text.isEmpty() || !url.isValid())
         return;
-    vlog(QStringLiteral("URL scheme received: ") + withoutQuery(url));
-
     const RawParts raw = rawParts(text);
+    // Only scheme and host: the rest of a sign-in or payment return can carry tokens and ids.
+    vlog(QStringLiteral("URL scheme received: ") + raw.scheme + QStringLiteral("://") + raw.host);
+
     auto &center = NotificationCenter::defaultCenter();
     if (raw.scheme == QLatin1String("talwen-mac")) {
         if (raw.host == QLatin1String("payment-complete"))

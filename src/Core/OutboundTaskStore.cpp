@@ -1,6 +1,12 @@
 #include "Core/OutboundTaskStore.h"
 
 #include "App/DebugLog.h"
+#include "Core/OutboundCallSocket.h"
+#include "Network/DecodingError.h"
+#include "Network/EncodingError.h"
+#include "Network/OutboundEndpoint.h"
+#include "Network/OutboundEndpointError.h"
+#include "Network/URLError.h"
 #include "Platform/UserDefaults.h"
 #include "Utilities/CancellableSleep.h"
 
@@ -13,7 +19,9 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -31,6 +39,51 @@ QCoro::Task<> runSweepLoop(QPointer<OutboundTaskStore> store, std::stop_token to
     }
 }
 
+// The number as the user typed it, without the blanks and hyphens between its digit groups.
+QString withoutBlanksAndHyphens(const QString &text)
+{
+    QString cleaned = text;
+    cleaned.remove(QLatin1Char(' '));
+    cleaned.remove(QLatin1Char('-'));
+    return cleaned;
+}
+
+// A failed call start as the debug log shows it: the kind of error and its own text, never an
+// address (Qt's network error strings carry the whole URL and are not used).
+QString describeForLog(const std::exception &error)
+{
+    if (const auto *url = dynamic_cast<const URLError *>(&error))
+        return QStringLiteral("URLError.") + url->codeName() + QStringLiteral(": ") + url->errorDescription();
+    if (const auto *backend = dynamic_cast<const OutboundEndpointError *>(&error))
+        return QStringLiteral("OutboundEndpointError(%1): ").arg(backend->code()) + backend->errorDescription();
+    if (const auto *decoding = dynamic_cast<const DecodingError *>(&error))
+        return QStringLiteral("DecodingError(") + decoding->underlying() + QStringLiteral("): ")
+            + decoding->errorDescription();
+    if (const auto *encoding = dynamic_cast<const EncodingError *>(&error))
+        return QStringLiteral("EncodingError(") + encoding->underlying() + QStringLiteral("): ")
+            + encoding->errorDescription();
+    return QString::fromUtf8(error.what());
+}
+
+QString userTextOf(const std::exception &error)
+{
+    if (const auto *localized = dynamic_cast<const LocalizedError *>(&error))
+        return localized->errorDescription();
+    return QString::fromUtf8(error.what());
+}
+
+// The call backend's host and port as the user would check them.
+QString backendAddressText()
+{
+    const QUrl base = OutboundEndpoint::baseURL();
+    QString text = base.host();
+    if (text.contains(QLatin1Char(':')))
+        text = QLatin1Char('[') + text + QLatin1Char(']');
+    if (base.port() >= 0)
+        text += QLatin1Char(':') + QString::number(base.port());
+    return text.isEmpty() ? QStringLiteral("127.0.0.1:3004") : text;
+}
+
 QString defaultAsideFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/talwen");
@@ -39,6 +92,13 @@ QString defaultAsideFolder()
 } // namespace
 
 const QString OutboundTaskStore::kDefaultsKey = QStringLiteral("outboundTasks_v1");
+
+OutboundTaskStore::SocketFactory OutboundTaskStore::defaultSocketFactory()
+{
+    return [](const QString &callId, const QUuid &taskId, OutboundTaskStore *store) -> std::shared_ptr<CallEventSocket> {
+        return OutboundCallSocket::create(callId, taskId, store);
+    };
+}
 
 OutboundTaskStore::OutboundTaskStore(UserDefaults &defaults, QObject *parent)
     : OutboundTaskStore(defaults, Environment{}, parent)
@@ -57,7 +117,14 @@ OutboundTaskStore::OutboundTaskStore(UserDefaults &defaults, Environment environ
     sweepZombieCallingTasks();
     if (!m_tasks.isEmpty())
         m_selectedId = m_tasks.first().id;
-    for (const OutboundTask &task : std::as_const(m_tasks)) {
+    const ReferenceDate now = m_environment.now();
+    const QList<OutboundTask> launched = m_tasks;
+    for (const OutboundTask &task : launched) {
+        // A timed dial whose moment has passed while the application was closed is not made.
+        if (task.status == OutboundTask::Status::pending && task.scheduledAt && *task.scheduledAt > now) {
+            scheduleDial(task.id, *task.scheduledAt, task.dialUserId.value_or(QString()),
+                         task.dialUserLanguage.value_or(QStringLiteral("zh")));
+        }
         // Calls still running on the backend report to their task again.
         if (task.status == OutboundTask::Status::calling && !task.callId.isEmpty())
             startSocket(task);
@@ -70,7 +137,9 @@ OutboundTaskStore::~OutboundTaskStore()
     stopPeriodicSweep();
     for (auto &[id, timer] : m_scheduledTimers)
         timer.request_stop();
-    for (auto &[id, socket] : m_sockets)
+    // Closing a socket leads back into forgetSocket(): walk a list of our own.
+    const auto sockets = std::exchange(m_sockets, {});
+    for (const auto &[id, socket] : sockets)
         socket->disconnect();
 }
 
@@ -120,23 +189,38 @@ void OutboundTaskStore::add(const OutboundTask &task)
 
 void OutboundTaskStore::update(const OutboundTask &task)
 {
-    const qsizetype index = indexOf(task.id);
-    if (index < 0)
+    if (indexOf(task.id) < 0)
         return;
-    m_tasks[index] = task;
-    Q_EMIT taskUpdated(task.id);
-    Q_EMIT tasksChanged();
-    saveToDefaults();
+    replaceTask(task);
     if (OutboundTask::endsCall(task.status))
         stopSocket(task.id);
 }
 
+void OutboundTaskStore::applyCallEvent(const OutboundTask &task)
+{
+    if (indexOf(task.id) < 0)
+        return;
+    replaceTask(task);
+}
+
+void OutboundTaskStore::replaceTask(const OutboundTask &task)
+{
+    m_tasks[indexOf(task.id)] = task;
+    Q_EMIT taskUpdated(task.id);
+    Q_EMIT tasksChanged();
+    saveToDefaults();
+}
+
+void OutboundTaskStore::forgetSocket(const QUuid &taskId, const CallEventSocket *socket)
+{
+    const auto found = m_sockets.find(taskId);
+    if (found != m_sockets.end() && found->second.get() == socket)
+        m_sockets.erase(found);
+}
+
 void OutboundTaskStore::deleteTask(const QUuid &id)
 {
-    if (auto timer = m_scheduledTimers.find(id); timer != m_scheduledTimers.end()) {
-        timer->second.request_stop();
-        m_scheduledTimers.erase(timer);
-    }
+    cancelScheduledDial(id);
     stopSocket(id);
     m_tasks.removeIf([&id](const OutboundTask &task) { return task.id == id; });
     Q_EMIT tasksChanged();
@@ -265,4 +349,209 @@ void OutboundTaskStore::stopSocket(const QUuid &taskId)
     const std::shared_ptr<CallEventSocket> socket = found->second;
     m_sockets.erase(found);
     socket->disconnect();
+}
+
+void OutboundTaskStore::cancelScheduledDial(const QUuid &taskId)
+{
+    if (auto timer = m_scheduledTimers.find(taskId); timer != m_scheduledTimers.end()) {
+        timer->second.request_stop();
+        m_scheduledTimers.erase(timer);
+    }
+}
+
+void OutboundTaskStore::scheduleDial(const QUuid &taskId, ReferenceDate at, const QString &userId,
+                                     const QString &userLanguage)
+{
+    cancelScheduledDial(taskId);
+    if (auto scheduled = task(taskId)) {
+        scheduled->dialUserId = userId;
+        scheduled->dialUserLanguage = userLanguage;
+        update(*scheduled);
+    }
+    // The entry is in place before the timer starts: a moment already past dials at once, and
+    // that dial removes the entry again.
+    std::stop_source timer;
+    m_scheduledTimers.insert_or_assign(taskId, timer);
+    runScheduledDial(this, taskId, at, userId, userLanguage, timer.get_token());
+}
+
+QCoro::Task<> OutboundTaskStore::runScheduledDial(QPointer<OutboundTaskStore> store, QUuid taskId, ReferenceDate at,
+                                                  QString userId, QString userLanguage, std::stop_token token)
+{
+    // Sleep in steps and look at the wall clock after each: a single timer neither reaches weeks
+    // ahead nor counts the time the machine was suspended.
+    for (;;) {
+        if (token.stop_requested() || !store)
+            co_return;
+        const double remainingMs = at.secondsSince(store->now()) * 1000.0;
+        if (!(remainingMs > 0))
+            break;
+        const double step = std::min(remainingMs, double(store->m_environment.scheduleRecheck.count()));
+        co_await sleepFor(std::chrono::milliseconds(qint64(std::ceil(step))), token);
+    }
+    if (token.stop_requested() || !store)
+        co_return;
+    // A task dialled by hand, cancelled or deleted meanwhile is not dialled again.
+    const auto due = store->task(taskId);
+    if (!due || due->status != OutboundTask::Status::pending)
+        co_return;
+    co_await store->dispatchDial(taskId, userId, userLanguage);
+}
+
+QCoro::Task<bool> OutboundTaskStore::dispatchDial(QUuid taskId, QString userId, QString userLanguage)
+{
+    const QString prefix = QStringLiteral("dispatchDial[") + OutboundTask::idText(taskId).left(8);
+    vlog(prefix + QStringLiteral("] enter"));
+
+    auto found = task(taskId);
+    if (!found) {
+        vlog(prefix + QStringLiteral("] ABORT: task not in store"));
+        co_return false;
+    }
+    if (!found->plan) {
+        vlog(prefix + QStringLiteral("] ABORT: task.plan is nil"));
+        found->status = OutboundTask::Status::failed;
+        found->summary = QStringLiteral("任务计划缺失，无法拨号。请删除此任务后重新创建。");
+        update(*found);
+        co_return false;
+    }
+
+    // No event of an earlier call may reach the task any more.
+    stopSocket(taskId);
+    cancelScheduledDial(taskId);
+
+    OutboundTask dialled = *found;
+    dialled.callId = OutboundEndpoint::newOutboundCallId();
+    dialled.status = OutboundTask::Status::calling;
+    dialled.calledAt = m_environment.now();
+    dialled.connectedAt.reset();
+    dialled.duration.reset();
+    dialled.summary.reset();
+    dialled.summaryTranslated.reset();
+    dialled.liveProgress.reset();
+    dialled.whatITried.reset();
+    dialled.unresolvedQuestion.reset();
+    dialled.decisionOptions.reset();
+    dialled.scheduledAt.reset();
+    dialled.transcript.clear();
+    dialled.dialUserId = userId;
+    dialled.dialUserLanguage = userLanguage;
+    update(dialled);
+
+    // The socket is open before the call is placed, so that no early event of the call is lost.
+    startSocket(dialled);
+    if (const auto socket = m_sockets.find(taskId); socket != m_sockets.end()) {
+        const std::shared_ptr<CallEventSocket> opening = socket->second;
+        QPointer<OutboundTaskStore> self(this);
+        co_await opening->untilOpen(m_environment.socketOpenWait);
+        if (!self)
+            co_return false;
+    }
+    vlog(prefix + QStringLiteral("] WS opened, callId=") + dialled.callId + QStringLiteral(", about to POST /calls"));
+
+    OutboundEndpoint::StartCallRequest request;
+    request.callId = dialled.callId;
+    request.userId = userId;
+    request.phoneNumber = withoutBlanksAndHyphens(dialled.phoneNumber);
+    request.targetLanguage = dialled.plan->language.value_or(QStringLiteral("en"));
+    request.userLanguage = userLanguage;
+    request.task = dialled.plan->toTaskBriefing();
+    request.plan = *dialled.plan;
+    request.instructions = QString();
+    if (dialled.dialUserPhone) {
+        const QString userPhone = withoutBlanksAndHyphens(*dialled.dialUserPhone);
+        if (!userPhone.isEmpty())
+            request.userPhone = userPhone;
+    }
+
+    QPointer<OutboundTaskStore> self(this);
+    std::optional<OutboundEndpoint::StartCallResponse> answer;
+    QString failureLog;
+    QString failureText;
+    try {
+        answer = co_await OutboundEndpoint::startCall(std::move(request));
+    } catch (const std::exception &error) {
+        failureLog = describeForLog(error);
+        failureText = userTextOf(error);
+    }
+    if (!self)
+        co_return false;
+
+    if (!answer) {
+        vlog(prefix + QStringLiteral("] POST /calls THREW (in detached): ") + failureLog);
+        // The task may have changed or gone while the request was under way, or been dialled
+        // again: a late failure of this start must not fail the newer call.
+        if (auto current = task(taskId); current && current->callId == dialled.callId) {
+            current->status = OutboundTask::Status::failed;
+            current->summary = humanReadableDialError(failureText);
+            update(*current);
+        }
+        co_return false;
+    }
+
+    const QString success = answer->success ? (*answer->success ? QStringLiteral("Optional(true)") : QStringLiteral("Optional(false)"))
+                                            : QStringLiteral("nil");
+    vlog(prefix + QStringLiteral("] POST /calls returned: success=") + success + QStringLiteral(" error=")
+         + answer->error.value_or(QStringLiteral("nil")));
+    if (answer->success == true)
+        co_return true;
+    if (auto current = task(taskId); current && current->callId == dialled.callId) {
+        current->status = OutboundTask::Status::failed;
+        current->summary = humanReadableDialError(answer->error.value_or(QString()));
+        update(*current);
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> OutboundTaskStore::redialWithUserDecision(QUuid taskId, OutboundTask::DecisionOption option,
+                                                            std::optional<QString> extraNote)
+{
+    auto found = task(taskId);
+    if (!found || !found->plan)
+        co_return false;
+
+    QString context = found->plan->context.value_or(QString());
+    context += QStringLiteral("\n\n[USER 已对上轮的 needs_user_decision 做了决定]");
+    context += QStringLiteral("\n  USER PICKED: ") + option.title;
+    if (option.detail)
+        context += QStringLiteral(" — ") + *option.detail;
+    if (extraNote)
+        context += QStringLiteral("\n  USER ADDED: ") + *extraNote;
+    context += QStringLiteral("\n  → 本轮通话请按此决定继续，不要再问对方相同的问题。");
+    found->plan->context = context;
+
+    found->whatITried.reset();
+    found->unresolvedQuestion.reset();
+    found->decisionOptions.reset();
+    found->audit.reset();
+    update(*found);
+
+    const QString userId = found->dialUserId.value_or(QString());
+    const QString userLanguage = found->dialUserLanguage.value_or(QStringLiteral("zh"));
+    co_return co_await dispatchDial(taskId, userId, userLanguage);
+}
+
+QString OutboundTaskStore::humanReadableDialError(const QString &error)
+{
+    if (error.isEmpty())
+        return QStringLiteral("通话没有接通。后端没有返回具体原因，请重试一次。");
+    const QString lower = error.toLower();
+    const auto mentions = [&lower](std::initializer_list<const char *> pieces) {
+        for (const char *piece : pieces) {
+            if (lower.contains(QLatin1String(piece)))
+                return true;
+        }
+        return false;
+    };
+    if (mentions({"cancel"}))
+        return QStringLiteral("拨号请求被打断了。请重试。");
+    if (mentions({"timed out", "timeout"}))
+        return QStringLiteral("拨号请求超时。可能是网络不稳定，请重试。");
+    if (mentions({"could not connect", "offline", "network"}))
+        return QStringLiteral("网络连接失败。请检查后端服务（") + backendAddressText() + QStringLiteral("）和网络连接后重试。");
+    if (mentions({"disabled", "d17"}))
+        return QStringLiteral("Telnyx 账户余额不足，请充值后重试。");
+    if (mentions({"whitelist", "d13"}))
+        return QStringLiteral("号码所在国家未开通拨打权限，请到 Telnyx 控制台为该国家开通后重试。");
+    return QStringLiteral("通话没有打出去：") + error;
 }

@@ -5,8 +5,11 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUuid>
+
+#include <QCoroTask>
 
 #include <chrono>
 #include <functional>
@@ -18,8 +21,8 @@
 class UserDefaults;
 
 // Every AI call task of the application, newest first, persisted whole under "outboundTasks_v1"
-// after every change. Keeps one event socket per running call and fails calls that went stale
-// without an ending, at launch and every minute.
+// after every change. Keeps one event socket per running call, dials tasks now or at their time,
+// and fails calls that went stale without an ending, at launch and every minute.
 class OutboundTaskStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<OutboundTask> tasks READ tasks WRITE setTasks NOTIFY tasksChanged)
@@ -29,12 +32,20 @@ public:
     using SocketFactory = std::function<std::shared_ptr<CallEventSocket>(
         const QString &callId, const QUuid &taskId, OutboundTaskStore *store)>;
 
+    // The call event socket of this application (OutboundCallSocket).
+    static SocketFactory defaultSocketFactory();
+
     // What the store takes from its surroundings; tests replace the clock, the sockets and the
     // sweep period.
     struct Environment {
         std::function<ReferenceDate()> now = &ReferenceDate::now;
-        SocketFactory makeSocket; // none: running calls are not watched
+        SocketFactory makeSocket = defaultSocketFactory(); // none: running calls are not watched
         std::chrono::milliseconds sweepInterval = std::chrono::seconds(60);
+        // How long a timed dial sleeps before it looks at the clock again. A timer alone would
+        // not count a suspend, nor reach further than about 24 days.
+        std::chrono::milliseconds scheduleRecheck = std::chrono::seconds(60);
+        // How long a dial waits for its event socket to open before it asks for the call anyway.
+        std::chrono::milliseconds socketOpenWait = std::chrono::seconds(5);
         QString asideFolder; // where an unreadable stored list is kept; empty: the data folder
     };
 
@@ -62,6 +73,29 @@ public:
     // was selected. The call itself, if running, is left alone: no hang-up is sent.
     void deleteTask(const QUuid &id);
 
+    // Records the user and language in the task and dials it at `at` if it is still pending then
+    // (at once for a moment already past). Replaces an earlier timed dial of the task.
+    void scheduleDial(const QUuid &taskId, ReferenceDate at, const QString &userId, const QString &userLanguage);
+    // Dials the task now with a new call id: opens its event socket, then asks the call backend to
+    // place the call. True only when the backend accepted it; every failure ends as a failed task
+    // whose summary explains it. Never throws.
+    QCoro::Task<bool> dispatchDial(QUuid taskId, QString userId, QString userLanguage);
+    // Tells the AI what the user decided and dials again; false when the task or its plan is missing.
+    QCoro::Task<bool> redialWithUserDecision(QUuid taskId, OutboundTask::DecisionOption option,
+                                             std::optional<QString> extraNote = std::nullopt);
+    // The text a failed call start leaves in the task's summary, from the backend's or the
+    // network's error text.
+    static QString humanReadableDialError(const QString &error);
+
+    // What the call event socket writes back: like update(), but the task's socket stays open
+    // even for a status that ends the call, because the report's audit and decision options
+    // follow on the same connection. The socket closes itself when the call is over.
+    void applyCallEvent(const OutboundTask &task);
+    // A socket that closed itself is dropped from the store (only when it is still the task's).
+    void forgetSocket(const QUuid &taskId, const CallEventSocket *socket);
+    // The store's clock.
+    ReferenceDate now() const { return m_environment.now(); }
+
     // Whether an event socket is open for the task.
     bool hasSocket(const QUuid &taskId) const { return m_sockets.count(taskId) != 0; }
     // Where the last unreadable stored list was put aside; empty when none was.
@@ -81,6 +115,10 @@ private:
     void startPeriodicSweep();
     void stopPeriodicSweep();
     void startSocket(const OutboundTask &task);
+    void cancelScheduledDial(const QUuid &taskId);
+    void replaceTask(const OutboundTask &task);
+    static QCoro::Task<> runScheduledDial(QPointer<OutboundTaskStore> store, QUuid taskId, ReferenceDate at,
+                                          QString userId, QString userLanguage, std::stop_token token);
     void stopSocket(const QUuid &taskId);
     qsizetype indexOf(const QUuid &id) const;
 

@@ -1,28 +1,28 @@
 #include "Models/JsonObjectReader.h"
 
+#include "Network/JsonReader.h"
+
 #include <cmath>
 #include <limits>
 
-std::optional<QJsonValue> JsonObjectReader::member(const char *key) const
+template <typename Read, typename T>
+T JsonObjectReader::attempt(Read read, T fallback)
 {
-    const QJsonValue value = m_object.value(QLatin1StringView(key));
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    return value;
+    try {
+        return read(JsonReader(m_object));
+    } catch (const DecodingError &) {
+        m_ok = false;
+        return fallback;
+    }
 }
 
 std::optional<std::int64_t> JsonObjectReader::wholeNumber(const QJsonValue &value)
 {
-    if (!value.isDouble())
+    try {
+        return JsonReader(QJsonObject{{QStringLiteral("n"), value}}).integer(QStringLiteral("n"));
+    } catch (const DecodingError &) {
         return std::nullopt;
-    // toInteger gives the default for fractions and for values outside the 64-bit range; two
-    // different defaults tell a real value from the fallback.
-    const qint64 first = value.toInteger(0);
-    if (first != 0)
-        return first;
-    if (value.toInteger(1) == 0)
-        return 0;
-    return std::nullopt;
+    }
 }
 
 double JsonObjectReader::finite(double value)
@@ -34,88 +34,65 @@ double JsonObjectReader::finite(double value)
     return value;
 }
 
-std::optional<QString> JsonObjectReader::optionalString(const char *key)
+namespace {
+QString name(const char *key) { return QString::fromLatin1(key); }
+
+std::optional<QJsonObject> objectOf(const std::optional<QJsonValue> &value, const JsonReader &reader, const char *key)
 {
-    const auto value = member(key);
     if (!value)
         return std::nullopt;
-    if (!value->isString())
-        return mismatch<QString>();
-    return value->toString();
+    return JsonReader(*value, reader.path(name(key))).object();
+}
+} // namespace
+
+std::optional<QString> JsonObjectReader::optionalString(const char *key)
+{
+    return attempt([key](const JsonReader &r) { return r.optionalString(name(key)); }, std::optional<QString>());
 }
 
 std::optional<double> JsonObjectReader::optionalDouble(const char *key)
 {
-    const auto value = member(key);
-    if (!value)
-        return std::nullopt;
-    if (!value->isDouble())
-        return mismatch<double>();
-    return value->toDouble();
+    return attempt([key](const JsonReader &r) { return r.optionalNumber(name(key)); }, std::optional<double>());
 }
 
 std::optional<bool> JsonObjectReader::optionalBool(const char *key)
 {
-    const auto value = member(key);
-    if (!value)
-        return std::nullopt;
-    if (!value->isBool())
-        return mismatch<bool>();
-    return value->toBool();
+    return attempt([key](const JsonReader &r) { return r.optionalBoolean(name(key)); }, std::optional<bool>());
 }
 
 std::optional<std::int64_t> JsonObjectReader::optionalInteger(const char *key)
 {
-    const auto value = member(key);
-    if (!value)
-        return std::nullopt;
-    const auto whole = wholeNumber(*value);
-    if (!whole)
-        return mismatch<std::int64_t>();
-    return whole;
+    return attempt([key](const JsonReader &r) { return r.optionalInteger(name(key)); },
+                   std::optional<std::int64_t>());
 }
 
 std::optional<QJsonObject> JsonObjectReader::optionalObject(const char *key)
 {
-    const auto value = member(key);
-    if (!value)
-        return std::nullopt;
-    if (!value->isObject())
-        return mismatch<QJsonObject>();
-    return value->toObject();
+    return attempt([key](const JsonReader &r) { return objectOf(r.optionalValue(name(key)), r, key); },
+                   std::optional<QJsonObject>());
 }
 
 QString JsonObjectReader::requiredString(const char *key)
 {
-    if (!member(key))
-        fail();
-    return optionalString(key).value_or(QString());
+    return attempt([key](const JsonReader &r) { return r.string(name(key)); }, QString());
 }
 
 double JsonObjectReader::requiredDouble(const char *key)
 {
-    if (!member(key))
-        fail();
-    return optionalDouble(key).value_or(0);
+    return attempt([key](const JsonReader &r) { return r.number(name(key)); }, 0.0);
 }
 
 bool JsonObjectReader::requiredBool(const char *key)
 {
-    if (!member(key))
-        fail();
-    return optionalBool(key).value_or(false);
+    return attempt([key](const JsonReader &r) { return r.boolean(name(key)); }, false);
 }
 
 std::int64_t JsonObjectReader::requiredInteger(const char *key)
 {
-    if (!member(key))
-        fail();
-    return optionalInteger(key).value_or(0);
+    return attempt([key](const JsonReader &r) { return r.integer(name(key)); }, std::int64_t(0));
 }
 
 QJsonObject JsonObjectReader::requiredObject(const char *key)
 {
-    if (!member(key))
-        fail();
-    return optionalObject(key).value_or(QJsonObject());
+    return attempt([key](const JsonReader &r) { return *objectOf(r.value(name(key)), r, key); }, QJsonObject());
 }

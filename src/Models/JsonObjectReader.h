@@ -6,10 +6,9 @@
 #include <cstdint>
 #include <optional>
 
-// Reads the members of one JSON object for the model and wire types. A required member that is
-// missing or of the wrong kind, or an optional member that is present (not null) with the wrong kind,
-// marks the whole read as failed; callers check ok() once at the end. Integer members must hold whole
-// numbers that fit a signed 64-bit integer.
+// The non-throwing face of JsonReader for the model types: a required member that is missing or of
+// the wrong kind, or an optional member present (not null) with the wrong kind, marks the whole read
+// as failed; callers check ok() once at the end. The rules themselves are JsonReader's.
 class JsonObjectReader {
 public:
     explicit JsonObjectReader(QJsonObject object) : m_object(std::move(object)) {}
@@ -36,15 +35,9 @@ public:
     static double finite(double value);
 
 private:
-    // The member when present and not null.
-    std::optional<QJsonValue> member(const char *key) const;
-    // A present value of the wrong kind fails the read.
-    template <typename T>
-    std::optional<T> mismatch()
-    {
-        m_ok = false;
-        return std::nullopt;
-    }
+    // Runs one JsonReader read; a decoding failure marks the read as failed and gives `fallback`.
+    template <typename Read, typename T>
+    T attempt(Read read, T fallback);
 
     QJsonObject m_object;
     bool m_ok = true;

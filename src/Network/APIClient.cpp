@@ -1,11 +1,19 @@
 #include "Network/APIClient.h"
 
 #include "App/DebugLog.h"
+#include "Auth/AuthSession.h"
+#include "Network/AuthError.h"
+#include "Network/AuthErrorBody.h"
 #include "Network/APIError.h"
 #include "Network/HttpTransport.h"
 #include "Network/SessionErrorResponse.h"
 #include "Network/UrlBuilder.h"
+#include "Network/URLError.h"
 #include "Utilities/BuildSettings.h"
+
+#include <QPointer>
+
+#include <functional>
 
 namespace APIClient {
 
@@ -44,7 +52,84 @@ APIError refusal(const HttpTransport::Response &response)
     return APIError::quotaExceeded(body.totalSeconds.value_or(0), body.plan.value_or(QStringLiteral("free")));
 }
 
+using RequestBuilder = std::function<HttpTransport::Request(const QString &token)>;
+
+HttpTransport::Request bearerRequest(const QByteArray &method, const QUrl &url, const QString &token)
+{
+    HttpTransport::Request request;
+    request.method = method;
+    request.url = url;
+    request.timeout = authedTimeout;
+    request.headers.append({"Authorization", "Bearer " + token.toUtf8()});
+    return request;
+}
+
+// One bearer call: token, send, and at most one forced refresh with a resend.
+QCoro::Task<QJsonValue> runAuthed(AuthSession *rawSession, RequestBuilder buildRequest)
+{
+    QPointer<AuthSession> session(rawSession);
+    if (!session)
+        throw AuthError::plain(AuthError::Case::missingToken);
+    QString token = co_await session->validAccessToken();
+    HttpTransport::Request first = buildRequest(token);
+    HttpTransport::Response response = co_await HttpTransport::send(std::move(first));
+
+    if (needsAuthRetry(response.status, response.body)) {
+        if (!session)
+            throw AuthError::plain(AuthError::Case::missingToken);
+        co_await session->forceRefresh();
+        if (!session)
+            throw AuthError::plain(AuthError::Case::missingToken);
+        token = co_await session->validAccessToken();
+        HttpTransport::Request second = buildRequest(token);
+        response = co_await HttpTransport::send(std::move(second));
+    }
+
+    if (response.status < 200 || response.status > 299) {
+        const AuthErrorBody body = response.bodyTooLarge ? AuthErrorBody{} : AuthErrorBody::decode(response.body);
+        throw AuthError::from(response.status, body.error, body.detail);
+    }
+    if (response.bodyTooLarge)
+        throw DecodingError(QStringLiteral("the answer is too large"));
+    co_return WireJson::parse(response.body);
+}
+
 } // namespace
+
+bool needsAuthRetry(int status, const QByteArray &body)
+{
+    if (status == 401)
+        return true;
+    if (status == 400)
+        return AuthErrorBody::decode(body).error == QStringLiteral("Missing userId");
+    return false;
+}
+
+QCoro::Task<QJsonValue> authedGetJson(QString path, QueryItems queryItems, AuthSession *session)
+{
+    const auto url = UrlBuilder::join(baseURL(), path, UrlBuilder::query(queryItems));
+    if (!url)
+        throw URLError(URLError::Code::badURL);
+    RequestBuilder build = [url = *url](const QString &token) { return bearerRequest("GET", url, token); };
+    co_return co_await runAuthed(session, std::move(build));
+}
+
+QCoro::Task<QJsonValue> authedPostJson(QString path, QJsonObject body, AuthSession *session)
+{
+    const auto url = UrlBuilder::join(baseURL(), path);
+    if (!url)
+        throw URLError(URLError::Code::badURL);
+    // Encoded before anything is sent, so an unencodable body never costs a token refresh.
+    const QByteArray encoded = WireJson::encode(body);
+    RequestBuilder build = [url = *url, encoded](const QString &token) {
+        HttpTransport::Request request = bearerRequest("POST", url, token);
+        request.headers.prepend({"Content-Type", "application/json"});
+        request.body = encoded;
+        request.hasBody = true;
+        return request;
+    };
+    co_return co_await runAuthed(session, std::move(build));
+}
 
 QUrl baseURL() { return BuildSettings::apiBaseUrl(); }
 

@@ -1,8 +1,11 @@
 #pragma once
 #include "Network/JsonReader.h"
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QUrl>
 
@@ -12,9 +15,11 @@
 #include <optional>
 #include <type_traits>
 
-// The product backend's client for requests without credentials: the anonymous JSON POSTs of
-// voice typing ("/session", "/polish-plus", "/translate", "/usage"), and the two base addresses
-// every other backend client builds on.
+class AuthSession;
+
+// The product backend's client: the anonymous JSON POSTs of voice typing ("/session",
+// "/polish-plus", "/translate", "/usage"), the bearer requests of the signed-in account, and the
+// two base addresses every other backend client builds on.
 namespace APIClient {
 
 // The product backend's base address (build setting; a loopback override in tests and local
@@ -49,6 +54,35 @@ Response decodeAnswer(const QJsonValue &answer)
     }
 }
 } // namespace detail
+
+// Bearer requests. The session supplies the access token (refreshed when close to expiry); when
+// the backend answers that the credential did not arrive or was not accepted (401, or 400
+// "Missing userId"), the token is refreshed once and the request sent once more, built afresh.
+// Throws what the session throws (AuthError::missingToken when signed out, a refresh failure),
+// URLError when no answer arrives, AuthError for a non-2xx final answer (by status and code),
+// EncodingError before sending an unencodable body, DecodingError for an unreadable 2xx answer.
+using QueryItems = QList<QPair<QString, QString>>;
+inline constexpr std::chrono::milliseconds authedTimeout{30000};
+
+QCoro::Task<QJsonValue> authedGetJson(QString path, QueryItems queryItems, AuthSession *session);
+QCoro::Task<QJsonValue> authedPostJson(QString path, QJsonObject body, AuthSession *session);
+
+// Whether an answer asks for one forced refresh and a resend.
+bool needsAuthRetry(int status, const QByteArray &body);
+
+template <typename Response>
+QCoro::Task<Response> authedGet(QString path, QueryItems queryItems, AuthSession *session)
+{
+    const QJsonValue answer = co_await authedGetJson(std::move(path), std::move(queryItems), session);
+    co_return detail::decodeAnswer<Response>(answer);
+}
+
+template <typename Response>
+QCoro::Task<Response> authedPost(QString path, QJsonObject body, AuthSession *session)
+{
+    const QJsonValue answer = co_await authedPostJson(std::move(path), std::move(body), session);
+    co_return detail::decodeAnswer<Response>(answer);
+}
 
 // The same, decoded as `Response`.
 template <typename Response>

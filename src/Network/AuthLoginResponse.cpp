@@ -1,5 +1,7 @@
 #include "Network/AuthLoginResponse.h"
 
+#include "Auth/AuthDateParser.h"
+
 #include "Network/JsonReader.h"
 
 AuthLoginResponse AuthLoginResponse::fromJson(const QJsonValue &json)
@@ -40,4 +42,15 @@ std::optional<UserQuota> AuthLoginResponse::toUserQuota() const
     quota.monthKey = *monthKey;
     quota.registered = true;
     return quota;
+}
+
+std::optional<AuthTokens> AuthLoginResponse::toTokens() const
+{
+    const std::optional<QDateTime> accessExpires = AuthDateParser::parse(accessExpiresAt);
+    if (!accessExpires)
+        return std::nullopt;
+    const std::optional<QDateTime> refreshExpires = AuthDateParser::parse(refreshExpiresAt);
+    if (!refreshExpires)
+        return std::nullopt;
+    return AuthTokens{accessToken, refreshToken, *accessExpires, *refreshExpires};
 }

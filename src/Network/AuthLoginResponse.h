@@ -1,4 +1,5 @@
 #pragma once
+#include "Auth/AuthTokens.h"
 #include "Models/UserQuota.h"
 #include "Network/AuthModeSeconds.h"
 #include "Network/LinkedIdentity.h"
@@ -32,4 +33,8 @@ struct AuthLoginResponse {
     // The quota snapshot of a login, or nothing unless the answer carries "totalSeconds",
     // "monthlySeconds", "monthKey" and "modeSeconds".
     std::optional<UserQuota> toUserQuota() const;
+
+    // The token pair of the answer, or nothing when either expiry text is not in the exact date
+    // form of the tokens.
+    std::optional<AuthTokens> toTokens() const;
 };

@@ -10,8 +10,6 @@
 
 namespace {
 
-// 2^63: the first double beyond signed 64 bits.
-constexpr double int64Bound = 9223372036854775808.0;
 
 QString typeName(const QJsonValue &v)
 {
@@ -139,12 +137,14 @@ std::int64_t JsonReader::integer(const QString &key) const
     const QJsonValue v = value(key);
     if (!v.isDouble())
         mismatch(path(key), "an integer", v);
-    const double d = v.toDouble();
-    if (!std::isfinite(d) || std::trunc(d) != d || d >= int64Bound || d < -int64Bound)
-        throw DecodingError(QStringLiteral("\"%1\" is not a whole number that fits 64 bits").arg(path(key)));
-    // Integers beyond 2^53 keep their exact value in QJsonValue; the double check above only
-    // decides the range.
-    return v.toInteger(static_cast<qint64>(d));
+    // QJsonValue keeps integers of the text exactly (beyond 2^53 too); toInteger gives its default
+    // for fractions and for values outside 64 bits, and two different defaults tell the cases apart.
+    const qint64 first = v.toInteger(0);
+    if (first != 0)
+        return first;
+    if (v.toInteger(1) == 0)
+        return 0;
+    throw DecodingError(QStringLiteral("\"%1\" is not a whole number that fits 64 bits").arg(path(key)));
 }
 
 std::optional<std::int64_t> JsonReader::optionalInteger(const QString &key) const

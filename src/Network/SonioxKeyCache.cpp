@@ -57,8 +57,10 @@ bool SonioxKeyCache::hasFreshKey() const
 QCoro::Task<QString> SonioxKeyCache::getKey(QString userId, UserPlan plan, TranscriptionMode mode,
                                             std::optional<QString> email, std::optional<QString> name)
 {
-    if (hasFreshKey())
-        co_return *m_cachedKey;
+    if (hasFreshKey()) {
+        const QString key = *m_cachedKey; // co_return would move out of the cached member itself
+        co_return key;
+    }
     std::shared_ptr<Fetching> fetching = m_inFlight;
     if (!fetching)
         fetching = startFetch({std::move(userId), UserPlans::rawValue(plan), TranscriptionModes::rawValue(mode),

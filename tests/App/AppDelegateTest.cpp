@@ -3,6 +3,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/SingleInstance.h"
 
+#include "support/DebugLogCapture.h"
 #include "support/RunSync.h"
 
 #include <gtest/gtest.h>
@@ -60,9 +61,19 @@ TEST(AppDelegate, RoutesTheApplicationUrls)
         EXPECT_EQ(r.notification, c.notification) << c.url;
         EXPECT_EQ(r.apple.isValid(), c.apple) << c.url;
         EXPECT_EQ(r.activations, c.activations) << c.url;
-        if (!c.notification.isEmpty())
+        if (!c.notification.isEmpty()) {
             EXPECT_EQ(r.object, QUrl(QString::fromUtf8(c.url))) << c.url;
+        }
     }
+}
+
+TEST(AppDelegate, LogsOnlySchemeAndHost)
+{
+    testing_support::DebugLogCapture log;
+    route(QStringLiteral("talwen-mac://apple-callback?code=SECRET-CODE&id_token=SECRET-TOKEN"));
+    EXPECT_EQ(log.matching(QStringLiteral("URL scheme received")),
+              QStringList{QStringLiteral("URL scheme received: talwen-mac://apple-callback")});
+    EXPECT_FALSE(log.contains(QStringLiteral("SECRET")));
 }
 
 TEST(SingleInstance, ASecondLaunchForwardsItsArgumentsAndStepsBack)

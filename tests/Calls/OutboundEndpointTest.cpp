@@ -182,7 +182,7 @@ class OutboundEndpointErrors : public OutboundEndpointTest, public ::testing::Wi
 TEST_P(OutboundEndpointErrors, DescribeTheAnswer)
 {
     const ErrorCase &c = GetParam();
-    for (const QByteArray path : {QByteArray("/plan"), QByteArray("/plan-narrative"), QByteArray("/calls")})
+    for (const QByteArray &path : {QByteArray("/plan"), QByteArray("/plan-narrative"), QByteArray("/calls")})
         backend.route("POST", path, ScriptedResponse::raw(c.status, c.body, "application/json"));
 
     const auto planError = failureOf<OutboundEndpointError>(OutboundEndpoint::requestPlan({}));

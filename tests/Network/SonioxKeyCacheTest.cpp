@@ -75,6 +75,7 @@ TEST_F(SonioxKeyCacheTest, AKeyIsReusedUntil3300SecondsHavePassed)
     now = arrived.addMSecs(3300 * 1000 - 1);
     EXPECT_TRUE(cache.hasFreshKey());
     EXPECT_EQ(runSync(key()), "k-1");
+    EXPECT_EQ(runSync(key()), "k-1"); // handing the key out leaves it cached
     EXPECT_EQ(sessionRequests(), 1);
 
     now = arrived.addSecs(3300);

@@ -1,11 +1,37 @@
 #include "fakes/FakeCallBackend.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTcpSocket>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
 namespace fakes {
+
+namespace {
+constexpr QByteArrayView kEventPathPrefix = "/ws/";
+}
+
+EventFrame EventFrame::json(const QJsonValue &value)
+{
+    EventFrame frame;
+    if (value.isArray())
+        frame.data = QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    else
+        frame.data = QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    return frame;
+}
+
+EventFrame EventFrame::text(QByteArray utf8) { return {std::move(utf8), false}; }
+
+EventFrame EventFrame::binaryFrame(QByteArray bytes) { return {std::move(bytes), true}; }
 
 FakeCallBackend::FakeCallBackend(QObject *parent)
     : FakeHttpServer(parent),
-      m_address(std::make_unique<testing_support::ScopedEnv>("TALWEN_PHONE_BASE_URL", baseUrl().toEncoded()))
+      m_address(std::make_unique<testing_support::ScopedEnv>("TALWEN_PHONE_BASE_URL", baseUrl().toEncoded())),
+      m_webSocketServer(new QWebSocketServer(QStringLiteral("FakeCallBackend"), QWebSocketServer::NonSecureMode, this))
 {
+    connect(m_webSocketServer, &QWebSocketServer::newConnection, this, &FakeCallBackend::acceptEventSocket);
     route("POST", "/plan", [this](const RecordedRequest &) {
         return ScriptedResponse::json(200, QJsonObject{{QStringLiteral("reply"), m_planReply}});
     });
@@ -42,6 +68,121 @@ QList<RecordedRequest> FakeCallBackend::hangupRequests() const
             out.append(request);
     }
     return out;
+}
+
+} // namespace fakes
+
+namespace fakes {
+
+bool FakeCallBackend::takeOverConnection(QTcpSocket *socket, const RecordedRequest &head)
+{
+    if (m_refuseEventSockets || !head.path.startsWith(kEventPathPrefix))
+        return false;
+    m_webSocketServer->handleConnection(socket);
+    return true;
+}
+
+void FakeCallBackend::acceptEventSocket()
+{
+    while (QWebSocket *socket = m_webSocketServer->nextPendingConnection()) {
+        socket->setParent(this);
+        const QString callId = socket->requestUrl().path().mid(kEventPathPrefix.size());
+        EventSocket &entry = m_eventSockets[callId];
+        entry.socket = socket;
+        entry.open = true;
+        m_openedOrder.append(callId);
+        connect(socket, &QWebSocket::aboutToClose, this, [this, callId] {
+            EventSocket &closing = m_eventSockets[callId];
+            // Emitted with the peer's code when the client's close frame arrives first.
+            if (!closing.closingByUs && closing.socket)
+                closing.clientCloseCode = int(closing.socket->closeCode());
+        });
+        connect(socket, &QWebSocket::disconnected, this, [this, callId] {
+            EventSocket &closed = m_eventSockets[callId];
+            closed.open = false;
+            closed.ended = true;
+            if (closed.socket)
+                closed.socket->deleteLater();
+        });
+        QList<EventFrame> frames = m_eventsOnOpen + entry.pending;
+        entry.pending.clear();
+        for (const EventFrame &frame : std::as_const(frames))
+            send(entry, frame);
+        Q_EMIT eventSocketOpened(callId);
+    }
+}
+
+void FakeCallBackend::send(EventSocket &entry, const EventFrame &frame)
+{
+    if (frame.binary)
+        entry.socket->sendBinaryMessage(frame.data);
+    else
+        entry.socket->sendTextMessage(QString::fromUtf8(frame.data));
+}
+
+void FakeCallBackend::pushEvent(const QString &callId, const EventFrame &frame)
+{
+    EventSocket &entry = m_eventSockets[callId];
+    if (entry.open && entry.socket)
+        send(entry, frame);
+    else if (!entry.ended)
+        entry.pending.append(frame);
+}
+
+void FakeCallBackend::pushEvents(const QString &callId, const QList<EventFrame> &frames)
+{
+    for (const EventFrame &frame : frames)
+        pushEvent(callId, frame);
+}
+
+void FakeCallBackend::closeEventSocket(const QString &callId, QWebSocketProtocol::CloseCode code)
+{
+    EventSocket &entry = m_eventSockets[callId];
+    if (!entry.socket)
+        return;
+    entry.closingByUs = true;
+    entry.socket->close(code);
+}
+
+void FakeCallBackend::dropEventSocket(const QString &callId)
+{
+    EventSocket &entry = m_eventSockets[callId];
+    if (!entry.socket)
+        return;
+    entry.closingByUs = true;
+    entry.socket->abort();
+}
+
+bool FakeCallBackend::isEventSocketOpen(const QString &callId) const
+{
+    const auto found = m_eventSockets.constFind(callId);
+    return found != m_eventSockets.constEnd() && found->open;
+}
+
+bool FakeCallBackend::eventSocketEnded(const QString &callId) const
+{
+    const auto found = m_eventSockets.constFind(callId);
+    return found != m_eventSockets.constEnd() && found->ended;
+}
+
+std::optional<int> FakeCallBackend::clientCloseCode(const QString &callId) const
+{
+    const auto found = m_eventSockets.constFind(callId);
+    if (found == m_eventSockets.constEnd())
+        return std::nullopt;
+    return found->clientCloseCode;
+}
+
+QList<QByteArray> FakeCallBackend::callOrder() const
+{
+    QList<QByteArray> order;
+    for (const RecordedRequest &request : requests()) {
+        if (request.method == "GET" && request.path.startsWith(kEventPathPrefix))
+            order.append("GET " + request.path);
+        else if (request.method == "POST" && request.path == "/calls")
+            order.append("POST /calls");
+    }
+    return order;
 }
 
 } // namespace fakes

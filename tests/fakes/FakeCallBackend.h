@@ -5,14 +5,35 @@
 // The AI call operations answer like a working backend until a test scripts them otherwise (with
 // the setters below, or a route of its own): POST "plan" gives the planner reply, "plan-narrative"
 // the narrative, "calls" accepts the call, and "calls/<id>/hangup" ends it, for any call id.
+//
+// The event WebSocket of a call, "/ws/<callId>", lives on the same port. It stays silent until a
+// test pushes frames to it (frames pushed before the client has connected wait for it), closes
+// or drops on demand, and records the close code the client sent.
 #include "fakes/FakeHttpServer.h"
 #include "support/ScopedEnv.h"
 
+#include <QMap>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QWebSocketProtocol>
 
 #include <memory>
 
+class QWebSocket;
+class QWebSocketServer;
+
 namespace fakes {
+
+// One WebSocket message as the backend sends it.
+struct EventFrame {
+    QByteArray data;
+    bool binary = false;
+
+    static EventFrame json(const QJsonValue &value); // a text frame
+    static EventFrame text(QByteArray utf8);
+    static EventFrame binaryFrame(QByteArray bytes);
+};
 
 class FakeCallBackend : public FakeHttpServer {
     Q_OBJECT
@@ -33,7 +54,54 @@ public:
     QList<RecordedRequest> hangupRequests() const;
     static bool isHangupPath(const QByteArray &path);
 
+    // Upgrades to "/ws/<id>" and POSTs to "/calls", as "GET /ws/<id>" and "POST /calls", in the
+    // order they arrived.
+    QList<QByteArray> callOrder() const;
+
+    // Sent to every event socket as soon as it opens.
+    void setEventsOnOpen(QList<EventFrame> frames) { m_eventsOnOpen = std::move(frames); }
+    // Sent to the call's event socket; kept until it opens.
+    void pushEvent(const QString &callId, const EventFrame &frame);
+    void pushEvents(const QString &callId, const QList<EventFrame> &frames);
+    // Ends the call's event socket with a close frame, or by dropping the connection.
+    void closeEventSocket(const QString &callId, QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodeNormal);
+    void dropEventSocket(const QString &callId);
+    // Upgrades to "/ws/..." are answered with 404 while set.
+    void setRefuseEventSockets(bool refuse) { m_refuseEventSockets = refuse; }
+
+    // Call ids of the event sockets, in the order they opened.
+    QStringList eventSocketCallIds() const { return m_openedOrder; }
+    bool isEventSocketOpen(const QString &callId) const;
+    // The close code of the client's close frame; absent while open, or when the client dropped
+    // the connection without one.
+    std::optional<int> clientCloseCode(const QString &callId) const;
+    bool eventSocketEnded(const QString &callId) const;
+
+Q_SIGNALS:
+    void eventSocketOpened(const QString &callId);
+
+protected:
+    bool takeOverConnection(QTcpSocket *socket, const RecordedRequest &head) override;
+
 private:
+    struct EventSocket {
+        QPointer<QWebSocket> socket;
+        QList<EventFrame> pending;
+        bool open = false;
+        bool ended = false;
+        bool closingByUs = false;
+        std::optional<int> clientCloseCode;
+    };
+
+    void acceptEventSocket();
+    void send(EventSocket &entry, const EventFrame &frame);
+
+    QWebSocketServer *m_webSocketServer = nullptr;
+    QMap<QString, EventSocket> m_eventSockets;
+    QStringList m_openedOrder;
+    QList<EventFrame> m_eventsOnOpen;
+    bool m_refuseEventSockets = false;
+
     std::unique_ptr<testing_support::ScopedEnv> m_address;
     QString m_planReply = QStringLiteral("OK");
     QString m_narrative = QStringLiteral("OK");

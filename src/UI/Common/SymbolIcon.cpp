@@ -1,0 +1,84 @@
+#include "UI/Common/SymbolIcon.h"
+
+#include <QFile>
+#include <QHash>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace {
+// Symbol → freedesktop name. Symbols without a fitting standard icon map to an empty name.
+const QHash<QString, QString> &table()
+{
+    static const QHash<QString, QString> names{
+        {QStringLiteral("mic.fill"), QStringLiteral("audio-input-microphone")},
+        {QStringLiteral("sparkles"), QString()},
+        {QStringLiteral("globe"), QStringLiteral("applications-internet")},
+        {QStringLiteral("captions.bubble.fill"), QString()},
+        {QStringLiteral("lock.fill"), QStringLiteral("changes-prevent")},
+        {QStringLiteral("gear"), QStringLiteral("preferences-system")},
+        {QStringLiteral("waveform"), QString()},
+        {QStringLiteral("waveform.badge.minus"), QString()},
+        {QStringLiteral("checkmark"), QStringLiteral("object-select")},
+        {QStringLiteral("checkmark.circle.fill"), QString()},
+        {QStringLiteral("circle"), QString()},
+        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("dialog-warning")},
+        {QStringLiteral("xmark.circle.fill"), QString()},
+        {QStringLiteral("arrow.up.circle.fill"), QString()},
+        {QStringLiteral("stop.fill"), QStringLiteral("media-playback-stop")},
+    };
+    return names;
+}
+} // namespace
+
+QString SymbolIcon::themeName(const QString &symbol)
+{
+    return table().value(symbol);
+}
+
+QString SymbolIcon::resourcePath(const QString &symbol)
+{
+    return QStringLiteral(":/icons/") + symbol + QStringLiteral(".svg");
+}
+
+bool SymbolIcon::isKnown(const QString &symbol)
+{
+    return table().contains(symbol);
+}
+
+QIcon SymbolIcon::icon(const QString &symbol)
+{
+    const QIcon own(resourcePath(symbol));
+    const QString name = themeName(symbol);
+    if (name.isEmpty())
+        return own;
+    return QIcon::fromTheme(name + QStringLiteral("-symbolic"), QIcon::fromTheme(name, own));
+}
+
+QPixmap SymbolIcon::pixmap(const QString &symbol, int pixelSize, const QColor &color, qreal devicePixelRatio)
+{
+    const int device = qMax(1, qRound(pixelSize * devicePixelRatio));
+    QImage image(device, device, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QString name = themeName(symbol);
+        // The single-colour "-symbolic" variant suits a tinted symbol best.
+        const QIcon themed = name.isEmpty()
+            ? QIcon()
+            : QIcon::fromTheme(name + QStringLiteral("-symbolic"), QIcon::fromTheme(name));
+        if (!themed.isNull()) {
+            painter.drawPixmap(0, 0, themed.pixmap(QSize(device, device)));
+        } else {
+            QSvgRenderer svg(resourcePath(symbol));
+            if (svg.isValid())
+                svg.render(&painter, QRectF(0, 0, device, device));
+        }
+        // Symbols are single-colour shapes: keep their alpha, take the requested colour.
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(image.rect(), color);
+    }
+    QPixmap result = QPixmap::fromImage(image);
+    result.setDevicePixelRatio(devicePixelRatio);
+    return result;
+}

@@ -1,0 +1,119 @@
+#include "UI/MenuBar/CardFrame.h"
+
+#include "UI/Common/SurfaceStyle.h"
+
+#include <QEnterEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+
+namespace {
+QColor mix(const QColor &a, const QColor &b, qreal t)
+{
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
+                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+}
+} // namespace
+
+CardFrame::CardFrame(TranscriptionMode mode, QWidget *parent)
+    : QWidget(parent)
+    , m_mode(mode)
+    , m_animation(new QVariantAnimation(this))
+{
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_drawnBorder = targetBorder();
+    m_fromBorder = m_drawnBorder;
+    m_animation->setDuration(120);
+    m_animation->setEasingCurve(QEasingCurve::InOutQuad);
+    m_animation->setStartValue(0.0);
+    m_animation->setEndValue(1.0);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        const qreal t = value.toReal();
+        const CardStyle::Border target = targetBorder();
+        m_drawnBorder = {mix(m_fromBorder.color, target.color, t),
+                         m_fromBorder.width + (target.width - m_fromBorder.width) * t};
+        m_drawnScale = m_fromScale + (targetScale() - m_fromScale) * t;
+        update();
+    });
+}
+
+void CardFrame::setSelected(bool selected)
+{
+    if (m_selected == selected)
+        return;
+    m_selected = selected;
+    selectionChanged();
+    animateToTarget();
+}
+
+void CardFrame::setHoveringMode(std::optional<TranscriptionMode> mode)
+{
+    if (m_hovering == mode)
+        return;
+    m_hovering = mode;
+    animateToTarget();
+}
+
+CardStyle::Border CardFrame::targetBorder() const
+{
+    return CardStyle::border(m_mode, m_selected, m_hovering, SurfaceStyle::separator(this));
+}
+
+qreal CardFrame::targetScale() const
+{
+    return CardStyle::scale(m_mode, m_hovering);
+}
+
+void CardFrame::animateToTarget()
+{
+    m_animation->stop();
+    m_fromBorder = m_drawnBorder;
+    m_fromScale = m_drawnScale;
+    if (!isVisible()) {
+        // Nothing to animate on screen: jump to the end state.
+        m_drawnBorder = targetBorder();
+        m_drawnScale = targetScale();
+        update();
+        return;
+    }
+    m_animation->start();
+}
+
+void CardFrame::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre = QRectF(rect()).center();
+    painter.translate(centre);
+    painter.scale(m_drawnScale, m_drawnScale);
+    painter.translate(-centre);
+    const qreal half = m_drawnBorder.width / 2;
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), 10, 10);
+    painter.fillPath(shape, SurfaceStyle::controlBackground(this));
+    painter.setPen(QPen(m_drawnBorder.color, m_drawnBorder.width));
+    painter.drawPath(shape);
+}
+
+void CardFrame::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    Q_EMIT hoverChanged(m_mode);
+}
+
+void CardFrame::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    Q_EMIT hoverChanged(std::nullopt);
+}
+
+void CardFrame::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_animation->state() == QAbstractAnimation::Stopped) {
+        m_drawnBorder = targetBorder();
+        update();
+    }
+}

@@ -1,0 +1,318 @@
+#include "UI/RecordingPanel/RecordingOverlayView.h"
+
+#include "App/AppState.h"
+#include "Platform/UrlOpener.h"
+#include "UI/Common/ChipButton.h"
+#include "UI/Common/SurfaceStyle.h"
+#include "UI/Common/SymbolIcon.h"
+#include "UI/RecordingPanel/ActivitySpinner.h"
+#include "UI/RecordingPanel/AudioWaveformView.h"
+#include "UI/RecordingPanel/FlatLineView.h"
+#include "Utilities/BuildSettings.h"
+#include "Utilities/L10n.h"
+
+#include <QAbstractButton>
+#include <QFontMetrics>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+using namespace RecordingOverlayModel;
+
+namespace {
+constexpr int contentWidth = 300 - 2 * 12;
+
+// A chromeless button showing one symbol, optionally on a filled circle.
+class SymbolButton final : public QAbstractButton {
+public:
+    SymbolButton(QString symbol, int symbolSize, QColor color, QSize size, QColor circle, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_symbol(std::move(symbol))
+        , m_symbolSize(symbolSize)
+        , m_color(std::move(color))
+        , m_circle(std::move(circle))
+    {
+        setFixedSize(size);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (m_circle.isValid()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(isDown() ? m_circle.darker(112) : m_circle);
+            painter.drawEllipse(QRectF(rect()));
+        }
+        const QPixmap symbol = SymbolIcon::pixmap(m_symbol, m_symbolSize, m_color, devicePixelRatioF());
+        painter.drawPixmap((width() - m_symbolSize) / 2, (height() - m_symbolSize) / 2, symbol);
+    }
+
+private:
+    QString m_symbol;
+    int m_symbolSize;
+    QColor m_color;
+    QColor m_circle;
+};
+
+QLabel *textLabel(const QFont &font, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+// A centred, wrapping label of at most two lines.
+QLabel *twoLineLabel(const QFont &font, const QColor &color, QWidget *parent)
+{
+    QLabel *label = textLabel(font, color, parent);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+// Sizes a wrapping label to its text: one line as wide as it needs up to `maxWidth`, then up to two
+// lines at `maxWidth`; what goes beyond two lines is cut off.
+void fitTwoLines(QLabel *label, int maxWidth)
+{
+    const QFontMetrics metrics(label->font());
+    const int width = qMin(maxWidth, metrics.horizontalAdvance(label->text()) + 1);
+    const int lines = metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, label->text()).height();
+    label->setFixedSize(width, qMin(lines, metrics.lineSpacing() * 2));
+}
+
+QLabel *symbolLabel(const QString &symbol, int size, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setFixedSize(size, size);
+    label->setPixmap(SymbolIcon::pixmap(symbol, size, color, label->devicePixelRatioF()));
+    return label;
+}
+} // namespace
+
+RecordingOverlayView::RecordingOverlayView(AppState &appState, std::function<void()> onStop, QColor talwenGreen,
+                                           QWidget *parent)
+    : QWidget(parent)
+    , m_appState(appState)
+    , m_onStop(std::move(onStop))
+    , m_talwenGreen(std::move(talwenGreen))
+{
+    setFixedWidth(300);
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(12, 6, 12, 6);
+    stack->setSpacing(4);
+
+    m_topArea = new QWidget(this);
+    auto *top = new QVBoxLayout(m_topArea);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+    m_toast = buildToast();
+    m_banner = buildBanner();
+    m_upgradeCard = buildUpgradeCard();
+    m_errorText = twoLineLabel(SurfaceStyle::font(12, QFont::Medium), SurfaceStyle::withAlpha(SurfaceStyle::red(), 0.9),
+                               m_topArea);
+    m_transcript = textLabel(SurfaceStyle::font(12), SurfaceStyle::withAlpha(SurfaceStyle::gray(), 0.7), m_topArea);
+    m_transcript->setAlignment(Qt::AlignCenter);
+    m_transcript->setFixedWidth(contentWidth);
+    for (QWidget *element : {m_toast, m_banner, m_upgradeCard, static_cast<QWidget *>(m_errorText),
+                             static_cast<QWidget *>(m_transcript)}) {
+        element->hide();
+        top->addWidget(element, 0, Qt::AlignHCenter);
+    }
+    stack->addWidget(m_topArea);
+    stack->addWidget(buildBottomRow());
+
+    // Each new top element fades in.
+    m_fade = new QGraphicsOpacityEffect(m_topArea);
+    m_fade->setEnabled(false);
+    m_topArea->setGraphicsEffect(m_fade);
+    m_fadeIn = new QVariantAnimation(this);
+    m_fadeIn->setDuration(200);
+    m_fadeIn->setStartValue(0.0);
+    m_fadeIn->setEndValue(1.0);
+    m_fadeIn->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_fadeIn, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { m_fade->setOpacity(v.toReal()); });
+    connect(m_fadeIn, &QVariantAnimation::finished, this, [this] { m_fade->setEnabled(false); });
+
+    for (auto signal : {&AppState::inviteRewardJustGrantedChanged, &AppState::fairUseWarningPendingChanged,
+                        &AppState::errorMessageChanged, &AppState::displayTranscriptChanged,
+                        &AppState::isPolishingChanged, &AppState::isRecordingChanged})
+        connect(&m_appState, signal, this, &RecordingOverlayView::refresh);
+    connect(&m_appState, &AppState::currentModeChanged, this, &RecordingOverlayView::refreshColors);
+    connect(&m_appState, &AppState::audioLevelChanged, this, [this] { m_waveform->setLevel(m_appState.audioLevel()); });
+    refresh();
+}
+
+QWidget *RecordingOverlayView::buildToast()
+{
+    auto *toast = new QWidget(m_topArea);
+    auto *row = new QHBoxLayout(toast);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    row->addStretch(1);
+    QLabel *party = textLabel(font(), SurfaceStyle::primaryText(this), toast);
+    party->setText(QStringLiteral("\U0001F389"));
+    row->addWidget(party);
+    m_toastText = textLabel(SurfaceStyle::font(12, QFont::DemiBold), m_talwenGreen, toast);
+    row->addWidget(m_toastText);
+    row->addStretch(1);
+    return toast;
+}
+
+QWidget *RecordingOverlayView::buildBanner()
+{
+    auto *banner = new QWidget(m_topArea);
+    auto *row = new QHBoxLayout(banner);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addStretch(1);
+    row->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 11, SurfaceStyle::orange(), banner));
+    m_bannerText = twoLineLabel(SurfaceStyle::font(11, QFont::Medium), SurfaceStyle::orange(), banner);
+    m_bannerText->setText(L("voicetype.fair_use.banner"));
+    row->addWidget(m_bannerText);
+    m_bannerDismiss = new SymbolButton(QStringLiteral("xmark.circle.fill"), 11, SurfaceStyle::secondaryText(this),
+                                       QSize(14, 14), QColor(), banner);
+    row->addWidget(m_bannerDismiss);
+    row->addStretch(1);
+    connect(m_bannerDismiss, &QAbstractButton::clicked, this, [this] { m_appState.setFairUseWarningPending(false); });
+    return banner;
+}
+
+QWidget *RecordingOverlayView::buildUpgradeCard()
+{
+    auto *card = new QWidget(m_topArea);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    m_upgradeText = twoLineLabel(SurfaceStyle::font(12, QFont::Medium), SurfaceStyle::orange(), card);
+    column->addWidget(m_upgradeText, 0, Qt::AlignHCenter);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    buttons->addStretch(1);
+    ChipButton::Look chip;
+    chip.symbol = QStringLiteral("arrow.up.circle.fill");
+    chip.symbolPixelSize = 11;
+    chip.titlePixelSize = 12;
+    chip.titleWeight = QFont::DemiBold;
+    chip.padding = QMargins(12, 5, 12, 5);
+    chip.cornerRadius = 6;
+    chip.fill = m_talwenGreen;
+    m_upgradeChip = new ChipButton(L("upgrade.cta.button"), chip, card);
+    m_upgradeChip->setFocusPolicy(Qt::NoFocus);
+    buttons->addWidget(m_upgradeChip);
+
+    ChipButton::Look dismiss;
+    dismiss.titlePixelSize = 11;
+    dismiss.titleWeight = QFont::Normal;
+    dismiss.padding = QMargins(8, 5, 8, 5);
+    dismiss.foreground = SurfaceStyle::secondaryText(this);
+    m_upgradeDismiss = new ChipButton(L("upgrade.cta.dismiss"), dismiss, card);
+    m_upgradeDismiss->setFocusPolicy(Qt::NoFocus);
+    buttons->addWidget(m_upgradeDismiss);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+
+    connect(m_upgradeChip, &ChipButton::clicked, this, &RecordingOverlayView::openPaymentPage);
+    connect(m_upgradeDismiss, &ChipButton::clicked, this, [this] { m_appState.setErrorMessage(std::nullopt); });
+    return card;
+}
+
+QWidget *RecordingOverlayView::buildBottomRow()
+{
+    auto *bottom = new QWidget(this);
+    auto *row = new QHBoxLayout(bottom);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addStretch(1);
+
+    const QColor mode = SurfaceStyle::modeColor(m_appState.currentMode());
+    m_polishing = new QWidget(bottom);
+    auto *polishing = new QHBoxLayout(m_polishing);
+    polishing->setContentsMargins(0, 0, 0, 0);
+    polishing->setSpacing(10);
+    m_flatLine = new FlatLineView(mode, m_polishing);
+    m_spinner = new ActivitySpinner(mode, m_polishing);
+    polishing->addWidget(m_flatLine);
+    polishing->addWidget(m_spinner);
+    row->addWidget(m_polishing);
+
+    m_recording = new QWidget(bottom);
+    auto *recording = new QHBoxLayout(m_recording);
+    recording->setContentsMargins(0, 0, 0, 0);
+    recording->setSpacing(8);
+    m_waveform = new AudioWaveformView(28, mode, m_recording);
+    m_stop = new SymbolButton(QStringLiteral("stop.fill"), 9, Qt::white, QSize(24, 24), m_talwenGreen, m_recording);
+    recording->addWidget(m_waveform);
+    recording->addWidget(m_stop);
+    row->addWidget(m_recording);
+    row->addStretch(1);
+
+    connect(m_stop, &QAbstractButton::clicked, this, [this] {
+        if (m_onStop)
+            m_onStop();
+    });
+    return bottom;
+}
+
+void RecordingOverlayView::refresh()
+{
+    const Inputs inputs = Inputs::from(m_appState);
+    const TopSlot slot = RecordingOverlayModel::topSlot(inputs);
+    m_toastText->setText(referralToastText(inputs.inviteRewardJustGranted));
+    m_upgradeText->setText(inputs.errorMessage.value_or(QString()));
+    m_errorText->setText(inputs.errorMessage.value_or(QString()));
+    m_transcript->setText(transcriptTail(inputs.displayTranscript));
+    fitTwoLines(m_upgradeText, contentWidth);
+    fitTwoLines(m_errorText, contentWidth);
+    // The banner's row also holds the warning symbol and the dismiss button, 6 px apart.
+    fitTwoLines(m_bannerText, contentWidth - 11 - 14 - 2 * 6);
+
+    if (slot != m_topSlot) {
+        m_toast->setVisible(slot == TopSlot::referralToast);
+        m_banner->setVisible(slot == TopSlot::fairUseBanner);
+        m_upgradeCard->setVisible(slot == TopSlot::upgradeCard);
+        m_errorText->setVisible(slot == TopSlot::errorText);
+        m_transcript->setVisible(slot == TopSlot::liveTranscript);
+        m_topArea->setVisible(slot != TopSlot::nothing);
+        m_topSlot = slot;
+        if (slot != TopSlot::nothing && isVisible()) {
+            m_fade->setOpacity(0);
+            m_fade->setEnabled(true);
+            m_fadeIn->stop();
+            m_fadeIn->start();
+        }
+    }
+    m_topArea->setVisible(slot != TopSlot::nothing);
+
+    m_bottomRow = RecordingOverlayModel::bottomRow(inputs);
+    m_polishing->setVisible(m_bottomRow == BottomRow::polishingLine);
+    m_recording->setVisible(m_bottomRow == BottomRow::waveform);
+}
+
+void RecordingOverlayView::refreshColors()
+{
+    const QColor mode = SurfaceStyle::modeColor(m_appState.currentMode());
+    m_waveform->setColor(mode);
+    m_flatLine->setColor(mode);
+    m_spinner->setColor(mode);
+}
+
+void RecordingOverlayView::openPaymentPage()
+{
+    const QString userId = m_appState.userId().value_or(AppState::anonymousUserId());
+    const QUrl page = paymentPageUrl(BuildSettings::payUrl(), userId);
+    if (!page.isEmpty())
+        UrlOpener::shared().open(page);
+}

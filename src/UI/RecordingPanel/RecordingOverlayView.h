@@ -1,0 +1,82 @@
+#pragma once
+#include "UI/RecordingPanel/RecordingOverlayModel.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <functional>
+
+class AppState;
+class AudioWaveformView;
+class ChipButton;
+class FlatLineView;
+class ActivitySpinner;
+class QAbstractButton;
+class QGraphicsOpacityEffect;
+class QLabel;
+class QVariantAnimation;
+
+// The content of the recording panel: one notice or the live transcript on top, and below it the
+// waveform with the stop button, or the polishing line. Clear background: only its elements show.
+class RecordingOverlayView final : public QWidget {
+    Q_OBJECT
+public:
+    RecordingOverlayView(AppState &appState, std::function<void()> onStop, QColor talwenGreen,
+                         QWidget *parent = nullptr);
+
+    // Replaces the stop action (a panel built for an error text gets the recording's stop action).
+    void setOnStop(std::function<void()> onStop) { m_onStop = std::move(onStop); }
+    bool hasStopAction() const { return bool(m_onStop); }
+
+    RecordingOverlayModel::TopSlot topSlot() const { return m_topSlot; }
+    RecordingOverlayModel::BottomRow bottomRow() const { return m_bottomRow; }
+
+    QLabel *toastLabel() const { return m_toastText; }
+    QLabel *bannerLabel() const { return m_bannerText; }
+    QAbstractButton *bannerDismissButton() const { return m_bannerDismiss; }
+    QLabel *upgradeCardLabel() const { return m_upgradeText; }
+    ChipButton *upgradeChip() const { return m_upgradeChip; }
+    ChipButton *upgradeDismissButton() const { return m_upgradeDismiss; }
+    QLabel *errorLabel() const { return m_errorText; }
+    QLabel *transcriptLabel() const { return m_transcript; }
+    AudioWaveformView *waveform() const { return m_waveform; }
+    QAbstractButton *stopButton() const { return m_stop; }
+    FlatLineView *flatLine() const { return m_flatLine; }
+
+private:
+    QWidget *buildToast();
+    QWidget *buildBanner();
+    QWidget *buildUpgradeCard();
+    QWidget *buildBottomRow();
+    void refresh();
+    void refreshColors();
+    void openPaymentPage();
+
+    AppState &m_appState;
+    std::function<void()> m_onStop;
+    QColor m_talwenGreen;
+    RecordingOverlayModel::TopSlot m_topSlot = RecordingOverlayModel::TopSlot::nothing;
+    RecordingOverlayModel::BottomRow m_bottomRow = RecordingOverlayModel::BottomRow::waveform;
+
+    QWidget *m_topArea = nullptr;
+    QGraphicsOpacityEffect *m_fade = nullptr;
+    QVariantAnimation *m_fadeIn = nullptr;
+    QWidget *m_toast = nullptr;
+    QLabel *m_toastText = nullptr;
+    QWidget *m_banner = nullptr;
+    QLabel *m_bannerText = nullptr;
+    QAbstractButton *m_bannerDismiss = nullptr;
+    QWidget *m_upgradeCard = nullptr;
+    QLabel *m_upgradeText = nullptr;
+    ChipButton *m_upgradeChip = nullptr;
+    ChipButton *m_upgradeDismiss = nullptr;
+    QLabel *m_errorText = nullptr;
+    QLabel *m_transcript = nullptr;
+
+    QWidget *m_polishing = nullptr;
+    FlatLineView *m_flatLine = nullptr;
+    ActivitySpinner *m_spinner = nullptr;
+    QWidget *m_recording = nullptr;
+    AudioWaveformView *m_waveform = nullptr;
+    QAbstractButton *m_stop = nullptr;
+};

@@ -1,0 +1,321 @@
+// The recording overlay and its panel, and the floating pill, against application-state fixtures,
+// offscreen.
+#include "App/AppState.h"
+#include "Platform/UserDefaults.h"
+#include "UI/Common/ChipButton.h"
+#include "UI/Common/ScreenPlacement.h"
+#include "UI/Common/SurfaceStyle.h"
+#include "UI/RecordingPanel/FlatLineView.h"
+#include "UI/FloatingPill/FloatingPillController.h"
+#include "UI/FloatingPill/PillContentView.h"
+#include "UI/RecordingPanel/AudioBar.h"
+#include "UI/RecordingPanel/AudioWaveformView.h"
+#include "UI/RecordingPanel/RecordingOverlayView.h"
+#include "UI/RecordingPanel/RecordingPanelController.h"
+#include "Utilities/BuildSettings.h"
+#include "Utilities/L10n.h"
+#include "support/RecordingUrlOpener.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace RecordingOverlayModel;
+
+namespace {
+
+const QString quotaText = QStringLiteral("You've used all your minutes. Upgrade your plan for more.");
+
+class OverlayTest : public ::testing::Test {
+protected:
+    OverlayTest()
+        : defaults(dir.path() + QStringLiteral("/defaults.json"))
+        , state(defaults)
+    {
+    }
+
+    RecordingOverlayView &overlay()
+    {
+        if (!m_view) {
+            m_view = std::make_unique<RecordingOverlayView>(state, [this] { ++stops; }, QColor(Qt::green));
+            m_view->show();
+        }
+        return *m_view;
+    }
+
+    QTemporaryDir dir;
+    UserDefaults defaults;
+    AppState state;
+    int stops = 0;
+    std::unique_ptr<RecordingOverlayView> m_view;
+};
+
+TEST_F(OverlayTest, TopSlotFollowsTheState)
+{
+    RecordingOverlayView &view = overlay();
+    EXPECT_EQ(view.topSlot(), TopSlot::nothing);
+
+    state.setIsRecording(true);
+    state.setCurrentTranscript(QStringLiteral("X") + QString(40, QLatin1Char('t')));
+    EXPECT_EQ(view.topSlot(), TopSlot::liveTranscript);
+    EXPECT_TRUE(view.transcriptLabel()->isVisible());
+    EXPECT_EQ(view.transcriptLabel()->text(), QString(40, QLatin1Char('t')));
+
+    state.setFairUseWarningPending(true);
+    state.setInviteRewardJustGranted(59);
+    EXPECT_EQ(view.topSlot(), TopSlot::referralToast);
+    EXPECT_TRUE(view.toastLabel()->isVisible());
+    EXPECT_FALSE(view.transcriptLabel()->isVisible());
+    EXPECT_EQ(view.toastLabel()->text(), referralToastText(59));
+
+    state.setInviteRewardJustGranted(0);
+    EXPECT_EQ(view.topSlot(), TopSlot::fairUseBanner);
+    EXPECT_TRUE(view.bannerLabel()->isVisible());
+    QTest::mouseClick(view.bannerDismissButton(), Qt::LeftButton);
+    EXPECT_FALSE(state.fairUseWarningPending());
+    EXPECT_EQ(view.topSlot(), TopSlot::liveTranscript);
+}
+
+TEST_F(OverlayTest, OutsideTextIsShownAsPlainText)
+{
+    RecordingOverlayView &view = overlay();
+    const QString markup = QStringLiteral("<b>bold</b> <img src=x>");
+    state.setErrorMessage(markup);
+    EXPECT_EQ(view.topSlot(), TopSlot::errorText);
+    EXPECT_EQ(view.errorLabel()->text(), markup);
+    EXPECT_EQ(view.errorLabel()->textFormat(), Qt::PlainText);
+    state.setErrorMessage(markup + QStringLiteral(" Upgrade"));
+    EXPECT_EQ(view.upgradeCardLabel()->textFormat(), Qt::PlainText);
+    state.setErrorMessage(std::nullopt);
+    state.setCurrentTranscript(markup);
+    EXPECT_EQ(view.transcriptLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(view.toastLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(view.bannerLabel()->textFormat(), Qt::PlainText);
+}
+
+TEST_F(OverlayTest, UpgradeCardStandsAloneOnceRecordingStopped)
+{
+    RecordingOverlayView &view = overlay();
+    state.setIsRecording(true);
+    state.setErrorMessage(quotaText);
+    EXPECT_EQ(view.topSlot(), TopSlot::upgradeCard);
+    EXPECT_EQ(view.bottomRow(), BottomRow::waveform);
+    EXPECT_TRUE(view.stopButton()->isVisible());
+
+    state.setIsRecording(false);
+    EXPECT_EQ(view.bottomRow(), BottomRow::nothing);
+    EXPECT_FALSE(view.waveform()->isVisible());
+    EXPECT_FALSE(view.stopButton()->isVisible());
+
+    state.setIsPolishing(true);
+    EXPECT_EQ(view.bottomRow(), BottomRow::polishingLine);
+    EXPECT_TRUE(view.flatLine()->isVisible());
+    EXPECT_EQ(view.topSlot(), TopSlot::upgradeCard);
+}
+
+TEST_F(OverlayTest, PaymentConfirmationIsNoUpgradeCard)
+{
+    RecordingOverlayView &view = overlay();
+    state.setErrorMessage(QStringLiteral("Upgraded to Pro!"));
+    EXPECT_EQ(view.topSlot(), TopSlot::errorText);
+    EXPECT_FALSE(view.upgradeChip()->isVisible());
+    EXPECT_EQ(view.errorLabel()->text(), QStringLiteral("Upgraded to Pro!"));
+}
+
+TEST_F(OverlayTest, UpgradeChipOpensThePaymentPageAndKeepsTheError)
+{
+    RecordingUrlOpener opener;
+    RecordingOverlayView &view = overlay();
+    state.setErrorMessage(quotaText);
+    ASSERT_TRUE(view.upgradeChip()->isVisible());
+    EXPECT_EQ(view.upgradeChip()->text(), L("upgrade.cta.button"));
+
+    QTest::mouseClick(view.upgradeChip(), Qt::LeftButton);
+    state.setUserId(QStringLiteral("user-42"));
+    QTest::mouseClick(view.upgradeChip(), Qt::LeftButton);
+
+    ASSERT_EQ(opener.opened.size(), 2);
+    const QString expectedPath = QUrl(BuildSettings::payUrl().toString() + QStringLiteral("/pay.html")).path();
+    for (const QUrl &url : opener.opened) {
+        EXPECT_EQ(url.host(), BuildSettings::payUrl().host());
+        EXPECT_EQ(url.path(), expectedPath);
+        const QUrlQuery query(url);
+        const auto items = query.queryItems(QUrl::FullyDecoded);
+        ASSERT_EQ(items.size(), 2);
+        EXPECT_EQ(items.at(0).first, QStringLiteral("userId"));
+        EXPECT_EQ(items.at(1), qMakePair(QStringLiteral("callback"), QStringLiteral("talwen://payment-success")));
+    }
+    EXPECT_EQ(QUrlQuery(opener.opened.at(0)).queryItemValue(QStringLiteral("userId")), AppState::anonymousUserId());
+    EXPECT_EQ(QUrlQuery(opener.opened.at(1)).queryItemValue(QStringLiteral("userId")), QStringLiteral("user-42"));
+    EXPECT_EQ(state.errorMessage(), quotaText);
+    EXPECT_EQ(stops, 0);
+}
+
+TEST_F(OverlayTest, DismissClearsTheErrorText)
+{
+    RecordingOverlayView &view = overlay();
+    state.setErrorMessage(quotaText);
+    QTest::mouseClick(view.upgradeDismissButton(), Qt::LeftButton);
+    EXPECT_EQ(state.errorMessage(), std::nullopt);
+    EXPECT_EQ(view.topSlot(), TopSlot::nothing);
+}
+
+TEST_F(OverlayTest, StopButtonRunsTheStopActionIfAny)
+{
+    RecordingOverlayView &view = overlay();
+    state.setIsRecording(true);
+    QTest::mouseClick(view.stopButton(), Qt::LeftButton);
+    EXPECT_EQ(stops, 1);
+    view.setOnStop({});
+    QTest::mouseClick(view.stopButton(), Qt::LeftButton);
+    EXPECT_EQ(stops, 1);
+}
+
+TEST_F(OverlayTest, WaveformBarsFollowTheLevel)
+{
+    RecordingOverlayView &view = overlay();
+    AudioWaveformView *wave = view.waveform();
+    EXPECT_EQ(wave->barCount(), 28);
+    EXPECT_EQ(wave->size(), QSize(180, 40));
+    // A new row rests until the level first changes.
+    for (double h : wave->targetHeights())
+        EXPECT_EQ(h, AudioBar::restingHeight);
+
+    state.setAudioLevel(0.019f);
+    for (double h : wave->targetHeights())
+        EXPECT_EQ(AudioBar::pixelHeight(h), 2.0);
+
+    state.setAudioLevel(0.2f);
+    const auto &heights = wave->targetHeights();
+    EXPECT_GE(AudioBar::pixelHeight(heights[14]), 14.4 - 1e-4);
+    EXPECT_LE(AudioBar::pixelHeight(heights[14]), 33.6 + 1e-4);
+    EXPECT_GE(AudioBar::pixelHeight(heights[0]), 7.2 - 1e-4);
+    EXPECT_LE(AudioBar::pixelHeight(heights[0]), 16.8 + 1e-4);
+
+    state.setAudioLevel(1.0f);
+    for (double h : wave->targetHeights()) {
+        EXPECT_GE(AudioBar::pixelHeight(h), 36.0 - 1e-4);
+        EXPECT_LE(AudioBar::pixelHeight(h), 40.0);
+    }
+    // The drawn bars reach their heights within the 80 ms animation.
+    QTest::qWait(200);
+    EXPECT_EQ(wave->drawnHeights(), wave->targetHeights());
+
+    state.setCurrentMode(TranscriptionMode::direct);
+    EXPECT_EQ(wave->color(), SurfaceStyle::modeColor(TranscriptionMode::direct));
+}
+
+TEST_F(OverlayTest, PanelIsBuiltOnceAndTakesANewStopAction)
+{
+    RecordingPanelController controller;
+    controller.show(state); // for an error text: no stop action
+    QWidget *panel = controller.panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(controller.appState(), &state);
+    EXPECT_FALSE(controller.view()->hasStopAction());
+
+    int stopped = 0;
+    controller.show(state, [&stopped] { ++stopped; });
+    EXPECT_EQ(controller.panel(), panel);
+    state.setIsRecording(true);
+    QTest::mouseClick(controller.view()->stopButton(), Qt::LeftButton);
+    EXPECT_EQ(stopped, 1);
+
+    // Showing again without an action keeps the one the panel has.
+    controller.show(state);
+    QTest::mouseClick(controller.view()->stopButton(), Qt::LeftButton);
+    EXPECT_EQ(stopped, 2);
+
+    controller.closePanel();
+    EXPECT_EQ(controller.panel(), nullptr);
+    controller.show(state);
+    EXPECT_NE(controller.panel(), nullptr);
+    EXPECT_FALSE(controller.view()->hasStopAction());
+}
+
+TEST_F(OverlayTest, PanelIsANonActivatingWindowAtTheBottomCentre)
+{
+    RecordingPanelController controller;
+    controller.show(state, [] {});
+    QWidget *panel = controller.panel();
+    EXPECT_TRUE(panel->isWindow());
+    EXPECT_TRUE(panel->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(panel->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(panel->windowType(), Qt::Tool);
+    EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
+    QTest::qWait(10);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(panel->geometry(), ScreenPlacement::recordingPanelFrame(available, QSize(380, 90)));
+
+    // A two-line upgrade card over the waveform grows the panel upward, never below its place.
+    state.setIsRecording(true);
+    state.setErrorMessage(quotaText);
+    QTest::qWait(10);
+    EXPECT_GT(panel->height(), 90);
+    EXPECT_EQ(panel->geometry().bottom(), ScreenPlacement::recordingPanelFrame(available, QSize(380, 90)).bottom());
+}
+
+TEST(FloatingPill, ShownOnceWithTheFirstHandler)
+{
+    FloatingPillController pill;
+    int first = 0, second = 0;
+    pill.show(nullptr, [&first] { ++first; });
+    QWidget *window = pill.window();
+    ASSERT_NE(window, nullptr);
+    pill.show(nullptr, [&second] { ++second; });
+    EXPECT_EQ(pill.window(), window);
+
+    // The press itself acts; the release does nothing more.
+    QTest::mousePress(pill.pillView(), Qt::LeftButton, {}, QPoint(16, 16));
+    EXPECT_EQ(first, 1);
+    QTest::mouseRelease(pill.pillView(), Qt::LeftButton, {}, QPoint(16, 16));
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(pill.pillView()->accessibleName(), QStringLiteral("Talwen"));
+}
+
+TEST(FloatingPill, FloatsWithoutFocusAtTheBottomCentre)
+{
+    FloatingPillController pill;
+    pill.show(nullptr, [] {});
+    QWidget *window = pill.window();
+    EXPECT_EQ(window->windowType(), Qt::Tool);
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(window->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(window->focusPolicy(), Qt::NoFocus);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(window->geometry(), ScreenPlacement::pillFrame(available));
+
+    pill.showModeLabel(QStringLiteral("Direct"));
+    QWidget *label = pill.labelWindow();
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->windowFlags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_TRUE(label->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_EQ(label->geometry(), ScreenPlacement::modeLabelFrame(window->geometry()));
+    EXPECT_EQ(pill.labelText()->text(), QStringLiteral("Direct"));
+    EXPECT_EQ(pill.labelText()->textFormat(), Qt::PlainText);
+
+    // A later call reuses the same label in place.
+    pill.showModeLabel(QStringLiteral("Translate"));
+    EXPECT_EQ(pill.labelWindow(), label);
+    EXPECT_EQ(pill.labelText()->text(), QStringLiteral("Translate"));
+}
+
+TEST(FloatingPill, LabelBeforeThePillSitsAtTheScreenOrigin)
+{
+    FloatingPillController pill;
+    pill.showModeLabel(QStringLiteral("Polish"));
+    ASSERT_NE(pill.labelWindow(), nullptr);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(pill.labelWindow()->geometry(), QRect(screen.left(), screen.bottom() + 1 - 28, 140, 28));
+}
+
+} // namespace
