@@ -1,12 +1,11 @@
 #include "Core/QuotaWatchdog.h"
 
 #include "App/DebugLog.h"
+#include "Utilities/TimerSleep.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 
 #include <charconv>
-#include <coroutine>
 
 namespace {
 
@@ -17,65 +16,6 @@ QString oneDecimal(double value)
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
     return QString::fromLatin1(buffer, result.ec == std::errc() ? result.ptr - buffer : 0);
 }
-
-// A sleep on a TimerSource that a stop request cuts short. The wake-up always comes from the event
-// loop or the timer, never from inside request_stop().
-class TimerSleep {
-public:
-    TimerSleep(std::shared_ptr<TimerSource> timers, std::chrono::milliseconds duration, std::stop_token token)
-        : m_state(std::make_shared<State>())
-    {
-        m_state->timers = std::move(timers);
-        m_state->duration = duration;
-        m_state->token = std::move(token);
-    }
-    bool await_ready() const { return m_state->token.stop_requested(); }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        m_state->handle = handle;
-        std::weak_ptr<State> weak = m_state;
-        m_state->timer = m_state->timers->after(m_state->duration, [weak] {
-            if (auto state = weak.lock())
-                state->wake();
-        });
-        m_state->onStop.emplace(m_state->token, Wake{weak});
-    }
-    void await_resume() const noexcept {}
-
-private:
-    struct State {
-        void wake()
-        {
-            if (woken)
-                return;
-            woken = true;
-            timer.reset();
-            handle.resume(); // may end the sleeping coroutine, and with it this state's owner
-        }
-        std::shared_ptr<TimerSource> timers;
-        std::chrono::milliseconds duration{};
-        std::stop_token token;
-        std::coroutine_handle<> handle;
-        TimerSource::HandlePtr timer;
-        bool woken = false;
-        std::optional<std::stop_callback<std::function<void()>>> onStop;
-    };
-    struct Wake {
-        std::weak_ptr<State> state;
-        void operator()() const
-        {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [state = state] {
-                    if (auto s = state.lock())
-                        s->wake();
-                },
-                Qt::QueuedConnection);
-        }
-    };
-
-    std::shared_ptr<State> m_state;
-};
 
 } // namespace
 
