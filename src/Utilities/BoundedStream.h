@@ -21,7 +21,10 @@ public:
         : m_state(std::make_shared<State>())
     {
         m_state->capacity = capacity == 0 ? 1 : capacity;
-        m_state->context = context ? context : QCoreApplication::instance();
+        // On the main thread the application object is the wake-up target: it outlives any owner,
+        // so a stream dying with its owner still ends a waiting consumer.
+        QObject *app = QCoreApplication::instance();
+        m_state->context = (!context || (app && context->thread() == app->thread())) ? app : context;
     }
     // A consumer still waiting when the stream goes away receives nullopt rather than hanging.
     ~BoundedStream() { finish(); }

@@ -29,3 +29,21 @@ TEST(BoundedStreamTest, ReadyElementsDoNotCostTheStreamItsState)
     EXPECT_EQ(values.back(), 49);
     EXPECT_TRUE(stream->isFinished());
 }
+
+namespace {
+TEST(BoundedStreamOwner, AConsumerWaitingWhenTheOwnerDiesGetsTheEnd)
+{
+    struct Owner : QObject {
+        BoundedStream<int> stream{4, this};
+    };
+    auto *owner = new Owner;
+    bool ended = false;
+    auto consume = [](BoundedStream<int> *s, bool *done) -> QCoro::Task<> {
+        std::optional<int> v = co_await s->next();
+        *done = !v.has_value();
+    };
+    auto task = consume(&owner->stream, &ended);
+    delete owner; // the stream is finished inside the owner's destruction
+    EXPECT_TRUE(testing_support::waitUntil([&] { return ended; }, std::chrono::seconds(2)));
+}
+} // namespace
