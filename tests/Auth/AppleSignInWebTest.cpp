@@ -189,8 +189,9 @@ TEST_F(AppleSignInWebTest, CallbacksEndTheFlowByTheirFirstFailingCheck)
             : row.expect == appleErr                                   ? AppleSignInError::Case::appleError
                                                                        : AppleSignInError::Case::noIdentityToken;
         EXPECT_EQ(failure->errorCase(), expected) << row.name;
-        if (row.expect == appleErr)
+        if (row.expect == appleErr) {
             EXPECT_EQ(failure->errorDescription(), QStringLiteral("Apple 登录失败：") + row.detail) << row.name;
+        }
     }
 
     // The successful result, in detail.

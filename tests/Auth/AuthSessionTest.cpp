@@ -117,8 +117,9 @@ TEST_F(AuthSessionTest, RejectedRefreshesClearTheSessionOtherFailuresKeepIt)
         EXPECT_EQ(s.linkedIdentities().isEmpty(), row.clears) << row.name;
         EXPECT_EQ(s.userQuota().has_value(), !row.clears) << row.name;
         EXPECT_EQ(TokenStorage::load().has_value(), !row.clears) << row.name;
-        if (!row.clears)
+        if (!row.clears) {
             EXPECT_EQ(s.tokens(), stored) << row.name;
+        }
     }
     EXPECT_TRUE(logText().contains(QStringLiteral("AuthSession: clearing local state — refresh_rejected")));
 }
@@ -162,8 +163,9 @@ TEST_F(AuthSessionTest, ALateRefreshAnswerIsDropped)
         EXPECT_EQ(authCase(failureOf(std::move(pending))), AuthError::Case::missingToken) << ending;
         EXPECT_EQ(s.tokens(), afterEnd) << ending;
         EXPECT_EQ(TokenStorage::load(), afterEnd) << ending;
-        if (afterEnd)
+        if (afterEnd) {
             EXPECT_EQ(afterEnd->accessToken, QStringLiteral("login-access"));
+        }
         EXPECT_FALSE(store.items.values().contains(QByteArray("new-access"))) << ending;
         backend.clearRequests();
         ++ending;

@@ -103,10 +103,12 @@ TEST_F(AuthenticatedRequestsTest, RetriesOnceOnlyWhenTheCredentialWasRefused)
         const auto authError = as<AuthError>(error);
         ASSERT_TRUE(authError) << row.name;
         EXPECT_EQ(authError->errorCase(), *row.failure) << row.name;
-        if (row.status)
+        if (row.status) {
             EXPECT_EQ(authError->status(), *row.status) << row.name;
-        if (row.body)
+        }
+        if (row.body) {
             EXPECT_EQ(authError->body(), row.body) << row.name;
+        }
     }
 }
 

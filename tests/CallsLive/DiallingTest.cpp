@@ -186,8 +186,9 @@ TEST_F(DiallingTest, FailedStartsEndAsFailedTasksWithReadableTexts)
         EXPECT_EQ(failed.summary, std::optional<QString>(c.summary));
         EXPECT_FALSE(store().hasSocket(task.id));
         EXPECT_TRUE(logLines().contains(prefixOf(task.id) + c.logLine)) << c.logLine.toStdString();
-        if (!unreachable)
+        if (!unreachable) {
             EXPECT_TRUE(waitUntil([&] { return backend.clientCloseCode(failed.callId) == std::optional<int>(1001); }));
+        }
     }
     HttpTransport::setTimeoutScaleForTesting(1.0);
 }

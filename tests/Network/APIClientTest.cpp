@@ -107,7 +107,7 @@ TEST_F(APIClientTest, RefusalsMapByTheirCode)
         QByteArray body;
         K expected;
         double totalSeconds = 0;
-        QString plan;
+        QString plan = {};
     };
     const Row rows[] = {
         {R"({"error":"login_required","registered":false})", K::loginRequired},

@@ -153,8 +153,9 @@ TEST_F(AuthEndpointTest, FailedCallsMapThroughTheFactory)
         backend.route("GET", "/auth/me", ScriptedResponse::raw(row.status, row.body, "application/json"));
         const AuthError e = failureOf<AuthError>(AuthEndpoint::me(QStringLiteral("t")));
         EXPECT_EQ(e.errorCase(), row.expected);
-        if (row.expected == AuthError::Case::httpError)
+        if (row.expected == AuthError::Case::httpError) {
             EXPECT_EQ(e.status(), row.status);
+        }
     }
     backend.route("GET", "/auth/me", ScriptedResponse::raw(500, "<html/>", "text/html"));
     EXPECT_EQ(failureOf<AuthError>(AuthEndpoint::me(QStringLiteral("t"))).body(), std::nullopt);

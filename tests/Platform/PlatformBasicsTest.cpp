@@ -132,8 +132,9 @@ TEST(BuildSettings, OverridesAreTakenOnlyForLoopbackAddresses)
         EnvGuard env{{"TALWEN_API_BASE_URL", c.value}};
         const QUrl url = BuildSettings::apiBaseUrl();
         EXPECT_EQ(url == QUrl(QString::fromUtf8(c.value)), c.taken) << c.value;
-        if (!c.taken)
+        if (!c.taken) {
             EXPECT_EQ(url.scheme(), QStringLiteral("https")) << c.value;
+        }
     }
     EXPECT_EQ(BuildSettings::resolveAddress("TALWEN_UNSET_FOR_TEST", QStringLiteral("http://example.com")), QUrl());
     EXPECT_EQ(BuildSettings::resolveAddress("TALWEN_UNSET_FOR_TEST", QStringLiteral("wss://example.com/x")),

@@ -28,8 +28,8 @@ EventFrame EventFrame::binaryFrame(QByteArray bytes) { return {std::move(bytes),
 
 FakeCallBackend::FakeCallBackend(QObject *parent)
     : FakeHttpServer(parent),
-      m_address(std::make_unique<testing_support::ScopedEnv>("TALWEN_PHONE_BASE_URL", baseUrl().toEncoded())),
-      m_webSocketServer(new QWebSocketServer(QStringLiteral("FakeCallBackend"), QWebSocketServer::NonSecureMode, this))
+      m_webSocketServer(new QWebSocketServer(QStringLiteral("FakeCallBackend"), QWebSocketServer::NonSecureMode, this)),
+      m_address(std::make_unique<testing_support::ScopedEnv>("TALWEN_PHONE_BASE_URL", baseUrl().toEncoded()))
 {
     connect(m_webSocketServer, &QWebSocketServer::newConnection, this, &FakeCallBackend::acceptEventSocket);
     route("POST", "/plan", [this](const RecordedRequest &) {
