@@ -3,9 +3,12 @@
 #include "AppShell/ShellRig.h"
 
 #include "Network/APIError.h"
+#include "support/SoundServerLock.h"
 
 #include <gtest/gtest.h>
 
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QSignalSpy>
 
 #include <algorithm>
@@ -281,8 +284,9 @@ TEST_F(QuotaRules, GuardsDropRequestsSilently)
               (QStringList{"Mode cycled to: direct", "Mode cycled to: translate", "Mode cycled to: polish"}));
 }
 
-// The start path with a cached quota over 60 s and a warm key: the logged milliseconds.
-TEST_F(QuotaRules, HotPathWithCachedQuotaAndWarmKey)
+// The start path with a cached quota over 60 s and a warm key: the median of the logged
+// milliseconds over 15 starts.
+int hotPathMedian(ShellRig &rig)
 {
     rig.state().setUserQuota(anonymousQuota(500));
     rig.backend.route("GET", "/quota", ScriptedResponse::json(200, quotaAnswer(false, "free", 100)));
@@ -294,16 +298,34 @@ TEST_F(QuotaRules, HotPathWithCachedQuotaAndWarmKey)
         testing_support::DebugLogCapture log;
         rig.startAndConnect();
         const QStringList lines = log.matching("startRecording hot-path: ");
-        ASSERT_EQ(lines.size(), 1);
-        samples.push_back(lines.first().mid(25).chopped(2).toInt());
+        EXPECT_EQ(lines.size(), 1);
+        if (lines.size() == 1)
+            samples.push_back(lines.first().mid(25).chopped(2).toInt());
         runSync(rig.controller().stopRecording());
     }
     EXPECT_EQ(rig.requestsTo("POST", "/session"), 1);
+    if (samples.empty())
+        return -1;
     std::sort(samples.begin(), samples.end());
-    const int median = samples[samples.size() / 2];
-    std::cout << "[ measure ] startRecording hot-path median: " << median << " ms (min " << samples.front()
-              << ", max " << samples.back() << ")" << std::endl;
-    EXPECT_LT(median, 250);
+    std::cout << "[ measure ] startRecording hot-path median: " << samples[samples.size() / 2] << " ms (min "
+              << samples.front() << ", max " << samples.back() << ")" << std::endl;
+    return samples[samples.size() / 2];
+}
+
+TEST_F(QuotaRules, HotPathWithCachedQuotaAndWarmKey)
+{
+    EXPECT_LT(hotPathMedian(rig), 250);
+}
+
+TEST(QuotaRulesOnTheDesktop, HotPathWithTheDesktopMicrophone)
+{
+    if (QMediaDevices::defaultAudioInput().isNull())
+        GTEST_SKIP() << "no sound server with a capture device";
+    const SoundServerLock soundServer;
+    ShellRig rig(ShellRig::Microphone::desktop);
+    rig.setUpAndSettle();
+    rig.engine->prewarm();
+    EXPECT_LT(hotPathMedian(rig), 250);
 }
 
 TEST(QuotaRefresh, MapsTheAnswerOntoTheCachedQuota)

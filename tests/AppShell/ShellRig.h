@@ -12,6 +12,7 @@
 #include "Core/TextInserter.h"
 #include "Core/TranscriptionSession.h"
 #include "Platform/PermissionProbe.h"
+#include "Platform/QtAudioInput.h"
 #include "Platform/UserDefaults.h"
 #include "Utilities/SoundPlayer.h"
 #include "fakes/FakeProductBackend.h"
@@ -111,11 +112,17 @@ inline UserQuota registeredQuota(UserPlan plan, std::int64_t left)
 
 class ShellRig {
 public:
-    ShellRig()
+    enum class Microphone { fake, desktop };
+
+    explicit ShellRig(Microphone microphone = Microphone::fake)
     {
-        auto fakeInput = std::make_unique<FakeAudioInput>();
-        input = fakeInput.get();
-        engine = std::make_shared<AudioEngine>(std::move(fakeInput));
+        if (microphone == Microphone::desktop) {
+            engine = std::make_shared<AudioEngine>(std::make_unique<QtAudioInput>());
+        } else {
+            auto fakeInput = std::make_unique<FakeAudioInput>();
+            input = fakeInput.get();
+            engine = std::make_shared<AudioEngine>(std::move(fakeInput));
+        }
         workspace->activate(4242, QStringLiteral("Notes"));
         backend.route("POST", "/session", ScriptedResponse::json(200, QJsonObject{{"key", "tmp-key-5e1"}}));
         backend.route("POST", "/usage", ScriptedResponse::json(200, quotaAnswer(false, "free")));
