@@ -1,12 +1,9 @@
 #include "App/AppDelegate.h"
-#include "App/AppState.h"
-#include "App/DebugLog.h"
+#include "App/TalwenMacApp.h"
 #include "Platform/SingleInstance.h"
 #include "Platform/UserDefaults.h"
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QSystemTrayIcon>
 
 int main(int argc, char **argv)
 {
@@ -16,32 +13,20 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     // A URL opened while Talwen runs starts a second process: it hands the URL over and leaves.
-    const QStringList urls = QApplication::arguments().mid(1);
+    const QStringList urls = SingleInstance::applicationUrls(QApplication::arguments().mid(1));
     SingleInstance instance(SingleInstance::defaultName());
     if (!instance.claim(urls))
         return 0;
 
-    AppDelegate delegate;
-    AppState state(UserDefaults::standard());
-
-    QMainWindow window;
-    window.setObjectName(QStringLiteral("main"));
-    window.setWindowTitle(QStringLiteral("Talwen"));
-    window.resize(1180, 760);
-    window.show();
-
-    QSystemTrayIcon tray;
-    tray.setIcon(QIcon(QStringLiteral(":/icons/mic.fill.svg")));
-    tray.show();
-
-    QObject::connect(&instance, &SingleInstance::messageReceived, &delegate, [&delegate](const QStringList &args) {
-        if (args.isEmpty())
+    TalwenMacApp talwen(UserDefaults::standard());
+    QObject::connect(&instance, &SingleInstance::messageReceived, &talwen, [&talwen](const QStringList &forwarded) {
+        if (forwarded.isEmpty())
             AppDelegate::activateApplicationWindows();
-        for (const QString &url : args)
-            delegate.handleUrl(url);
+        for (const QString &url : forwarded)
+            talwen.openUrl(url);
     });
-    delegate.applicationDidFinishLaunching();
+    talwen.launch();
     for (const QString &url : urls)
-        delegate.handleUrl(url);
+        talwen.openUrl(url);
     return app.exec();
 }

@@ -18,8 +18,18 @@ public:
     // True when this process is now the one instance; false when another one took `arguments`.
     bool claim(const QStringList &arguments);
 
+    // Whether a text is one of the application's own URLs ("talwen:" or "talwen-mac:", scheme as
+    // written) of a sensible length; nothing else is ever routed.
+    static bool isApplicationUrl(const QString &text);
+    // The application URLs among command-line arguments, in order.
+    static QStringList applicationUrls(const QStringList &arguments);
+
+    static constexpr qsizetype maxUrlLength = 8 * 1024;
+
 Q_SIGNALS:
-    // Arguments forwarded by a later launch (possibly empty: bring the app forward).
+    // The application URLs forwarded by a later launch of the same user (empty: the launch named
+    // none, bring the app forward). A message with arguments none of which is such a URL, or from
+    // another user, is dropped.
     void messageReceived(const QStringList &arguments);
 
 private:

@@ -1,0 +1,184 @@
+#pragma once
+#include "Models/HotkeySpec.h"
+#include "Models/QuotaBucket.h"
+#include "Models/TranscriptionMode.h"
+#include "Network/SonioxKeyCache.h"
+#include "Platform/ModifierSource.h"
+#include "Utilities/HotkeyManager.h"
+#include "Utilities/TimerSource.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <list>
+#include <memory>
+#include <optional>
+#include <set>
+
+class AppState;
+class AudioEngine;
+class AuthManager;
+class AuthSession;
+class FloatingPillController;
+class PermissionProbe;
+class RecordingPanelController;
+class SoundPlayer;
+class TextInserter;
+class TopUpWindowController;
+class TranscriptionSession;
+
+// Turns record, stop and next-mode requests (hotkeys, the pill, the recording panel) into
+// dictations under the quota rules, keeps the cached quota current, wires the running application
+// together once, and opens and answers the web payment page. One instance lives as long as the
+// process; main thread only.
+class SessionController final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isStopping READ isStopping NOTIFY isStoppingChanged)
+    Q_PROPERTY(bool isSetUp READ isSetUp NOTIFY isSetUpChanged)
+
+public:
+    // What the controller works with besides the shared objects handed to setup(). Empty members
+    // mean the desktop's own; tests put fakes here.
+    struct Environment {
+        using SessionFactory = std::function<std::unique_ptr<TranscriptionSession>(
+            AppState &, std::shared_ptr<AudioEngine>, SonioxKeyCache *)>;
+        using HotkeyEnvironmentFactory = std::function<HotkeyManager::Environment()>;
+
+        std::shared_ptr<AudioEngine> audioEngine; // the shared microphone engine
+        SonioxKeyCache::Fetch keyFetch;           // the key request of the shared key cache
+        SessionFactory makeSession;               // one dictation session
+        HotkeyEnvironmentFactory hotkeyEnvironment;
+        std::shared_ptr<PermissionProbe> permissions;
+        std::shared_ptr<TimerSource> timers; // message clears, the pill's delay, the accessibility poll
+        SoundPlayer *soundPlayer = nullptr;   // the error tone
+        TextInserter *textInserter = nullptr;
+        std::function<void()> surfaceMainWindow;
+    };
+
+    static constexpr std::chrono::seconds pillDelay{3};
+    static constexpr std::chrono::milliseconds accessibilityPollInterval{2000};
+    static constexpr double quotaRefreshThreshold = 60;
+
+    explicit SessionController(QObject *parent = nullptr);
+    SessionController(Environment environment, QObject *parent = nullptr);
+    ~SessionController() override;
+
+    // The one-time wiring; later calls return at once.
+    void setup(AppState *appState, AuthManager *authManager, AuthSession *authSession);
+
+    QCoro::Task<> toggleRecording();
+    QCoro::Task<> startRecording();
+    QCoro::Task<> stopRecording();
+    void cycleMode();
+    // Replaces the cached quota with the backend's; a failure is only logged.
+    QCoro::Task<> fetchQuota(QString userId);
+    QCoro::Task<> refreshQuotaIfSignedIn();
+    void enterQuotaExhaustedUX(QuotaBucket bucket);
+
+    // The web payment page in the browser, for the user and optionally a top-up pack.
+    void openPaymentPage(std::optional<QString> productId = std::nullopt);
+    // The two returns of the payment page.
+    void handlePaymentCallback(const QUrl &url);
+    QCoro::Task<> handlePaymentComplete(QUrl url);
+    // More meeting minutes: the top-up window for Pro, else the prompt that top-ups need Pro.
+    void showTopUp();
+
+    void warmupHotPath();
+    void restartHotkey();
+    void pauseHotkey();
+    void resumeHotkey();
+    void updateRecordHotkey(const HotkeySpec &spec);
+    void updateModeHotkey(const HotkeySpec &spec);
+
+    // The payment page address for a user and product; nothing when the origin does not form one.
+    static std::optional<QUrl> paymentPageUrl(const QString &userId, const std::optional<QString> &productId);
+    // A double as the log lines write it: "123.0", "59.9".
+    static QString doubleText(double value);
+    // The message shown for a failed start.
+    static QString friendlyError(const std::exception_ptr &error);
+
+    bool isSetUp() const { return m_isSetUp; }
+    bool isStopping() const { return m_isStopping; }
+    HotkeyManager *hotkeyManager() const { return m_hotkeyManager; }
+    TranscriptionSession *session() const;
+    RecordingPanelController *recordingPanel() const { return m_recordingPanel; }
+    FloatingPillController *floatingPill() const { return m_floatingPill; }
+    TopUpWindowController *topUpWindow() const { return m_topUpWindow; }
+    SonioxKeyCache *sonioxKeyCache() const { return m_sonioxKeyCache; }
+    std::shared_ptr<AudioEngine> prewarmedAudioEngine() const { return m_prewarmedAudioEngine; }
+    AppState *appState() const;
+    AuthSession *authSession() const;
+    qint64 hotkeyPauseDepth() const { return m_hotkeyPauseDepth; }
+    std::set<TranscriptionMode> halfQuotaWarningShown() const { return m_halfQuotaWarningShown; }
+    bool isAccessibilityWatchRunning() const { return m_accessibilityPollTimer != nullptr; }
+    // A free-plan prompt waits for the dictation's text to be typed in.
+    bool hasDeferredPaymentPrompt() const { return m_deferredPaymentPrompt; }
+
+Q_SIGNALS:
+    void isStoppingChanged();
+    void isSetUpChanged();
+    void sessionChanged();
+    void hotkeyManagerChanged();
+
+private:
+    void registerObservers();
+    void registerSignInObservers();
+    void startAccessibilityWatch();
+    void accessibilityTick();
+    std::unique_ptr<HotkeyManager> makeHotkeyManager();
+    void setHotkeyManager(HotkeyManager *manager);
+    void setSession(TranscriptionSession *session);
+    void dropSession();
+    void setIsStopping(bool value);
+
+    QCoro::Task<> runStart(std::chrono::steady_clock::time_point perfStart);
+    QCoro::Task<> startSession(TranscriptionMode mode, std::chrono::steady_clock::time_point perfStart);
+    void handleStartFailure(TranscriptionMode mode, const std::exception_ptr &error);
+    void playErrorTone();
+    void surfaceMainWindow();
+    void dismissErrorAfterDelay(int seconds);
+    void onPillTapped();
+
+    // The free-plan prompt opens only once the dictation's text is in the target application: a
+    // browser that took the focus earlier would receive the paste.
+    void openDeferredPaymentPromptWhenInserted();
+    TextInserter &textInserter();
+
+    QCoro::Task<> runPaymentCallback(std::optional<QString> orderId, std::optional<QString> plan);
+
+    // Runs `action` once after `delay` on the environment's timers; nothing cancels it.
+    void after(std::chrono::milliseconds delay, std::function<void()> action);
+    QString userKey() const;
+
+    Environment m_env;
+
+    QPointer<AppState> m_appState;
+    QPointer<AuthManager> m_authManager;
+    QPointer<AuthSession> m_authSession;
+
+    HotkeyManager *m_hotkeyManager = nullptr;
+    QPointer<TranscriptionSession> m_session;
+    RecordingPanelController *m_recordingPanel;
+    FloatingPillController *m_floatingPill;
+    TopUpWindowController *m_topUpWindow;
+    SonioxKeyCache *m_sonioxKeyCache;
+    std::shared_ptr<AudioEngine> m_prewarmedAudioEngine;
+
+    bool m_isSetUp = false;
+    bool m_isStopping = false;
+    qint64 m_hotkeyPauseDepth = 0;
+    std::set<TranscriptionMode> m_halfQuotaWarningShown;
+    TimerSource::HandlePtr m_accessibilityPollTimer;
+    bool m_deferredPaymentPrompt = false;
+    bool m_deferredPromptScheduled = false;
+    int m_startsInFlight = 0;
+
+    std::list<TimerSource::HandlePtr> m_delayed;
+};

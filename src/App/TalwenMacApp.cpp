@@ -1,0 +1,264 @@
+#include "App/TalwenMacApp.h"
+
+#include "App/AppNotifications.h"
+#include "App/DebugLog.h"
+#include "Auth/AppleSignInWeb.h"
+#include "Network/AuthError.h"
+#include "Platform/NotificationCenter.h"
+#include "UI/FloatingPill/FloatingPillController.h"
+#include "UI/Main/MainAppView.h"
+#include "UI/MenuBar/MenuBarController.h"
+#include "UI/RecordingPanel/RecordingOverlayView.h"
+#include "UI/RecordingPanel/RecordingPanelController.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <exception>
+
+namespace {
+
+QCoro::Task<> runMainWindowTask(QPointer<TalwenMacApp> app)
+{
+    if (app)
+        co_await app->mainWindowStartTask();
+}
+
+QCoro::Task<> refreshQuotaLater(QPointer<SessionController> controller, QString userId)
+{
+    if (controller)
+        co_await controller->fetchQuota(std::move(userId));
+}
+
+QCoro::Task<> stopRecordingLater(QPointer<SessionController> controller)
+{
+    if (controller)
+        co_await controller->stopRecording();
+}
+
+QString describe(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const LocalizedError &e) {
+        return e.errorDescription();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+// The account errors after which the stored session is no longer accepted.
+bool rejectsSession(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AuthError &e) {
+        return e.rejectsSession();
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+TalwenMacApp::TalwenMacApp(UserDefaults &defaults, SessionController::Environment environment, QObject *parent)
+    : QObject(parent)
+    , m_appState(defaults)
+    , m_sessionController(std::move(environment))
+    , m_authManager(defaults)
+{
+    m_appDelegate.appleCallbackHandler = [](const QUrl &url) { AppleSignInWeb::handleCallback(url); };
+}
+
+TalwenMacApp::~TalwenMacApp()
+{
+    // The views go before the state they show.
+    delete m_mainWindow.data();
+    delete m_menuBar;
+}
+
+void TalwenMacApp::launch(bool showMainWindow)
+{
+    // A tray application: closing the main window leaves it running.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    buildMainWindow();
+    buildMenuBar();
+    connectSceneReactions();
+
+    m_appDelegate.applicationDidFinishLaunching();
+
+    // The tray item exists from launch; its start task is the first to run.
+    m_menuBar->install();
+    vlog(QStringLiteral("MenuBarLabel .task fired"));
+    runSetup();
+
+    if (showMainWindow)
+        m_mainWindow->show();
+}
+
+void TalwenMacApp::runSetup()
+{
+    m_sessionController.setup(&m_appState, &m_authManager, &m_authSession);
+    // URLs that came before are routed once the observers that handle them exist.
+    routePendingUrls();
+}
+
+void TalwenMacApp::buildMainWindow()
+{
+    auto *window = new QWidget(nullptr, Qt::Window);
+    window->setObjectName(QStringLiteral("main"));
+    window->setWindowTitle(QStringLiteral("Talwen"));
+    window->resize(mainWindowWidth, mainWindowHeight);
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_mainAppView = new MainAppView(m_appState, m_sessionController, window);
+    layout->addWidget(m_mainAppView);
+    // Closing the window only hides it: the application stays in the tray.
+    window->installEventFilter(this);
+    m_mainWindow = window;
+}
+
+void TalwenMacApp::buildMenuBar()
+{
+    QPointer<TalwenMacApp> self(this);
+    QPointer<SessionController> controller(&m_sessionController);
+    MenuBarActions actions;
+    actions.openPaymentPage = [controller] {
+        if (controller)
+            controller->openPaymentPage();
+    };
+    actions.setup = [self] {
+        if (self)
+            self->runSetup();
+    };
+    actions.refreshQuota = [controller](const QString &userId) {
+        QMetaObject::invokeMethod(
+            controller, [controller, userId] { refreshQuotaLater(controller, userId); }, Qt::QueuedConnection);
+    };
+    m_menuBar = new MenuBarController(m_appState, std::move(actions), this);
+}
+
+bool TalwenMacApp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_mainWindow && event->type() == QEvent::Show) {
+        QPointer<TalwenMacApp> self(this);
+        QMetaObject::invokeMethod(this, [self] { runMainWindowTask(self); }, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QCoro::Task<> TalwenMacApp::mainWindowStartTask()
+{
+    QPointer<TalwenMacApp> self(this);
+    vlog(QStringLiteral("MainAppView .task fired"));
+    runSetup();
+    if (!m_authSession.isSignedIn())
+        co_return;
+
+    std::exception_ptr failure;
+    try {
+        co_await m_authSession.refreshMe();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+
+    if (failure) {
+        if (rejectsSession(failure))
+            m_appState.setIsAuthenticated(false);
+        else
+            vlog(QStringLiteral("authSession.refreshMe transient failure: ") + describe(failure));
+        co_return;
+    }
+
+    m_appState.setUserId(m_authSession.canonicalUserId());
+    m_appState.setUserEmail(m_authSession.primaryEmail());
+    m_appState.setUserName(m_authSession.displayName());
+    m_appState.setUserPlan(m_authSession.plan());
+    if (const std::optional<UserQuota> quota = m_authSession.userQuota())
+        m_appState.setUserQuota(quota);
+    m_appState.setIsAuthenticated(true);
+    m_authManager.adoptFromSession(m_authSession);
+    NotificationCenter::defaultCenter().post(talwenUserSignedIn);
+}
+
+void TalwenMacApp::openUrl(const QString &text)
+{
+    if (!m_sessionController.isSetUp()) {
+        m_pendingUrls << text;
+        return;
+    }
+    m_appDelegate.handleUrl(text);
+}
+
+void TalwenMacApp::routePendingUrls()
+{
+    const QStringList urls = std::exchange(m_pendingUrls, {});
+    for (const QString &url : urls)
+        m_appDelegate.handleUrl(url);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scene reactions
+
+void TalwenMacApp::connectSceneReactions()
+{
+    connect(&m_appState, &AppState::isRecordingChanged, this, &TalwenMacApp::isRecordingChanged);
+    connect(&m_appState, &AppState::isPolishingChanged, this, &TalwenMacApp::isPolishingChanged);
+    connect(&m_appState, &AppState::errorMessageChanged, this, &TalwenMacApp::errorMessageChanged);
+}
+
+void TalwenMacApp::isRecordingChanged()
+{
+    if (m_appState.isRecording()) {
+        if (QWidget *pill = m_sessionController.floatingPill()->window())
+            pill->hide();
+        QPointer<SessionController> controller(&m_sessionController);
+        m_sessionController.recordingPanel()->show(m_appState, [controller] {
+            QMetaObject::invokeMethod(
+                controller, [controller] { stopRecordingLater(controller); }, Qt::QueuedConnection);
+        });
+        return;
+    }
+    if (m_appState.isPolishing())
+        return; // the panel stays for the polishing
+    closeRecordingPanel();
+    showPill();
+}
+
+void TalwenMacApp::isPolishingChanged()
+{
+    if (m_appState.isPolishing() || m_appState.isRecording())
+        return;
+    closeRecordingPanel();
+    showPill();
+}
+
+void TalwenMacApp::errorMessageChanged()
+{
+    if (m_appState.errorMessage()) {
+        m_sessionController.recordingPanel()->show(m_appState);
+        return;
+    }
+    if (m_appState.isRecording() || m_appState.isPolishing())
+        return;
+    closeRecordingPanel();
+}
+
+void TalwenMacApp::closeRecordingPanel()
+{
+    m_sessionController.recordingPanel()->closePanel();
+}
+
+void TalwenMacApp::showPill()
+{
+    if (QWidget *pill = m_sessionController.floatingPill()->window()) {
+        pill->show();
+        pill->raise();
+    }
+}

@@ -1,0 +1,79 @@
+#pragma once
+#include "App/AppDelegate.h"
+#include "App/AppState.h"
+#include "App/SessionController.h"
+#include "Auth/AuthManager.h"
+#include "Auth/AuthSession.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <QCoroTask>
+
+class MainAppView;
+class MenuBarController;
+class UserDefaults;
+
+// The application: the four long-lived shared objects, created in a fixed order and kept for the
+// life of the process, the two scenes (the main window and the tray item with its panel), the
+// reactions that show and hide the recording panel and the pill, and the routing of the
+// application's own URLs.
+class TalwenMacApp final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int mainWindowWidth = 1180;
+    static constexpr int mainWindowHeight = 760;
+
+    explicit TalwenMacApp(UserDefaults &defaults, SessionController::Environment environment = {},
+                          QObject *parent = nullptr);
+    ~TalwenMacApp() override;
+
+    // Builds the scenes, reports the launch and runs the tray item's start task. `showMainWindow`
+    // false keeps the main window closed (tests).
+    void launch(bool showMainWindow = true);
+
+    // Routes one of the application's URLs; URLs that arrive before the set-up wait for it.
+    void openUrl(const QString &text);
+
+    // What runs each time the main window comes on screen.
+    QCoro::Task<> mainWindowStartTask();
+
+    AppDelegate &appDelegate() { return m_appDelegate; }
+    AppState &appState() { return m_appState; }
+    SessionController &sessionController() { return m_sessionController; }
+    AuthManager &authManager() { return m_authManager; }
+    AuthSession &authSession() { return m_authSession; }
+    QWidget *mainWindow() const { return m_mainWindow; }
+    MainAppView *mainAppView() const { return m_mainAppView; }
+    MenuBarController *menuBar() const { return m_menuBar; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildMainWindow();
+    void buildMenuBar();
+    void connectSceneReactions();
+    void runSetup();
+    void routePendingUrls();
+
+    void isRecordingChanged();
+    void isPolishingChanged();
+    void errorMessageChanged();
+    void closeRecordingPanel();
+    void showPill();
+
+    // Declaration order is creation order.
+    AppDelegate m_appDelegate;
+    AppState m_appState;
+    SessionController m_sessionController;
+    AuthManager m_authManager;
+    AuthSession m_authSession;
+
+    QPointer<QWidget> m_mainWindow;
+    MainAppView *m_mainAppView = nullptr;
+    MenuBarController *m_menuBar = nullptr;
+    QStringList m_pendingUrls;
+};

@@ -1,0 +1,188 @@
+// The real program on the test display: one instance per user, a second launch that hands its URL
+// over and leaves, and the payment callback handled by the running instance against the fake
+// backend. Also measures the cold start and the idle memory.
+#include "fakes/FakeProductBackend.h"
+#include "support/RunSync.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <iostream>
+
+using fakes::ScriptedResponse;
+using testing_support::waitUntil;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The program writes its debug lines to the fixed log file; this reads what came after a mark.
+class ProductLog {
+public:
+    ProductLog() { m_start = QFile(path()).size(); }
+    static QString path() { return QStringLiteral("/tmp/talwen-debug.log"); }
+    QString text() const
+    {
+        QFile file(path());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        file.seek(m_start);
+        return QString::fromUtf8(file.readAll());
+    }
+    bool contains(const QString &part) const { return text().contains(part); }
+
+private:
+    qint64 m_start = 0;
+};
+
+class AppProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qgetenv("QT_QPA_PLATFORM") != "xcb")
+            GTEST_SKIP() << "needs the test display";
+        program = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/talwen");
+        if (!QFile::exists(program))
+            GTEST_SKIP() << "the program is not built";
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+            const QString folder = home.path() + QLatin1Char('/') + QString::fromLatin1(name);
+            QDir().mkpath(folder);
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            env.insert(QString::fromLatin1(name), folder);
+        }
+        env.insert(QStringLiteral("TALWEN_API_BASE_URL"), backend.baseUrl().toString());
+        env.insert(QStringLiteral("TALWEN_PAY_URL"), backend.baseUrl().toString());
+        environment = env;
+
+        backend.route("GET", "/quota",
+                      ScriptedResponse::json(200, QJsonObject{{"totalSeconds", 0},
+                                                              {"monthlySeconds", 0},
+                                                              {"modeSeconds", QJsonObject{{"direct", 0}, {"translate", 0}, {"polish", 0}}},
+                                                              {"plan", "free"},
+                                                              {"monthKey", "2026-03"},
+                                                              {"registered", false},
+                                                              {"anonLimit", 600}}));
+    }
+
+    void TearDown() override
+    {
+        if (first.state() != QProcess::NotRunning) {
+            first.terminate();
+            if (!first.waitForFinished(3000))
+                first.kill();
+            first.waitForFinished(3000);
+        }
+    }
+
+    void startFirst()
+    {
+        first.setProcessEnvironment(environment);
+        first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        first.start(program, {});
+        ASSERT_TRUE(first.waitForStarted(5000));
+    }
+
+    // A second launch with `url`; returns its exit code.
+    int launchWith(const QString &url)
+    {
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.start(program, {url});
+        if (!second.waitForStarted(5000))
+            return -1;
+        // The first instance must keep serving the fake backend meanwhile: wait with the event loop.
+        waitUntil([&] { return second.state() == QProcess::NotRunning; }, 10s);
+        if (second.state() != QProcess::NotRunning) {
+            second.kill();
+            second.waitForFinished();
+            return -2;
+        }
+        return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -3;
+    }
+
+    qint64 residentKilobytes() const
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(first.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').first().toLongLong();
+        }
+        return -1;
+    }
+
+    QString program;
+    QTemporaryDir home;
+    QProcessEnvironment environment;
+    fakes::FakeProductBackend backend;
+    QProcess first;
+};
+
+TEST_F(AppProcess, SecondLaunchHandsThePaymentCallbackToTheRunningInstance)
+{
+    ProductLog log;
+    QElapsedTimer coldStart;
+    coldStart.start();
+    startFirst();
+    ASSERT_TRUE(waitUntil([&] { return log.contains("Setup complete - "); }, 15s)) << log.text().toStdString();
+    const qint64 startMs = coldStart.elapsed();
+    ASSERT_TRUE(log.contains("MenuBarLabel .task fired"));
+    ASSERT_TRUE(waitUntil([&] { return backend.requestsTo("GET", "/quota").size() == 1; }, 10s));
+
+    // Idle after set-up and the pill.
+    QTest::qWait(3500);
+    const qint64 rssKb = residentKilobytes();
+    std::cout << "[ measure ] cold start to tray and set-up: " << startMs << " ms; idle RSS: " << rssKb / 1024
+              << " MB" << std::endl;
+    RecordProperty("coldStartMs", int(startMs));
+    RecordProperty("idleRssKb", int(rssKb));
+
+    backend.route("GET", "/order/o1/status", ScriptedResponse::json(200, QJsonObject{{"status", "paid"}, {"plan", "pro"}}));
+    EXPECT_EQ(launchWith(QStringLiteral("talwen://payment-success?orderId=o1&plan=pro")), 0);
+    ASSERT_TRUE(waitUntil([&] { return log.contains("Payment confirmed, upgraded to Pro"); }, 10s))
+        << log.text().toStdString();
+    EXPECT_TRUE(log.contains("URL scheme received: talwen://payment-success\n"));
+    EXPECT_TRUE(log.contains("Payment callback: orderId=o1, plan=pro"));
+    EXPECT_FALSE(log.contains("orderId=o1&"));
+    EXPECT_EQ(backend.requestsTo("GET", "/order/o1/status").size(), 1);
+    EXPECT_EQ(backend.requestsTo("GET", "/quota").size(), 2);
+
+    backend.route("GET", "/order/o2/status", ScriptedResponse::json(200, QJsonObject{{"status", "pending"}}));
+    EXPECT_EQ(launchWith(QStringLiteral("talwen://payment-success?orderId=o2&plan=pro")), 0);
+    ASSERT_TRUE(waitUntil([&] { return log.contains("Payment not confirmed: pending"); }, 10s));
+    QTest::qWait(300);
+    EXPECT_EQ(backend.requestsTo("GET", "/quota").size(), 2);
+
+    // A foreign argument is not handed over as a URL; the running instance is only brought forward.
+    EXPECT_EQ(launchWith(QStringLiteral("https://example.com/?x")), 0);
+    QTest::qWait(300);
+    EXPECT_FALSE(log.contains("example.com"));
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+TEST_F(AppProcess, AUrlWithoutARunningInstanceIsRoutedAfterSetUp)
+{
+    ProductLog log;
+    backend.route("GET", "/order/o7/status", ScriptedResponse::json(200, QJsonObject{{"status", "paid"}}));
+    first.setProcessEnvironment(environment);
+    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.start(program, {QStringLiteral("talwen://payment-success?orderId=o7&plan=plus")});
+    ASSERT_TRUE(first.waitForStarted(5000));
+    ASSERT_TRUE(waitUntil([&] { return log.contains("Payment confirmed, upgraded to Plus"); }, 15s))
+        << log.text().toStdString();
+    const QString text = log.text();
+    EXPECT_LT(text.indexOf("Setup complete - "), text.indexOf("URL scheme received: talwen://payment-success"));
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+} // namespace
