@@ -108,8 +108,9 @@ TEST_F(Payments, CallbackRows)
         const int orderRequests = int(std::count_if(requests.begin(), requests.end(),
                                                     [](const auto &r) { return r.path.startsWith("/order/"); }));
         EXPECT_EQ(orderRequests, row.orderPath ? 1 : 0) << row.url;
-        if (row.orderPath)
+        if (row.orderPath) {
             EXPECT_EQ(rig.requestsTo("GET", row.orderPath), 1) << row.url;
+        }
     }
 }
 
