@@ -1,6 +1,7 @@
 #include "Core/SonioxMeetingSocket.h"
 
 #include "App/DebugLog.h"
+#include "Core/RecognitionConnectionError.h"
 #include "Models/SonioxResponse.h"
 #include "Utilities/BuildSettings.h"
 #include "Utilities/CancellableSleep.h"
@@ -31,43 +32,6 @@ struct SonioxMeetingSocket::Attempt {
 namespace {
 
 const QString finalizeMessage = QStringLiteral("{\"type\":\"finalize\"}");
-
-// Our own words: Qt's error texts may carry the address.
-QString describeSocketError(QAbstractSocket::SocketError error)
-{
-    switch (error) {
-    case QAbstractSocket::ConnectionRefusedError:
-        return QStringLiteral("connection refused");
-    case QAbstractSocket::RemoteHostClosedError:
-        return QStringLiteral("the service closed the connection");
-    case QAbstractSocket::HostNotFoundError:
-        return QStringLiteral("host not found");
-    case QAbstractSocket::SocketTimeoutError:
-        return QStringLiteral("timed out");
-    case QAbstractSocket::NetworkError:
-        return QStringLiteral("network error");
-    case QAbstractSocket::SslHandshakeFailedError:
-        return QStringLiteral("secure connection failed");
-    case QAbstractSocket::ProxyConnectionRefusedError:
-    case QAbstractSocket::ProxyConnectionClosedError:
-    case QAbstractSocket::ProxyConnectionTimeoutError:
-    case QAbstractSocket::ProxyNotFoundError:
-    case QAbstractSocket::ProxyProtocolError:
-    case QAbstractSocket::ProxyAuthenticationRequiredError:
-        return QStringLiteral("proxy error");
-    default:
-        return QStringLiteral("socket error %1").arg(int(error));
-    }
-}
-
-QString describeSetupFailure(std::optional<QAbstractSocket::SocketError> error, bool upgradeRequested)
-{
-    if (upgradeRequested)
-        return QStringLiteral("bad server response (the WebSocket upgrade was turned down)");
-    if (!error)
-        return QStringLiteral("the connection closed before it opened");
-    return describeSocketError(*error);
-}
 
 bool isMarker(const QString &trimmed)
 {
@@ -212,7 +176,7 @@ void SonioxMeetingSocket::onAttemptFailed(const std::shared_ptr<Attempt> &attemp
         return;
     attempt->failed = true;
     attempt->ended = true;
-    const QString description = describeSetupFailure(attempt->error, attempt->upgradeRequested);
+    const QString description = describeConnectionSetupFailure(attempt->error, attempt->upgradeRequested);
     vlog(QStringLiteral("MeetingWS config error: ") + description);
 
     // A turned-down upgrade (the platform's "bad server response") gets one more try after 1 s;

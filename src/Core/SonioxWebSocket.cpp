@@ -1,6 +1,7 @@
 #include "Core/SonioxWebSocket.h"
 
 #include "App/DebugLog.h"
+#include "Core/RecognitionConnectionError.h"
 #include "Utilities/BuildSettings.h"
 #include "Utilities/CancellableSleep.h"
 
@@ -54,41 +55,6 @@ private:
     SonioxWebSocket *m_socket;
 };
 
-namespace {
-
-QString describeFailure(std::optional<QAbstractSocket::SocketError> error, bool upgradeRequested)
-{
-    // Our own words: Qt's error texts may carry the address.
-    if (upgradeRequested)
-        return QStringLiteral("bad server response (the WebSocket upgrade was turned down)");
-    if (!error)
-        return QStringLiteral("the connection closed before it opened");
-    switch (*error) {
-    case QAbstractSocket::ConnectionRefusedError:
-        return QStringLiteral("connection refused");
-    case QAbstractSocket::RemoteHostClosedError:
-        return QStringLiteral("the service closed the connection");
-    case QAbstractSocket::HostNotFoundError:
-        return QStringLiteral("host not found");
-    case QAbstractSocket::SocketTimeoutError:
-        return QStringLiteral("timed out");
-    case QAbstractSocket::NetworkError:
-        return QStringLiteral("network error");
-    case QAbstractSocket::SslHandshakeFailedError:
-        return QStringLiteral("secure connection failed");
-    case QAbstractSocket::ProxyConnectionRefusedError:
-    case QAbstractSocket::ProxyConnectionClosedError:
-    case QAbstractSocket::ProxyConnectionTimeoutError:
-    case QAbstractSocket::ProxyNotFoundError:
-    case QAbstractSocket::ProxyProtocolError:
-    case QAbstractSocket::ProxyAuthenticationRequiredError:
-        return QStringLiteral("proxy error");
-    default:
-        return QStringLiteral("socket error %1").arg(int(*error));
-    }
-}
-
-} // namespace
 
 SonioxWebSocket::SonioxWebSocket(QObject *parent)
     : QObject(parent)
@@ -211,7 +177,7 @@ void SonioxWebSocket::onAttemptFailed(const std::shared_ptr<Attempt> &attempt)
     if (attempt->failed || attempt->configSent || attempt->forgotten)
         return;
     attempt->failed = true;
-    vlog(QStringLiteral("WS config error: ") + describeFailure(attempt->error, attempt->upgradeRequested));
+    vlog(QStringLiteral("WS config error: ") + describeConnectionSetupFailure(attempt->error, attempt->upgradeRequested));
 
     // A turned-down upgrade (the platform's "bad server response") gets one more try; a refused
     // or broken connection does not.

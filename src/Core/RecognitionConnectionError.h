@@ -1,0 +1,12 @@
+#pragma once
+#include <QAbstractSocket>
+#include <QString>
+
+#include <optional>
+
+// Why a recognition connection failed, in our own words: Qt's error texts may carry the address,
+// and with it the temporary key.
+QString describeSocketError(QAbstractSocket::SocketError error);
+// The same for a connection that never opened: a turned-down upgrade (the request went out over a
+// standing TCP connection) is told apart from a socket failure.
+QString describeConnectionSetupFailure(std::optional<QAbstractSocket::SocketError> error, bool upgradeRequested);
