@@ -1,5 +1,7 @@
 #include "App/SessionController.h"
 
+#include "Utilities/DetachedTask.h"
+
 #include "App/AppNotifications.h"
 #include "App/AppState.h"
 #include "App/DebugLog.h"
@@ -145,43 +147,6 @@ QString planDisplayName(const std::optional<QString> &plan)
     return QStringLiteral("Plus");
 }
 
-// Fire-and-forget tasks on the main thread; each holds the controller weakly.
-QCoro::Task<> toggleLater(QPointer<SessionController> controller)
-{
-    if (controller)
-        co_await controller->toggleRecording();
-}
-
-QCoro::Task<> refreshLater(QPointer<SessionController> controller, QString userId)
-{
-    if (controller)
-        co_await controller->fetchQuota(std::move(userId));
-}
-
-QCoro::Task<> refreshIfSignedInLater(QPointer<SessionController> controller)
-{
-    if (controller)
-        co_await controller->refreshQuotaIfSignedIn();
-}
-
-QCoro::Task<> paymentCompleteLater(QPointer<SessionController> controller, QUrl url)
-{
-    if (controller)
-        co_await controller->handlePaymentComplete(std::move(url));
-}
-
-QCoro::Task<> stopLater(QPointer<SessionController> controller)
-{
-    if (controller)
-        co_await controller->stopRecording();
-}
-
-QCoro::Task<> startLater(QPointer<SessionController> controller)
-{
-    if (controller)
-        co_await controller->startRecording();
-}
-
 // Runs `action` from the event loop, after the current call has returned.
 void onMainLoop(QObject *context, std::function<void()> action)
 {
@@ -302,7 +267,7 @@ void SessionController::setup(AppState *appState, AuthManager *authManager, Auth
     if (authManager)
         authManager->syncToAppState(*appState);
 
-    refreshLater(self, appState->userKey());
+    launchDetached(self.data(), &SessionController::fetchQuota, appState->userKey());
 
     {
         PermissionChecker permissions(m_env.permissions, m_env.timers, QUrl());
@@ -345,14 +310,14 @@ void SessionController::registerObservers()
             return;
         const QUrl url = object.toUrl();
         QPointer<SessionController> self(this);
-        onMainLoop(this, [self, url] { paymentCompleteLater(self, url); });
+        onMainLoop(this, [self, url] { launchDetached(self.data(), &SessionController::handlePaymentComplete, url); });
     });
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state != Qt::ApplicationActive)
                 return;
             QPointer<SessionController> self(this);
-            onMainLoop(this, [self] { refreshIfSignedInLater(self); });
+            onMainLoop(this, [self] { launchDetached(self.data(), &SessionController::refreshQuotaIfSignedIn); });
         });
     }
     center.addObserver(talwenAccessibilityGranted, this, [this](const QVariant &) {
@@ -396,7 +361,7 @@ void SessionController::warmupHotPath()
 std::unique_ptr<HotkeyManager> SessionController::makeHotkeyManager()
 {
     QPointer<SessionController> self(this);
-    auto onRecordToggle = [self] { toggleLater(self); };
+    auto onRecordToggle = [self] { launchDetached(self.data(), &SessionController::toggleRecording); };
     auto onCycleMode = [self] {
         if (self)
             self->cycleMode();
@@ -486,9 +451,9 @@ void SessionController::onPillTapped()
         if (!self || !self->m_appState)
             return;
         if (self->m_appState->isRecording())
-            stopLater(self);
+            launchDetached(self.data(), &SessionController::stopRecording);
         else
-            startLater(self);
+            launchDetached(self.data(), &SessionController::startRecording);
     });
 }
 
@@ -539,7 +504,7 @@ QCoro::Task<> SessionController::runStart(std::chrono::steady_clock::time_point 
             co_return;
         quota = state->userQuota();
     } else {
-        onMainLoop(this, [self, userId] { refreshLater(self, userId); });
+        onMainLoop(this, [self, userId] { launchDetached(self.data(), &SessionController::fetchQuota, userId); });
     }
 
     if (quota) {

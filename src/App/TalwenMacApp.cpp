@@ -1,5 +1,7 @@
 #include "App/TalwenMacApp.h"
 
+#include "Utilities/DetachedTask.h"
+
 #include "App/AppNotifications.h"
 #include "App/DebugLog.h"
 #include "Auth/AppleSignInWeb.h"
@@ -19,24 +21,6 @@
 #include <exception>
 
 namespace {
-
-QCoro::Task<> runMainWindowTask(QPointer<TalwenMacApp> app)
-{
-    if (app)
-        co_await app->mainWindowStartTask();
-}
-
-QCoro::Task<> refreshQuotaLater(QPointer<SessionController> controller, QString userId)
-{
-    if (controller)
-        co_await controller->fetchQuota(std::move(userId));
-}
-
-QCoro::Task<> stopRecordingLater(QPointer<SessionController> controller)
-{
-    if (controller)
-        co_await controller->stopRecording();
-}
 
 QString describe(const std::exception_ptr &error)
 {
@@ -137,7 +121,7 @@ void TalwenMacApp::buildMenuBar()
     };
     actions.refreshQuota = [controller](const QString &userId) {
         QMetaObject::invokeMethod(
-            controller, [controller, userId] { refreshQuotaLater(controller, userId); }, Qt::QueuedConnection);
+            controller, [controller, userId] { launchDetached(controller.data(), &SessionController::fetchQuota, userId); }, Qt::QueuedConnection);
     };
     m_menuBar = new MenuBarController(m_appState, std::move(actions), this);
 }
@@ -146,7 +130,7 @@ bool TalwenMacApp::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_mainWindow && event->type() == QEvent::Show) {
         QPointer<TalwenMacApp> self(this);
-        QMetaObject::invokeMethod(this, [self] { runMainWindowTask(self); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [self] { launchDetached(self.data(), &TalwenMacApp::mainWindowStartTask); }, Qt::QueuedConnection);
     }
     return QObject::eventFilter(watched, event);
 }
@@ -221,7 +205,7 @@ void TalwenMacApp::isRecordingChanged()
         QPointer<SessionController> controller(&m_sessionController);
         m_sessionController.recordingPanel()->show(m_appState, [controller] {
             QMetaObject::invokeMethod(
-                controller, [controller] { stopRecordingLater(controller); }, Qt::QueuedConnection);
+                controller, [controller] { launchDetached(controller.data(), &SessionController::stopRecording); }, Qt::QueuedConnection);
         });
         return;
     }
