@@ -3,6 +3,7 @@
 #include "App/AppNotifications.h"
 #include "App/AppState.h"
 #include "App/DebugLog.h"
+#include "Auth/AuthSession.h"
 #include "Core/AudioEngine.h"
 #include "Core/MeetingError.h"
 #include "Core/MeetingStore.h"
@@ -10,7 +11,7 @@
 #include "Models/MeetingDocument.h"
 #include "Models/MeetingSegment.h"
 #include "Network/APIError.h"
-#include "Network/AuthedRequester.h"
+#include "Network/LocalizedError.h"
 #include "Network/MeetingHistoryEndpoint.h"
 #include "Network/SessionEndpoint.h"
 #include "Network/TranslateEndpoint.h"
@@ -30,11 +31,14 @@
 
 namespace {
 
-// The error's own text for the log; it never carries an address or a credential.
+// The error's own text for the log: the description of our error types, which never carries
+// an address, a body or a credential.
 QString describe(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
+    } catch (const LocalizedError &e) {
+        return e.errorDescription();
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
@@ -96,10 +100,10 @@ void MeetingCoordinator::observeAuthLifecycle()
     NotificationCenter::defaultCenter().addObserver(talwenUserSignedIn, this, reload);
 }
 
-void MeetingCoordinator::bind(AppState *appState, QObject *authSession)
+void MeetingCoordinator::bind(AppState *appState, AuthSession *authSession)
 {
     m_appState = appState;
-    m_authSession = qobject_cast<AuthedRequester *>(authSession);
+    m_authSession = authSession;
     reloadHistoryForCurrentUser();
 }
 
@@ -175,7 +179,7 @@ void MeetingCoordinator::reloadHistoryForCurrentUser()
 }
 
 QCoro::Task<> MeetingCoordinator::fetchCloudHistory(std::uint64_t generation, QString userId,
-                                                    QPointer<AuthedRequester> session)
+                                                    QPointer<AuthSession> session)
 {
     QPointer<MeetingCoordinator> self(this);
     QList<MeetingHistoryEndpoint::ListItem> items;
@@ -249,7 +253,7 @@ void MeetingCoordinator::ensureSegmentsLoaded(MeetingDocument *meeting)
     loadSegments(meeting, m_authSession, *meeting->serverId(), currentUserId());
 }
 
-QCoro::Task<> MeetingCoordinator::loadSegments(QPointer<MeetingDocument> meeting, QPointer<AuthedRequester> session,
+QCoro::Task<> MeetingCoordinator::loadSegments(QPointer<MeetingDocument> meeting, QPointer<AuthSession> session,
                                                QString serverId, QString userId)
 {
     QPointer<MeetingCoordinator> self(this);
@@ -282,7 +286,7 @@ void MeetingCoordinator::uploadToCloudIfPossible(MeetingDocument *meeting, const
     upload(meeting, m_authSession, userId);
 }
 
-QCoro::Task<> MeetingCoordinator::upload(QPointer<MeetingDocument> meeting, QPointer<AuthedRequester> session,
+QCoro::Task<> MeetingCoordinator::upload(QPointer<MeetingDocument> meeting, QPointer<AuthSession> session,
                                          QString userId)
 {
     if (!meeting || !session)

@@ -28,7 +28,7 @@
 class AppState;
 class AudioEngine;
 class AudioInput;
-class AuthedRequester;
+class AuthSession;
 class MeetingDocument;
 class MeetingSegment;
 
@@ -116,10 +116,9 @@ public:
 
     // Reloads the history whenever a user signs in or out.
     void observeAuthLifecycle();
-    // Keeps both weakly and reloads the history for the current user. The account session
-    // serves the cloud history when it offers the authenticated requests (AuthedRequester);
-    // without them the history stays local.
-    void bind(AppState *appState, QObject *authSession);
+    // Keeps both weakly and reloads the history for the current user. While the account session
+    // is signed in the history comes from the cloud; without it (or signed out) it stays local.
+    void bind(AppState *appState, AuthSession *authSession);
 
     // The stored meetings of the current user at once; the cloud list replaces them when it
     // arrives, if the same user is still signed in.
@@ -157,13 +156,13 @@ private:
     // Deletes a meeting that neither the history nor the current meeting refers to any more.
     void releaseIfUnreferenced(MeetingDocument *meeting);
 
-    QCoro::Task<> fetchCloudHistory(std::uint64_t generation, QString userId, QPointer<AuthedRequester> session);
+    QCoro::Task<> fetchCloudHistory(std::uint64_t generation, QString userId, QPointer<AuthSession> session);
     void ensureSegmentsLoaded(MeetingDocument *meeting);
-    QCoro::Task<> loadSegments(QPointer<MeetingDocument> meeting, QPointer<AuthedRequester> session, QString serverId,
+    QCoro::Task<> loadSegments(QPointer<MeetingDocument> meeting, QPointer<AuthSession> session, QString serverId,
                                QString userId);
     // Sends an ended meeting to the cloud history when signed in; called at the end of a stop.
     void uploadToCloudIfPossible(MeetingDocument *meeting, const QString &userId);
-    QCoro::Task<> upload(QPointer<MeetingDocument> meeting, QPointer<AuthedRequester> session, QString userId);
+    QCoro::Task<> upload(QPointer<MeetingDocument> meeting, QPointer<AuthSession> session, QString userId);
 
     void setAudioLevel(float level);
     double runningSeconds() const;
@@ -203,7 +202,7 @@ private:
     std::optional<QString> m_inlineError;
 
     QPointer<AppState> m_appState;
-    QPointer<AuthedRequester> m_authSession;
+    QPointer<AuthSession> m_authSession;
 
     std::uint64_t m_reloadGeneration = 0;
     QSet<QUuid> m_segmentsLoading;

@@ -5,14 +5,14 @@
 #include "Models/MeetingDocument.h"
 #include "Models/MeetingSegment.h"
 #include "Models/Participant.h"
-#include "Network/AuthedRequester.h"
-#include "Network/MeetingCloudError.h"
+#include "Network/APIClient.h"
+#include "Network/DecodingError.h"
+#include "Network/URLError.h"
 #include "Network/UrlBuilder.h"
 #include "Utilities/InternetDate.h"
 
 #include <QHash>
 #include <QJsonArray>
-#include <QJsonDocument>
 
 #include <cmath>
 #include <limits>
@@ -72,7 +72,7 @@ std::optional<double> usableDuration(const std::optional<double> &seconds)
 QJsonObject objectOf(const QJsonValue &value, const char *what)
 {
     if (!value.isObject())
-        throw MeetingCloudError::undecodable(QString::fromLatin1(what));
+        throw DecodingError(QString::fromLatin1(what) + QStringLiteral(": type mismatch, expected an object"));
     return value.toObject();
 }
 
@@ -83,30 +83,15 @@ std::optional<QJsonArray> arrayMember(const QJsonObject &object, const char *key
     if ((v.isUndefined() || v.isNull()) && !required)
         return std::nullopt;
     if (!v.isArray())
-        throw MeetingCloudError::undecodable(QString::fromLatin1(key));
+        throw DecodingError(QString::fromLatin1(key) + QStringLiteral(": missing or not an array"));
     return v.toArray();
 }
 
 void check(const JsonObjectReader &reader, const char *what)
 {
     if (!reader.ok())
-        throw MeetingCloudError::undecodable(QString::fromLatin1(what));
-}
-
-QJsonValue parseBody(const QByteArray &body)
-{
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError)
-        throw MeetingCloudError::undecodable(QStringLiteral("body"));
-    return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
-}
-
-QJsonValue successBody(const AuthedRequester::Reply &reply)
-{
-    if (reply.status < 200 || reply.status > 299)
-        throw MeetingCloudError::httpStatus(reply.status);
-    return parseBody(reply.body);
+        throw DecodingError(QString::fromLatin1(what)
+                            + QStringLiteral(": a required member is missing or a member has the wrong type"));
 }
 
 } // namespace
@@ -197,31 +182,30 @@ QString detailPath(const QString &serverId)
     // The id is outside text: one path segment, with "/" and every other reserved character
     // encoded; ids that would still climb or stay in place are refused.
     if (UrlBuilder::isUnsafeSegment(serverId))
-        throw MeetingCloudError::invalidServerId();
+        throw URLError(URLError::Code::badURL);
     return meetingsPath + QLatin1Char('/') + UrlBuilder::segment(serverId);
 }
 
-QCoro::Task<QList<ListItem>> list(AuthedRequester *session, int page, int limit)
+QCoro::Task<QList<ListItem>> list(AuthSession *session, int page, int limit)
 {
-    QList<QPair<QString, QString>> query;
+    APIClient::QueryItems query;
     query.append({QStringLiteral("page"), QString::number(page)});
     query.append({QStringLiteral("limit"), QString::number(limit)});
-    const AuthedRequester::Reply reply = co_await session->get(meetingsPath, std::move(query));
-    co_return ListResponse::fromJson(successBody(reply)).items;
+    const ListResponse response = co_await APIClient::authedGet<ListResponse>(meetingsPath, std::move(query), session);
+    const QList<ListItem> items = response.items;
+    co_return items;
 }
 
-QCoro::Task<UploadResponse> upload(AuthedRequester *session, UploadBody body)
+QCoro::Task<UploadResponse> upload(AuthSession *session, UploadBody body)
 {
-    const QByteArray json = QJsonDocument(body.toJson()).toJson(QJsonDocument::Compact);
-    const AuthedRequester::Reply reply = co_await session->postJson(meetingsPath, json);
-    co_return UploadResponse::fromJson(successBody(reply));
+    QJsonObject json = body.toJson();
+    co_return co_await APIClient::authedPost<UploadResponse>(meetingsPath, std::move(json), session);
 }
 
-QCoro::Task<DetailResponse> detail(AuthedRequester *session, QString serverId)
+QCoro::Task<DetailResponse> detail(AuthSession *session, QString serverId)
 {
-    const QString path = detailPath(serverId);
-    const AuthedRequester::Reply reply = co_await session->get(path, QList<QPair<QString, QString>>());
-    co_return DetailResponse::fromJson(successBody(reply));
+    QString path = detailPath(serverId);
+    co_return co_await APIClient::authedGet<DetailResponse>(std::move(path), APIClient::QueryItems(), session);
 }
 
 std::optional<QDateTime> parseISO(const QString &text)

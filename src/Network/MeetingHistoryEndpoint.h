@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <optional>
 
-class AuthedRequester;
+class AuthSession;
 class MeetingDocument;
 
 // The meeting area of the product backend: the cloud list, the upload body, documents built
@@ -98,14 +98,19 @@ struct UploadResponse {
 
 inline const QString meetingsPath = QStringLiteral("api/meetings");
 
-// GET "api/meetings?page=…&limit=…" through the signed-in session; throws on every failure.
-QCoro::Task<QList<ListItem>> list(AuthedRequester *session, int page, int limit);
-// POST "api/meetings" with the body; throws on every failure.
-QCoro::Task<UploadResponse> upload(AuthedRequester *session, UploadBody body);
-// "api/meetings/<serverId>" with the id as one encoded segment; throws for "", "." and "..".
+// The three requests are the account's bearer requests (APIClient); every failure reaches the
+// caller as thrown there: AuthError for a refused or failed answer, URLError without one,
+// DecodingError for an answer of the wrong shape.
+
+// GET "api/meetings?page=…&limit=…"; the answer's items.
+QCoro::Task<QList<ListItem>> list(AuthSession *session, int page, int limit);
+// POST "api/meetings" with the body.
+QCoro::Task<UploadResponse> upload(AuthSession *session, UploadBody body);
+// "api/meetings/<serverId>" with the id as one encoded segment; throws URLError (badURL) for
+// "", "." and "..", which would not stay one segment.
 QString detailPath(const QString &serverId);
-// GET "api/meetings/<serverId>", the id as one encoded path segment; throws on every failure.
-QCoro::Task<DetailResponse> detail(AuthedRequester *session, QString serverId);
+// GET "api/meetings/<serverId>"; an unsafe id fails before anything is sent.
+QCoro::Task<DetailResponse> detail(AuthSession *session, QString serverId);
 
 UploadBody makeUploadBody(const MeetingSnapshot &snapshot);
 

@@ -1,11 +1,11 @@
 #include "Core/MeetingError.h"
 #include "LiveMeetings/EventPrinting.h"
 #include "LiveMeetings/LiveMeetingFixture.h"
-#include "Meetings/LoopbackAuthedRequester.h"
 #include "fakes/FakeMeetingsApi.h"
 #include "Utilities/L10n.h"
 #include "Utilities/LocalizedFormat.h"
 #include "support/DebugLogCapture.h"
+#include "support/SignedInSession.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -241,9 +241,9 @@ TEST_F(LiveMeeting, ADoubleStopSavesAndBillsOnceWithTheFirstReason)
 TEST_F(LiveMeeting, ASignedInDoubleStopUploadsOnce)
 {
     fakes::FakeMeetingsApi cloud(backend, "access-live");
-    meeting_tests::LoopbackAuthedRequester session("access-live");
+    testing_support::SignedInSession session(QStringLiteral("access-live"));
     appState->setUserId(userId);
-    coordinator->bind(appState.get(), &session);
+    coordinator->bind(appState.get(), session.get());
     ASSERT_TRUE(waitUntil([&] { return cloud.listRequests().size() == 1; }));
     startMeeting();
     sendTokens({Svc::finalToken(QStringLiteral("Hello."), 0, 600, QStringLiteral("1"), QStringLiteral("en"))});

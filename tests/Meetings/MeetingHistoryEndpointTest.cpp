@@ -1,8 +1,14 @@
 #include "Models/MeetingDocument.h"
 #include "Models/MeetingSegment.h"
 #include "Models/Participant.h"
-#include "Network/MeetingCloudError.h"
+#include "Network/AuthError.h"
+#include "Network/DecodingError.h"
 #include "Network/MeetingHistoryEndpoint.h"
+#include "Network/URLError.h"
+#include "fakes/FakeMeetingsApi.h"
+#include "fakes/FakeProductBackend.h"
+#include "support/RunSync.h"
+#include "support/SignedInSession.h"
 
 #include <gtest/gtest.h>
 
@@ -319,7 +325,7 @@ TEST(MeetingCloudAnswers, DecodeStrictlyButTakeNullAsAbsent)
         R"({"items":[],"total":1.5,"page":1,"limit":50})",
     };
     for (const char *text : broken)
-        EXPECT_THROW(MHE::ListResponse::fromJson(json(text)), MeetingCloudError) << text;
+        EXPECT_THROW(MHE::ListResponse::fromJson(json(text)), DecodingError) << text;
     const char *brokenDetails[] = {
         R"({"title":"no id"})",
         R"({"id":"s","segments":[{"ts":1.5}]})",
@@ -328,8 +334,8 @@ TEST(MeetingCloudAnswers, DecodeStrictlyButTakeNullAsAbsent)
         R"({"id":"s","segments":{}})",
     };
     for (const char *text : brokenDetails)
-        EXPECT_THROW(MHE::DetailResponse::fromJson(json(text)), MeetingCloudError) << text;
-    EXPECT_THROW(MHE::UploadResponse::fromJson(json(R"({"id":"s"})")), MeetingCloudError);
+        EXPECT_THROW(MHE::DetailResponse::fromJson(json(text)), DecodingError) << text;
+    EXPECT_THROW(MHE::UploadResponse::fromJson(json(R"({"id":"s"})")), DecodingError);
     EXPECT_EQ(MHE::UploadResponse::fromJson(json(R"({"ok":false,"id":"s"})")).id, QStringLiteral("s"));
 }
 
@@ -339,7 +345,49 @@ TEST(MeetingCloudAnswers, DetailPathsCarryTheIdAsOneSegment)
     EXPECT_EQ(MHE::detailPath(QStringLiteral("a/b?c#d")), QStringLiteral("api/meetings/a%2Fb%3Fc%23d"));
     EXPECT_EQ(MHE::detailPath(QStringLiteral("...")), QStringLiteral("api/meetings/..."));
     for (const QString &id : {QString(), QStringLiteral("."), QStringLiteral("..")})
-        EXPECT_THROW(MHE::detailPath(id), MeetingCloudError) << id.toStdString();
+        EXPECT_THROW(MHE::detailPath(id), URLError) << id.toStdString();
+}
+
+// The requests throw the bearer requests' own errors, unchanged, and an id that cannot be one
+// path segment fails before anything is sent.
+TEST(MeetingCloudRequests, FailWithTheStandardErrors)
+{
+    using testing_support::runSync;
+    fakes::FakeProductBackend backend;
+    fakes::FakeMeetingsApi api(backend, "access-1");
+    testing_support::SignedInSession session(QStringLiteral("access-1"));
+    api.details.insert(QStringLiteral("s-1"), QJsonObject{{QStringLiteral("id"), QStringLiteral("s-1")}});
+
+    EXPECT_EQ(runSync(MHE::detail(session.get(), QStringLiteral("s-1"))).id, QStringLiteral("s-1"));
+    for (const QString &id : {QString(), QStringLiteral("."), QStringLiteral("..")}) {
+        try {
+            runSync(MHE::detail(session.get(), id));
+            ADD_FAILURE() << "no failure for " << id.toStdString();
+        } catch (const URLError &e) {
+            EXPECT_EQ(e.code(), URLError::Code::badURL);
+        }
+    }
+    EXPECT_EQ(api.detailRequests().size(), 1);
+
+    api.listAnswer = fakes::ScriptedResponse::json(404, QJsonObject{{QStringLiteral("error"), QStringLiteral("not_found")}});
+    try {
+        runSync(MHE::list(session.get(), 1, 50));
+        ADD_FAILURE() << "the list did not fail";
+    } catch (const AuthError &e) {
+        EXPECT_EQ(e.errorCase(), AuthError::Case::httpError);
+        EXPECT_EQ(e.status(), 404);
+    }
+    api.uploadAnswer = fakes::ScriptedResponse::json(200, QJsonObject{{QStringLiteral("ok"), true}});
+    EXPECT_THROW(runSync(MHE::upload(session.get(), MHE::makeUploadBody(uploadFixture()))), DecodingError);
+
+    session.signOut();
+    try {
+        runSync(MHE::list(session.get(), 1, 50));
+        ADD_FAILURE() << "a signed-out list did not fail";
+    } catch (const AuthError &e) {
+        EXPECT_EQ(e.errorCase(), AuthError::Case::missingToken);
+    }
+    EXPECT_EQ(api.listRequests().size(), 1);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 #include "App/AppState.h"
 #include "Core/MeetingCoordinator.h"
 #include "Core/MeetingStore.h"
-#include "Meetings/LoopbackAuthedRequester.h"
 #include "Meetings/MeetingTestSupport.h"
 #include "Models/MeetingDocument.h"
 #include "Models/MeetingSegment.h"
@@ -13,6 +12,7 @@
 #include "fakes/FakeMeetingsApi.h"
 #include "fakes/FakeProductBackend.h"
 #include "support/RunSync.h"
+#include "support/SignedInSession.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +25,7 @@
 #include <memory>
 
 using namespace meeting_tests;
+using testing_support::SignedInSession;
 using testing_support::waitUntil;
 
 class MeetingCoordinatorTestPeer {
@@ -57,14 +58,14 @@ protected:
         static int counter = 0;
         userId = QStringLiteral("history-user-%1").arg(++counter);
         api = std::make_unique<fakes::FakeMeetingsApi>(backend, "access-1");
-        session = std::make_unique<LoopbackAuthedRequester>("access-1");
+        session = std::make_unique<SignedInSession>(QStringLiteral("access-1"));
         defaults = std::make_unique<UserDefaults>(scratch.path() + QStringLiteral("/defaults.json"));
         appState = std::make_unique<AppState>(*defaults);
         appState->setUserId(userId);
         coordinator.setErrorAutoClearDelayForTesting(std::chrono::milliseconds(300));
     }
 
-    void bind() { coordinator.bind(appState.get(), session.get()); }
+    void bind() { coordinator.bind(appState.get(), session->get()); }
 
     int fileCount() const { return jsonFilesIn(MeetingStore::userFolder(userId)).size(); }
 
@@ -101,7 +102,7 @@ protected:
     QString userId;
     fakes::FakeProductBackend backend;
     std::unique_ptr<fakes::FakeMeetingsApi> api;
-    std::unique_ptr<LoopbackAuthedRequester> session;
+    std::unique_ptr<SignedInSession> session;
     QTemporaryDir scratch;
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<AppState> appState;
@@ -159,9 +160,13 @@ TEST_F(MeetingHistoryReview, AFailingListKeepsTheLocalFilesAndLogs)
         QString logged;
     };
     const Case cases[] = {
-        {"server error", fakes::ScriptedResponse::json(500, QJsonObject{}), QStringLiteral("httpError(statusCode: 500)")},
+        {"server error", fakes::ScriptedResponse::json(500, QJsonObject{}), QStringLiteral("Network error (500).")},
+        {"refusal with a body",
+         fakes::ScriptedResponse::json(403, QJsonObject{{QStringLiteral("error"), QStringLiteral("secret-code")},
+                                                        {QStringLiteral("detail"), QStringLiteral("secret-detail")}}),
+         QStringLiteral("Network error (403).")},
         {"missing total", fakes::ScriptedResponse::json(200, QJsonObject{{QStringLiteral("items"), QJsonArray{}}}),
-         QStringLiteral("dataCorrupted(list)")},
+         QStringLiteral("The data couldn't be read because it isn't in the correct format.")},
     };
     for (const Case &c : cases) {
         api->listAnswer = c.answer;
@@ -176,12 +181,16 @@ TEST_F(MeetingHistoryReview, AFailingListKeepsTheLocalFilesAndLogs)
             << c.what;
     }
     EXPECT_EQ(fileCount(), 2);
+    // The lines name the failure only: no address, no body, no token.
+    for (const QString &secret : {QStringLiteral("127.0.0.1"), QStringLiteral("api/meetings"),
+                                  QStringLiteral("secret-"), QStringLiteral("access-1")})
+        EXPECT_FALSE(debugLogSince(logBefore).contains(secret)) << secret.toStdString();
 }
 
 TEST_F(MeetingHistoryReview, NotSignedInShowsTheStoredMeetingsWithoutARequest)
 {
     storeLocal(QStringLiteral("mine"), QDateTime::currentDateTimeUtc());
-    session->signedIn = false;
+    session->signOut();
     bind();
     EXPECT_EQ(historyTitles(), QStringList{QStringLiteral("mine")});
     QTest::qWait(50);
@@ -207,7 +216,7 @@ TEST_F(MeetingHistoryReview, AListThatArrivesAfterTheUserChangedIsDropped)
     const int anonymousFilesBefore = jsonFilesIn(MeetingStore::userFolder(AppState::anonymousUserId())).size();
 
     // Sign-out: the session no longer holds tokens, the anonymous user's files show.
-    session->signedIn = false;
+    session->signOut();
     appState->setUserId(std::nullopt);
     userId = AppState::anonymousUserId();
     storeLocal(QStringLiteral("anonymous"), QDateTime::currentDateTimeUtc());
@@ -228,11 +237,11 @@ TEST_F(MeetingHistoryReview, AListThatArrivesAfterTheUserChangedIsDropped)
 TEST_F(MeetingHistoryReview, SignInReloadsTheHistoryThroughTheObserver)
 {
     api->items = {listItem(QStringLiteral("s-1"), QStringLiteral("Cloud"), "2025-03-01T09:00:00Z")};
-    session->signedIn = false;
+    session->signOut();
     bind();
     coordinator.observeAuthLifecycle();
     EXPECT_TRUE(coordinator.history().isEmpty());
-    session->signedIn = true;
+    session->signIn(QStringLiteral("access-1"));
     NotificationCenter::defaultCenter().post(talwenUserSignedIn);
     ASSERT_TRUE(waitUntil([&] { return historyTitles() == QStringList{QStringLiteral("Cloud")}; }));
 }
@@ -354,7 +363,7 @@ TEST_F(MeetingHistoryReview, ReviewMakesNoRequestForLocalMeetingsOrUnsafeIds)
 TEST_F(MeetingHistoryReview, ReviewOnlyFromIdleAndDismissOnlyFromEnded)
 {
     storeLocal(QStringLiteral("one"), QDateTime::currentDateTimeUtc());
-    session->signedIn = false;
+    session->signOut();
     bind();
     MeetingDocument *meeting = coordinator.history().front();
 
@@ -376,7 +385,6 @@ TEST_F(MeetingHistoryReview, ReviewOnlyFromIdleAndDismissOnlyFromEnded)
 
 TEST_F(MeetingHistoryReview, UploadWritesTheServerIdOnce)
 {
-    session->signedIn = true;
     api->listAnswer = fakes::ScriptedResponse::json(503, QJsonObject{});
     bind();
     auto *meeting = new MeetingDocument(QStringLiteral("en"));
@@ -420,19 +428,21 @@ TEST_F(MeetingHistoryReview, UploadWritesTheServerIdOnce)
     MeetingCoordinatorTestPeer::upload(coordinator, meeting, userId);
     ASSERT_TRUE(waitUntil([&] { return debugLogSince(logBefore).contains(QStringLiteral("cloud upload failed")); }));
     EXPECT_TRUE(debugLogSince(logBefore).contains(
-        QStringLiteral("MeetingCoordinator: cloud upload failed (httpError(statusCode: 500)) — meeting stays local-only")));
+        QStringLiteral("MeetingCoordinator: cloud upload failed (Network error (500).) — meeting stays local-only")));
     EXPECT_EQ(meeting->serverId(), QStringLiteral("srv-1"));
 }
 
 TEST_F(MeetingHistoryReview, AnExpiredTokenIsRefreshedOnceByTheSession)
 {
     api->setToken("access-2");
-    session->refreshedToken = "access-2";
+    SignedInSession::answerRefresh(backend, QStringLiteral("access-2"));
     api->items = {listItem(QStringLiteral("s-1"), QStringLiteral("Cloud"), "2025-03-01T09:00:00Z")};
     bind();
     ASSERT_TRUE(waitUntil([&] { return historyTitles() == QStringList{QStringLiteral("Cloud")}; }));
-    EXPECT_EQ(session->refreshCount, 1);
-    EXPECT_EQ(api->listRequests().size(), 2);
+    EXPECT_EQ(SignedInSession::refreshCount(backend), 1);
+    ASSERT_EQ(api->listRequests().size(), 2);
+    EXPECT_EQ(api->listRequests().at(1).header("Authorization"), QByteArray("Bearer access-2"));
+    EXPECT_EQ((*session)->tokens()->accessToken, QStringLiteral("access-2"));
 }
 
 } // namespace
