@@ -746,8 +746,13 @@ QString SessionController::doubleText(double value)
         return QStringLiteral("nan");
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
-    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+    // Plain decimals from 1e-4 up to 2^54, exponent form outside: "600000.0", "1e-05", "1e+17".
+    // Qt's shortest 'g' would pick "6e+05" for round numbers.
+    const double magnitude = std::fabs(value);
+    if (value != 0 && (magnitude > 0x1.0p54 || magnitude < 1e-4))
+        return QString::number(value, 'e', QLocale::FloatingPointShortest);
+    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')))
         text += QStringLiteral(".0");
     return text;
 }

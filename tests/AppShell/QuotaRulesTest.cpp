@@ -380,6 +380,13 @@ TEST(QuotaRefresh, DoubleTextMatchesTheLogForm)
     EXPECT_EQ(SessionController::doubleText(123), "123.0");
     EXPECT_EQ(SessionController::doubleText(59.9), "59.9");
     EXPECT_EQ(SessionController::doubleText(0), "0.0");
+    EXPECT_EQ(SessionController::doubleText(600000), "600000.0");
+    EXPECT_EQ(SessionController::doubleText(100000), "100000.0");
+    EXPECT_EQ(SessionController::doubleText(1e16), "10000000000000000.0");
+    EXPECT_EQ(SessionController::doubleText(1e17), "1e+17");
+    EXPECT_EQ(SessionController::doubleText(0.0001), "0.0001");
+    EXPECT_EQ(SessionController::doubleText(0.00001), "1e-05");
+    EXPECT_EQ(SessionController::doubleText(-600), "-600.0");
     EXPECT_EQ(SessionController::doubleText(UserQuota::unlimited), "1.7976931348623157e+308");
 }
 
