@@ -241,6 +241,9 @@ void SonioxWebSocket::disconnect()
         m_continuation->finish();
         m_continuation.reset();
     }
+    // A connection closed before its configuration went out, or a retry dropped above, will never
+    // mark ready on its own: its waiting audio sender must not hang on it.
+    markReady();
 }
 
 void SonioxWebSocket::sendAudio(const QByteArray &chunk)

@@ -53,7 +53,8 @@ public:
     // Asks the service to finalise and returns once results have stopped arriving for 0.5 s,
     // or after 10 s in all.
     QCoro::Task<> finalizeAndWait();
-    // Closes the connection with 1000 and ends the result stream; a retry still pending is dropped.
+    // Closes the connection with 1000 and ends the result stream; a retry still pending is dropped
+    // and callers of waitForReady() are let go.
     void disconnect();
 
     // The current connection, while there is one; audio goes through it.

@@ -329,3 +329,33 @@ TEST_F(SonioxWebSocketTest, ANewConnectClosesTheOldConnectionAndEndsItsStream)
     EXPECT_FALSE(second->isFinished()); // the old connection's end does not touch the new stream
     EXPECT_EQ(socket->lastFinalEndMs(), 0);
 }
+
+TEST_F(SonioxWebSocketTest, DisconnectLetsTheWaitersForReadyGo)
+{
+    auto waiter = [](SonioxWebSocket *s, bool *resumed) -> QCoro::Task<> {
+        co_await s->waitForReady();
+        *resumed = true;
+    };
+
+    // Closed while a retry is pending: the retry is dropped, the waiter is not.
+    socket->setTiming({300ms, 50ms, 500ms, 10000ms});
+    fake.refuseNextUpgrades(1);
+    DebugLogCapture log;
+    socket->connect(key, {}, std::nullopt);
+    bool whileRetrying = false;
+    auto first = waiter(socket.get(), &whileRetrying);
+    ASSERT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("WS retrying")); }));
+    socket->disconnect();
+    EXPECT_TRUE(waitUntil([&] { return whileRetrying; }, 1s));
+    QTest::qWait(500);
+    EXPECT_TRUE(fake.connections().isEmpty());
+
+    // Closed while the opening is still under way: the configuration never goes out.
+    fake.holdUpgrades(true);
+    socket->connect(key, {}, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return fake.upgradeRequests() == 2; }));
+    bool whileConnecting = false;
+    auto second = waiter(socket.get(), &whileConnecting);
+    socket->disconnect();
+    EXPECT_TRUE(waitUntil([&] { return whileConnecting; }, 1s));
+}

@@ -646,3 +646,18 @@ TEST_F(TranscriptionSessionTest, KeysThatCannotBeSentLeaveTheTextOnTheClipboardA
 }
 
 } // namespace
+
+TEST_F(TranscriptionSessionTest, AStopWhileTheConnectionIsStillOpeningLeavesNothingRunning)
+{
+    rig.recognition.holdUpgrades(true);
+    DebugLogCapture log;
+    session = rig.makeSession();
+    runSync(session->start(TranscriptionMode::direct));
+    ASSERT_TRUE(waitUntil([&] { return rig.recognition.upgradeRequests() == 1; }));
+    rig.advance(300ms);
+    runSync(session->stop());
+    EXPECT_FALSE(rig.state.isRecording());
+    EXPECT_TRUE(waitUntil([&] { return !session->hasRunningTasks(); }, 1s)) << "the audio pump still waits";
+    EXPECT_TRUE(log.matching("WebSocket ready").isEmpty()) << "nothing is flushed for an ended recording";
+    EXPECT_EQ(log.matching("Audio stream ended, chunks: 0").size(), 1);
+}
