@@ -446,6 +446,12 @@ QCoro::Task<bool> OutboundTaskStore::dispatchDial(QUuid taskId, QString userId, 
         co_await opening->untilOpen(m_environment.socketOpenWait);
         if (!self)
             co_return false;
+        // Nothing has been asked of the backend yet: a task deleted or dialled again while its
+        // socket was opening must not have this call placed after all.
+        if (const auto current = task(taskId); !current || current->callId != dialled.callId) {
+            vlog(prefix + QStringLiteral("] ABORT: task not in store"));
+            co_return false;
+        }
     }
     vlog(prefix + QStringLiteral("] WS opened, callId=") + dialled.callId + QStringLiteral(", about to POST /calls"));
 

@@ -138,12 +138,15 @@ std::optional<OutboundPlan> decodeCandidate(const QString &candidate)
     return OutboundPlan::fromJson(*object);
 }
 
-// Spaces and tabs: line breaks are not blank for the completeness rule.
+// Tabs and the space separators (a plain blank, a no-break space, the ideographic space of
+// Chinese text, ...): line breaks are not blank for the completeness rule.
 QString stripHorizontalSpace(const QString &text)
 {
     qsizetype start = 0;
     qsizetype end = text.size();
-    const auto isHorizontal = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    const auto isHorizontal = [](QChar c) {
+        return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+    };
     while (start < end && isHorizontal(text.at(start)))
         ++start;
     while (end > start && isHorizontal(text.at(end - 1)))

@@ -109,6 +109,8 @@ TEST(OutboundPlanCompleteness, FollowsTargetThenObjectiveElseGoal)
 
     EXPECT_TRUE(planWithTarget(QStringLiteral("\n")).isMeaningfullyComplete());
     EXPECT_FALSE(planWithTarget(QStringLiteral(" \t ")).isMeaningfullyComplete());
+    EXPECT_FALSE(planWithTarget(QStringLiteral("\u3000\u00a0 ")).isMeaningfullyComplete());
+    EXPECT_TRUE(planWithTarget(QStringLiteral("\u3000\u2028")).isMeaningfullyComplete());
     EXPECT_FALSE(OutboundPlan().isMeaningfullyComplete());
 }
 

@@ -29,6 +29,8 @@ struct SocketLog {
         QUuid taskId;
     };
     QList<Entry> entries;
+    // Runs while a dial waits for its socket to open.
+    std::function<void()> onOpenWait;
 
     int count(const QString &event, const QUuid &taskId) const
     {
@@ -45,6 +47,12 @@ public:
     }
     void connect() override { m_log->entries.append({QStringLiteral("connect"), m_callId, m_taskId}); }
     void disconnect() override { m_log->entries.append({QStringLiteral("disconnect"), m_callId, m_taskId}); }
+    QCoro::Task<> untilOpen(std::chrono::milliseconds) override
+    {
+        if (m_log->onOpenWait)
+            m_log->onOpenWait();
+        co_return;
+    }
 
 private:
     QString m_callId;
@@ -333,6 +341,33 @@ TEST_F(OutboundTaskStoreTest, AssigningAnEqualListNotifiesNobody)
     QSignalSpy selection(store.get(), &OutboundTaskStore::selectedIdChanged);
     store->setSelectedId(store->selectedId());
     EXPECT_EQ(selection.count(), 0);
+}
+
+TEST_F(OutboundTaskStoreTest, ATaskDeletedOrRedialledWhileItsSocketOpensIsNotCalled)
+{
+    fakes::FakeCallBackend backend;
+    auto store = launch();
+    OutboundTask task = makeTask(QStringLiteral("a"), Status::pending);
+    task.plan = OutboundPlan{};
+    task.plan->objective = QStringLiteral("Ask the opening hours");
+    store->add(task);
+
+    m_sockets->onOpenWait = [&] { store->deleteTask(task.id); };
+    EXPECT_FALSE(testing_support::runSync(store->dispatchDial(task.id, QStringLiteral("u"), QStringLiteral("zh"))));
+    EXPECT_TRUE(store->tasks().isEmpty());
+
+    store->add(task);
+    bool redialled = false;
+    m_sockets->onOpenWait = [&] {
+        if (std::exchange(redialled, true))
+            return;
+        // A second dial of the same task overtakes the first one.
+        EXPECT_TRUE(testing_support::runSync(store->dispatchDial(task.id, QStringLiteral("u"), QStringLiteral("zh"))));
+    };
+    EXPECT_FALSE(testing_support::runSync(store->dispatchDial(task.id, QStringLiteral("u"), QStringLiteral("zh"))));
+    ASSERT_EQ(backend.startCallRequests().size(), 1);
+    EXPECT_EQ(backend.startCallRequests().at(0).json().value("callId").toString(), store->task(task.id)->callId);
+    EXPECT_EQ(store->task(task.id)->status, Status::calling);
 }
 
 TEST_F(OutboundTaskStoreTest, StoredListSurvivesARestart)
