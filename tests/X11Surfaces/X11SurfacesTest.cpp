@@ -175,6 +175,7 @@ TEST_F(X11SurfacesTest, ClickingThePillTogglesWithoutTakingTheFocus)
     input.type(XK_a);
     EXPECT_TRUE(waitUntil([&] { return editor.field->text() == QStringLiteral("a"); }, 5s));
 
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
     input.button(true);
     ASSERT_TRUE(waitUntil([&] { return taps == 2; }, 5s));
     input.button(false);
