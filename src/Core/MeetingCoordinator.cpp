@@ -938,7 +938,10 @@ QCoro::Task<> MeetingCoordinator::translateChunk(QPointer<MeetingSegment> segmen
     segment->setTranslateTask(nullptr);
 
     // The meeting has ended and its file was written at stop: the late translation goes into it.
-    if (meeting && meeting->endedAt() && meeting->segments().contains(segment.data()))
+    // A meeting whose stop still waits for the service has its end time but is not stored yet;
+    // its stop writes the file, answers included.
+    const bool stopping = self && self->m_stopInProgress && self->m_currentMeeting == meeting.data();
+    if (meeting && meeting->endedAt() && !stopping && meeting->segments().contains(segment.data()))
         MeetingStore::save(*meeting, userId);
 
     if (segment->needsRetranslate() || segment->translatedPrefixLength() < Graphemes::count(segment->originalText())) {

@@ -192,3 +192,31 @@ TEST_F(TailTranslation, ALateTranslationWhileReviewingIsSavedToo)
                    QStringLiteral("translatedText")) == QStringLiteral("en:3");
     }));
 }
+
+TEST_F(TailTranslation, AnAnswerDuringTheStopWaitLeavesTheFileToTheStop)
+{
+    appState->setUserId(userId);
+    api.translateDelay = 100ms;
+    SonioxMeetingSocket::Timing timing;
+    timing.finalizeIdle = 1000ms;
+    Peer::socket(*coordinator).setTiming(timing);
+    startMeeting(en);
+    sendTokens({Svc::finalToken(QStringLiteral("第一句话。"), 0, 900, one, zh),
+                Svc::markerToken(QStringLiteral("<end>"), one)});
+    ASSERT_TRUE(waitUntil([&] { return api.translateRequests().size() == 1; }));
+    MeetingDocument *meeting = coordinator->currentMeeting();
+    MeetingSegment *s = segments().first();
+
+    // The answer comes while the stop still waits for the service: the meeting is not stored
+    // yet, so nothing may write its file before the stop does.
+    auto stopping = coordinator->stop(MeetingCoordinator::StopReason::userStopped());
+    ASSERT_TRUE(waitUntil([&] { return s->translatedText().has_value(); }));
+    ASSERT_EQ(coordinator->state(), State::active);
+    EXPECT_FALSE(QFile::exists(meetingFile(meeting, userId)));
+
+    runSync(std::move(stopping), 15s);
+    ASSERT_EQ(coordinator->state(), State::ended);
+    EXPECT_EQ(storedMeeting(meeting, userId).value(QStringLiteral("segments")).toArray().at(0).toObject().value(
+                  QStringLiteral("translatedText")),
+              QStringLiteral("en:5"));
+}
