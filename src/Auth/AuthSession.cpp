@@ -7,6 +7,7 @@
 #include "Network/AuthEndpoint.h"
 #include "Network/AuthError.h"
 #include "Network/LocalizedError.h"
+#include "Network/URLError.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 
@@ -36,6 +37,17 @@ QCoro::Task<void> logoutDetached(AuthTokens tokens)
         co_await AuthEndpoint::logout(tokens.accessToken, tokens.refreshToken);
     } catch (...) {
     }
+}
+
+// The failure of a request whose session ended or was replaced while it was under way (its answer
+// is dropped). Signed out, the caller must sign in again; while a newer session is signed in, a
+// "session rejected" failure would wrongly show the user as signed out, so the request reads as
+// cancelled instead.
+[[noreturn]] void throwForEndedSession(bool signedInNow)
+{
+    if (signedInNow)
+        throw URLError(URLError::Code::cancelled);
+    throw AuthError::plain(AuthError::Case::missingToken);
 }
 
 } // namespace
@@ -188,7 +200,7 @@ QCoro::Task<AuthTokens> AuthSession::refreshAccess(AuthTokens old)
     }
     if (stale()) {
         vlog(QStringLiteral("AuthSession: dropping a refresh answer for a session that has ended"));
-        throw AuthError::plain(AuthError::Case::missingToken);
+        throwForEndedSession(self && self->isSignedIn());
     }
 
     const std::optional<QDateTime> accessExpires = AuthDateParser::parse(answer.accessExpiresAt);
@@ -212,7 +224,7 @@ QCoro::Task<void> AuthSession::refreshMe()
     const MeResponse me = co_await AuthEndpoint::me(token);
     if (!self || self->m_generation != generation) {
         // The profile of a session that ended meanwhile must not reappear on a signed-out one.
-        throw AuthError::plain(AuthError::Case::missingToken);
+        throwForEndedSession(self && self->isSignedIn());
     }
     setCanonicalUserId(me.userId);
     setPrimaryEmail(me.primaryEmail);

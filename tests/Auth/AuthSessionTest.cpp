@@ -160,7 +160,15 @@ TEST_F(AuthSessionTest, ALateRefreshAnswerIsDropped)
         end(s);
         const std::optional<AuthTokens> afterEnd = s.tokens();
 
-        EXPECT_EQ(authCase(failureOf(std::move(pending))), AuthError::Case::missingToken) << ending;
+        // Signed out, the caller must sign in again; with a newer session signed in, the dropped
+        // request must not read as a rejected session (that would show the new user signed out).
+        const std::exception_ptr failure = failureOf(std::move(pending));
+        if (afterEnd) {
+            ASSERT_TRUE(as<URLError>(failure)) << ending;
+            EXPECT_EQ(as<URLError>(failure)->code(), URLError::Code::cancelled) << ending;
+        } else {
+            EXPECT_EQ(authCase(failure), AuthError::Case::missingToken) << ending;
+        }
         EXPECT_EQ(s.tokens(), afterEnd) << ending;
         EXPECT_EQ(TokenStorage::load(), afterEnd) << ending;
         if (afterEnd) {
@@ -292,6 +300,39 @@ TEST_F(AuthSessionTest, RefreshMeReadsTheProfileWithTheBearerToken)
     EXPECT_TRUE(s.isSignedIn());
     EXPECT_EQ(s.canonicalUserId(), QStringLiteral("u1"));
     EXPECT_EQ(refreshCount(), 0);
+}
+
+// A profile reload still under way when a new sign-in replaces the session: its answer is
+// dropped, and the failure must not be one that shows the newly signed-in user as signed out.
+TEST_F(AuthSessionTest, AProfileAnswerForAReplacedSessionIsDroppedAsTransient)
+{
+    backend.route("GET", "/auth/me", ScriptedResponse::json(200, obj(R"({"userId":"u1","plan":"pro",
+        "monthlySeconds":60,"modeSeconds":{"direct":1,"translate":2,"polish":3},
+        "monthKey":"2026-03","totalSeconds":120,"linkedIdentities":[]})")).after(300ms));
+    AuthSession &s = signedIn(3600);
+    QCoro::Task<void> pending = s.refreshMe();
+    ASSERT_TRUE(waitUntil([&] { return !backend.requestsTo("GET", "/auth/me").isEmpty(); }));
+    s.handleLoginResponse(AuthLoginResponse::fromJson(obj(R"({"userId":"u2","linkedIdentities":[],
+        "accessToken":"login-access","refreshToken":"login-refresh",
+        "accessExpiresAt":"2026-03-01T10:00:00.000Z","refreshExpiresAt":"2026-04-01T10:00:00.000Z"})")));
+
+    const std::exception_ptr failure = failureOf(std::move(pending));
+    ASSERT_TRUE(failure);
+    const std::optional<AuthError> authError = as<AuthError>(failure);
+    EXPECT_FALSE(authError && authError->rejectsSession());
+    EXPECT_EQ(s.canonicalUserId(), QStringLiteral("u2"));
+    EXPECT_EQ(s.plan(), UserPlan::free);
+    EXPECT_TRUE(s.isSignedIn());
+
+    // Signed out meanwhile instead: the caller is told to sign in again.
+    s.clearLocally(QStringLiteral("user_signed_out"));
+    AuthSession &t = signedIn(3600);
+    backend.clearRequests();
+    QCoro::Task<void> second = t.refreshMe();
+    ASSERT_TRUE(waitUntil([&] { return !backend.requestsTo("GET", "/auth/me").isEmpty(); }));
+    t.clearLocally(QStringLiteral("user_signed_out"));
+    EXPECT_EQ(authCase(failureOf(std::move(second))), AuthError::Case::missingToken);
+    EXPECT_FALSE(t.canonicalUserId());
 }
 
 TEST_F(AuthSessionTest, SignOutTellsTheBackendThenClearsEvenWhenTheLogoutFails)
