@@ -52,8 +52,13 @@ private:
         std::coroutine_handle<> waiter;
     };
 
-    // Holds its state on the heap: g++ 12 moves awaiters around.
+    // Holds its state on the heap: g++ 12 moves awaiters around. Not an aggregate: g++ 12 destroys
+    // an aggregate temporary inside co_await twice.
     struct Awaiter {
+        explicit Awaiter(std::shared_ptr<State> s)
+            : state(std::move(s))
+        {
+        }
         std::shared_ptr<State> state;
         bool await_ready() const noexcept { return state->done; }
         void await_suspend(std::coroutine_handle<> handle) noexcept { state->waiter = handle; }
