@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 
+#include <X11/keysym.h>
+
 InAppModifierSource::InAppModifierSource(ModifierKeyMap keyMap, QObject *parent)
     : ModifierSource(parent)
     , m_keyMap(std::move(keyMap))
@@ -41,8 +43,18 @@ void InAppModifierSource::stop()
 
 std::optional<std::uint64_t> InAppModifierSource::bitForEvent(const QKeyEvent &event) const
 {
-    if (event.nativeVirtualKey() != 0)
-        return m_keyMap.bitForKeysym(event.nativeVirtualKey());
+    if (event.nativeVirtualKey() != 0) {
+        const unsigned long keysym = event.nativeVirtualKey();
+        if (const auto bit = m_keyMap.bitForKeysym(keysym))
+            return bit;
+        // The event's keysym is read at the level the other held modifiers select: with Shift down
+        // the Alt keys report their shifted keysyms, Meta_L and Meta_R.
+        if (keysym == XK_Meta_L)
+            return ModifierFlags::leftOption;
+        if (keysym == XK_Meta_R)
+            return ModifierFlags::rightOption;
+        return std::nullopt;
+    }
     switch (event.key()) {
     case Qt::Key_Control:
         return ModifierFlags::leftControl;
@@ -73,13 +85,18 @@ bool InAppModifierSource::eventFilter(QObject *watched, QEvent *event)
         if (key->isAutoRepeat())
             break;
         const auto bit = bitForEvent(*key);
-        if (!bit)
+        if (key->nativeScanCode() == 0 && !bit)
             break;
         const quint64 identity = key->nativeScanCode() != 0 ? key->nativeScanCode() : (quint64(1) << 40) | *bit;
-        if (event->type() == QEvent::KeyPress)
+        if (event->type() == QEvent::KeyPress) {
+            if (!bit)
+                break;
             m_held[identity] = *bit;
-        else
-            m_held.erase(identity);
+        } else if (m_held.erase(identity) == 0) {
+            // A release is matched by its key, not by its keysym: the keysym may read differently
+            // than at the press (Alt pressed alone, released while Shift is down).
+            break;
+        }
         publish();
         break;
     }

@@ -69,4 +69,50 @@ TEST(InAppModifierSource, TracksHeldKeysByKeysymAndReportsOnlyChanges)
     EXPECT_EQ(words.size(), 2u);
 }
 
+// X11 reads an event's keysym at the level the held modifiers select: with Shift down the Alt
+// keys report Meta_L and Meta_R. A release is matched by its key, so nothing stays held.
+TEST(InAppModifierSource, AltKeysCountWhateverLevelShiftSelects)
+{
+    QLineEdit field;
+    InAppModifierSource source(ModifierKeyMap(QStringList{}));
+    ASSERT_TRUE(source.start());
+    using namespace ModifierFlags;
+
+    const struct {
+        const char *what;
+        Qt::Key key;
+        quint32 keycode;
+        quint32 pressSym;
+        quint32 releaseSym;
+        std::uint64_t bit;
+    } rows[] = {
+        {"left Alt", Qt::Key_Alt, 64, XK_Alt_L, XK_Meta_L, leftOption},
+        {"right Alt", Qt::Key_Alt, 108, XK_Alt_R, XK_Meta_R, rightOption},
+    };
+    for (const auto &row : rows) {
+        // Alt first, released while Shift is down.
+        send(&field, QEvent::KeyPress, row.key, row.keycode, row.pressSym);
+        send(&field, QEvent::KeyPress, Qt::Key_Shift, 50, XK_Shift_L);
+        EXPECT_EQ(source.currentFlags(), row.bit | option | leftShift | shift) << row.what;
+        send(&field, QEvent::KeyRelease, Qt::Key_Meta, row.keycode, row.releaseSym);
+        EXPECT_EQ(source.currentFlags(), leftShift | shift) << row.what;
+        send(&field, QEvent::KeyRelease, Qt::Key_Shift, 50, XK_Shift_L);
+        EXPECT_EQ(source.currentFlags(), 0u) << row.what;
+
+        // Shift first: the Alt key is pressed and released as Meta.
+        send(&field, QEvent::KeyPress, Qt::Key_Shift, 50, XK_Shift_L);
+        send(&field, QEvent::KeyPress, Qt::Key_Meta, row.keycode, row.releaseSym);
+        EXPECT_EQ(source.currentFlags(), row.bit | option | leftShift | shift) << row.what;
+        send(&field, QEvent::KeyRelease, Qt::Key_Meta, row.keycode, row.releaseSym);
+        send(&field, QEvent::KeyRelease, Qt::Key_Shift, 50, XK_Shift_L);
+        EXPECT_EQ(source.currentFlags(), 0u) << row.what;
+    }
+
+    // A release of a key never seen pressed changes nothing.
+    std::vector<std::uint64_t> words;
+    QObject::connect(&source, &ModifierSource::flagsChanged, [&](std::uint64_t f) { words.push_back(f); });
+    send(&field, QEvent::KeyRelease, Qt::Key_Control, 37, XK_Control_L);
+    EXPECT_TRUE(words.empty());
+}
+
 } // namespace
