@@ -1,7 +1,7 @@
 // The paste on the real X11 path: another process shows a focused line edit, the shared text
 // inserter pastes into it through the clipboard and XTest, and the clipboard gets back what the
 // other process had put on it. The other process is this same program, started with an
-// environment variable that makes it the paste target below instead of running tests.
+// environment variable that makes it the paste target instead of running tests.
 #include "App/DebugLog.h"
 #include "Core/TextInserter.h"
 #include "Platform/QtClipboard.h"
@@ -10,6 +10,7 @@
 #include "support/VirtualTimerSource.h"
 #include "support/RunSync.h"
 #include "support/X11InputLock.h"
+#include "support/X11PasteTarget.h"
 
 #include <gtest/gtest.h>
 
@@ -17,189 +18,33 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
-#include <QSocketNotifier>
 #include <QTimer>
 
-#include <cstdio>
-#include <cstdlib>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <unistd.h>
 
 using namespace std::chrono_literals;
 using testing_support::waitUntil;
 
 namespace {
 
-const char *const targetEnv = "TALWEN_X11_PASTE_TARGET";
-const QString customFormat = QStringLiteral("application/x-talwen-paste-test");
+using testing_support::onX11;
+using testing_support::PasteTargetEnvironment;
+const QString customFormat = testing_support::pasteTargetCustomFormat;
 
-void say(const QByteArray &line)
-{
-    std::fputs((line + '\n').constData(), stdout);
-    std::fflush(stdout);
-}
-
-bool onX11()
-{
-    return qEnvironmentVariableIsSet("DISPLAY") && QGuiApplication::platformName() == QStringLiteral("xcb");
-}
-
-// The target's side of the conversation, one line each, values in base64:
-//   "ready"                   the line edit has the keyboard focus
-//   "text <b64>"              the line edit's text changed
-//   "format <name> <b64>"     one format of the clipboard, then "end" (answer to "report")
-//   "copied"                  the target put a text on the clipboard (answer to "copy <b64>")
-class PasteTarget {
-public:
-    PasteTarget()
-    {
-        auto *data = new QMimeData;
-        data->setText(QStringLiteral("held before ✓"));
-        data->setHtml(QStringLiteral("<i>held before</i>"));
-        data->setData(customFormat, QByteArray("\x00\x01raw", 5));
-        QGuiApplication::clipboard()->setMimeData(data);
-
-        edit.setWindowTitle(QStringLiteral("paste target"));
-        edit.resize(400, 40);
-        QObject::connect(&edit, &QLineEdit::textChanged, [](const QString &text) {
-            say("text " + text.toUtf8().toBase64());
-        });
-        edit.show();
-        edit.activateWindow();
-        edit.setFocus();
-        waitForFocus.setInterval(20);
-        QObject::connect(&waitForFocus, &QTimer::timeout, [this] {
-            if (edit.isActiveWindow() && edit.hasFocus()) {
-                waitForFocus.stop();
-                say("ready");
-            }
-        });
-        waitForFocus.start();
-        QObject::connect(&commands, &QSocketNotifier::activated, [this] { readCommands(); });
-    }
-
-    void run() { loop.exec(); }
-
-private:
-    void readCommands()
-    {
-        char buffer[256];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            commands.setEnabled(false);
-            loop.quit();
-            return;
-        }
-        pending.append(buffer, n);
-        while (pending.contains('\n')) {
-            const QByteArray command = pending.left(pending.indexOf('\n'));
-            pending.remove(0, command.size() + 1);
-            if (command == "report") {
-                report();
-            } else if (command.startsWith("copy ")) {
-                QGuiApplication::clipboard()->setText(QString::fromUtf8(QByteArray::fromBase64(command.mid(5))));
-                say("copied");
-            }
-        }
-    }
-
-    static void report()
-    {
-        if (const QMimeData *data = QGuiApplication::clipboard()->mimeData()) {
-            for (const QString &format : data->formats())
-                say("format " + format.toUtf8() + ' ' + data->data(format).toBase64());
-        }
-        say("end");
-    }
-
-    QLineEdit edit;
-    QTimer waitForFocus;
-    QSocketNotifier commands {STDIN_FILENO, QSocketNotifier::Read};
-    QByteArray pending;
-    QEventLoop loop;
-};
-
-// The body of the other process: when started as the paste target, this program serves the
-// line edit until its input closes and runs no test.
-class PasteTargetEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (!qEnvironmentVariableIsSet(targetEnv) || !onX11())
-            return;
-        {
-            PasteTarget target;
-            target.run();
-        }
-        std::exit(0);
-    }
-};
 [[maybe_unused]] ::testing::Environment *const pasteTargetEnvironment =
     ::testing::AddGlobalTestEnvironment(new PasteTargetEnvironment);
 
-class TargetProcess {
+// The filter only needs to select some test, or no environment is set up in the target.
+class TargetProcess : public testing_support::PasteTargetProcess {
 public:
     TargetProcess()
+        : PasteTargetProcess(QStringLiteral("X11InsertionTest.*"))
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(targetEnv), QStringLiteral("1"));
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QObject::connect(&process, &QProcess::readyReadStandardOutput, [this] {
-            buffer.append(process.readAllStandardOutput());
-            while (buffer.contains('\n')) {
-                const QByteArray line = buffer.left(buffer.indexOf('\n'));
-                buffer.remove(0, line.size() + 1);
-                lines.append(line);
-                if (line.startsWith("text "))
-                    text = QString::fromUtf8(QByteArray::fromBase64(line.mid(5)));
-            }
-        });
-        // The filter only needs to select some test, or no environment is set up.
-        process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=X11InsertionTest.*")});
     }
-    ~TargetProcess()
-    {
-        process.closeWriteChannel();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(2000);
-        }
-    }
-
-    bool saw(const QByteArray &line) const { return lines.contains(line); }
-
-    void copy(const QString &text)
-    {
-        lines.clear();
-        process.write("copy " + text.toUtf8().toBase64() + '\n');
-    }
-
-    // The clipboard as the target reads it, format → bytes.
-    QMap<QString, QByteArray> clipboard()
-    {
-        lines.clear();
-        process.write("report\n");
-        QMap<QString, QByteArray> formats;
-        if (!waitUntil([this] { return saw("end"); }, 5s))
-            return formats;
-        for (const QByteArray &line : std::as_const(lines)) {
-            const QList<QByteArray> parts = line.split(' ');
-            if (parts.size() == 3 && parts[0] == "format")
-                formats.insert(QString::fromUtf8(parts[1]), QByteArray::fromBase64(parts[2]));
-        }
-        return formats;
-    }
-
-    QProcess process;
-    QByteArray buffer;
-    QList<QByteArray> lines;
-    QString text;
 };
 
 QStringList logMessages()

@@ -6,6 +6,7 @@
 //   "ready"                   the line edit has the keyboard focus
 //   "text <b64>"              the line edit's text changed
 //   "format <name> <b64>"     one format of the clipboard, then "end" (answer to "report")
+//   "copied"                  the target put a text on the clipboard (answer to "copy <b64>")
 #include "support/RunSync.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,9 @@ private:
                         say("format " + format.toUtf8() + ' ' + data->data(format).toBase64());
                 }
                 say("end");
+            } else if (command.startsWith("copy ")) {
+                QGuiApplication::clipboard()->setText(QString::fromUtf8(QByteArray::fromBase64(command.mid(5))));
+                say("copied");
             }
         }
     }
@@ -147,6 +151,13 @@ public:
     }
 
     bool saw(const QByteArray &line) const { return lines.contains(line); }
+
+    // Asks the target to put `text` on the clipboard; it answers "copied".
+    void copy(const QString &text)
+    {
+        lines.clear();
+        process.write("copy " + text.toUtf8().toBase64() + '\n');
+    }
 
     // The clipboard as the target reads it, format → bytes.
     QMap<QString, QByteArray> clipboard()
