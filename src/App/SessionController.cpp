@@ -1,7 +1,5 @@
 #include "App/SessionController.h"
 
-#include "Utilities/DetachedTask.h"
-
 #include "App/AppNotifications.h"
 #include "App/AppState.h"
 #include "App/DebugLog.h"
@@ -14,6 +12,7 @@
 #include "Core/TranscriptionSession.h"
 #include "Network/APIClient.h"
 #include "Network/APIError.h"
+#include "Network/LocalizedError.h"
 #include "Network/OrderEndpoint.h"
 #include "Network/QuotaEndpoint.h"
 #include "Platform/AudioInput.h"
@@ -28,6 +27,7 @@
 #include "UI/RecordingPanel/RecordingOverlayView.h"
 #include "UI/RecordingPanel/RecordingPanelController.h"
 #include "UI/Settings/TopUpWindowController.h"
+#include "Utilities/DetachedTask.h"
 #include "Utilities/L10n.h"
 #include "Utilities/LocalizedFormat.h"
 #include "Utilities/PermissionChecker.h"
@@ -58,24 +58,6 @@ double halfQuotaThreshold(TranscriptionMode mode)
         return 150;
     }
     return 0;
-}
-
-// The error's own text for the log; none of our errors carries an address or a credential.
-QString describe(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const LocalizedError &e) {
-        return e.errorDescription();
-    } catch (const AudioEngineError &e) {
-        return e.localizedDescription();
-    } catch (const AudioInputError &e) {
-        return e.description();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 // Text that came from outside (a URL, a server answer) as it goes into a log line: one line, and
@@ -580,7 +562,7 @@ void SessionController::handleStartFailure(TranscriptionMode mode, const std::ex
     } catch (...) {
     }
     vlog(QStringLiteral("ERROR: Failed to start ") + TranscriptionModes::rawValue(mode) + QStringLiteral(": ")
-         + describe(error));
+         + describeError(error));
     dropSession();
     m_appState->setErrorMessage(friendlyError(error));
     dismissErrorAfterDelay(4);
@@ -630,7 +612,7 @@ QCoro::Task<> SessionController::fetchQuota(QString userId)
     try {
         answer = co_await QuotaEndpoint::fetch(std::move(userId), std::move(email), std::move(name));
     } catch (...) {
-        vlog(QStringLiteral("Quota fetch failed: ") + describe(std::current_exception()));
+        vlog(QStringLiteral("Quota fetch failed: ") + describeError(std::current_exception()));
         co_return;
     }
     if (!self || !m_appState)
@@ -921,7 +903,7 @@ QCoro::Task<> SessionController::handlePaymentComplete(QUrl url)
         if (!self)
             co_return;
         if (failure)
-            vlog(QStringLiteral("payment-complete: authSession.refreshMe failed ") + describe(failure));
+            vlog(QStringLiteral("payment-complete: authSession.refreshMe failed ") + describeError(failure));
     }
     if (!m_appState)
         co_return;

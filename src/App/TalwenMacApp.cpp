@@ -1,17 +1,17 @@
 #include "App/TalwenMacApp.h"
 
-#include "Utilities/DetachedTask.h"
-
 #include "App/AppNotifications.h"
 #include "App/DebugLog.h"
 #include "Auth/AppleSignInWeb.h"
 #include "Network/AuthError.h"
+#include "Network/LocalizedError.h"
 #include "Platform/NotificationCenter.h"
 #include "UI/FloatingPill/FloatingPillController.h"
 #include "UI/Main/MainAppView.h"
 #include "UI/MenuBar/MenuBarController.h"
 #include "UI/RecordingPanel/RecordingOverlayView.h"
 #include "UI/RecordingPanel/RecordingPanelController.h"
+#include "Utilities/DetachedTask.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -21,19 +21,6 @@
 #include <exception>
 
 namespace {
-
-QString describe(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const LocalizedError &e) {
-        return e.errorDescription();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 // The account errors after which the stored session is no longer accepted.
 bool rejectsSession(const std::exception_ptr &error)
@@ -156,7 +143,7 @@ QCoro::Task<> TalwenMacApp::mainWindowStartTask()
         if (rejectsSession(failure))
             m_appState.setIsAuthenticated(false);
         else
-            vlog(QStringLiteral("authSession.refreshMe transient failure: ") + describe(failure));
+            vlog(QStringLiteral("authSession.refreshMe transient failure: ") + describeError(failure));
         co_return;
     }
 

@@ -31,21 +31,6 @@
 
 namespace {
 
-// The error's own text for the log: the description of our error types, which never carries
-// an address, a body or a credential.
-QString describe(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const LocalizedError &e) {
-        return e.errorDescription();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 } // namespace
 
 MeetingCoordinator::MeetingCoordinator(QObject *parent)
@@ -189,7 +174,7 @@ QCoro::Task<> MeetingCoordinator::fetchCloudHistory(std::uint64_t generation, QS
         items = co_await MeetingHistoryEndpoint::list(session.data(), 1, 50);
     } catch (...) {
         vlog(QStringLiteral("MeetingCoordinator: cloud history fetch failed (%1) — keeping local snapshot")
-                 .arg(describe(std::current_exception())));
+                 .arg(describeError(std::current_exception())));
         co_return;
     }
     if (!self)
@@ -297,7 +282,7 @@ QCoro::Task<> MeetingCoordinator::upload(QPointer<MeetingDocument> meeting, QPoi
         response = co_await MeetingHistoryEndpoint::upload(session.data(), body);
     } catch (...) {
         vlog(QStringLiteral("MeetingCoordinator: cloud upload failed (%1) — meeting stays local-only")
-                 .arg(describe(std::current_exception())));
+                 .arg(describeError(std::current_exception())));
         co_return;
     }
     if (!meeting || meeting->serverId() == response.id)
@@ -640,9 +625,9 @@ QCoro::Task<> MeetingCoordinator::reportUsage(QPointer<MeetingCoordinator> self,
         if (error.errorCase() == APIError::Case::quotaExceeded)
             exhausted = true;
         else
-            vlog(QStringLiteral("usage report (meeting) failed: ") + describe(std::current_exception()));
+            vlog(QStringLiteral("usage report (meeting) failed: ") + describeError(std::current_exception()));
     } catch (...) {
-        vlog(QStringLiteral("usage report (meeting) failed: ") + describe(std::current_exception()));
+        vlog(QStringLiteral("usage report (meeting) failed: ") + describeError(std::current_exception()));
     }
     if (exhausted && self && self->onQuotaExhausted)
         self->onQuotaExhausted();

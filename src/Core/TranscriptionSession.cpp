@@ -92,19 +92,6 @@ QString oneDecimal(double value)
     return QString::fromLatin1(buffer, result.ec == std::errc() ? result.ptr - buffer : 0);
 }
 
-QString describe(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const LocalizedError &e) {
-        return e.errorDescription();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 // The name the backend expects for a target: the table's own name, or the setting itself when
 // the table does not know it.
 QString targetLanguageName(const QString &code)
@@ -242,7 +229,7 @@ QCoro::Task<> TranscriptionSession::start(TranscriptionMode mode, std::optional<
     const bool abandoned = !m_recording || m_generation != generation || m_stopping;
 
     if (keyError) {
-        vlog(QStringLiteral("ERROR: Failed to get key: ") + describe(keyError));
+        vlog(QStringLiteral("ERROR: Failed to get key: ") + describeError(keyError));
         if (abandoned)
             co_return;
         m_recording = false;
@@ -502,7 +489,7 @@ QCoro::Task<> TranscriptionSession::insertProcessed(TranscriptionMode mode, QStr
     } else {
         // The user always gets text: the transcript as spoken.
         vlog((translate ? QStringLiteral("ERROR: translate failed: ") : QStringLiteral("ERROR: polish failed: "))
-             + describe(failure));
+             + describeError(failure));
         inserter().queue(text);
         inserter().flushNow();
     }
@@ -563,7 +550,7 @@ QCoro::Task<> TranscriptionSession::reportUsage(QString userId, double seconds, 
         co_return;
     }
     if (failure) {
-        vlog(QStringLiteral("usage report failed: ") + describe(failure));
+        vlog(QStringLiteral("usage report failed: ") + describeError(failure));
         co_return;
     }
 

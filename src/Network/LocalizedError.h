@@ -20,3 +20,8 @@ public:
 private:
     mutable QByteArray m_what;
 };
+
+// The text of a caught error for a log line or a message: a LocalizedError's own description, else
+// the exception's what() (our other error types put their user text there). Never Qt's network
+// error strings, which carry the address.
+QString describeError(const std::exception_ptr &error);
