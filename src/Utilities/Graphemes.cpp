@@ -5,7 +5,8 @@
 namespace Graphemes {
 
 namespace {
-bool isHorizontalSpace(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+// Tabs and the space separators (no-break and ideographic spaces among them); never line breaks.
+bool isHorizontalSpace(QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; }
 } // namespace
 
 qsizetype count(QStringView text)

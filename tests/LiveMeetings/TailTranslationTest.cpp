@@ -145,6 +145,25 @@ TEST_F(TailTranslation, AnEmptyAnswerCountsAsNothingToTranslateAndStillAdvances)
     stopMeeting();
 }
 
+TEST_F(TailTranslation, NoBreakAndIdeographicSpacesCountAsHorizontalWhiteSpace)
+{
+    api.translateAnswers = {fakes::ScriptedResponse::json(
+        200, QJsonObject{{QStringLiteral("text"), QStringLiteral("\u3000Fine.\u00A0")}})};
+    startMeeting(en);
+    sendTokens({Svc::finalToken(QStringLiteral("好。"), 0, 400, one, zh), Svc::markerToken(QStringLiteral("<end>"), one)});
+    MeetingSegment *s = segments().first();
+    ASSERT_TRUE(waitUntil([&] { return s->translatedPrefixLength() == 2 && !s->translateTask(); }));
+    EXPECT_EQ(s->translatedText(), QStringLiteral("Fine."));
+
+    // A tail of an ideographic space alone has nothing to translate.
+    Peer::handle(*coordinator, MeetingStreamEvent::finalChunk(one, QStringLiteral("\u3000"), zh, 400, 500));
+    Peer::handle(*coordinator, MeetingStreamEvent::endpoint(one));
+    settle(150ms);
+    EXPECT_EQ(api.translateRequests().size(), 1);
+    EXPECT_FALSE(s->translateTask());
+    stopMeeting();
+}
+
 TEST_F(TailTranslation, ATurnWhoseOnlySpaceLeadsTheWindowStillAdvances)
 {
     // Cut before its only white space, this tail would give an empty piece, and the answer's
