@@ -7,6 +7,7 @@
 #include "Platform/UrlOpener.h"
 #include "Utilities/BuildSettings.h"
 #include "Utilities/CancellableSleep.h"
+#include "Utilities/Graphemes.h"
 #include "Utilities/OneShot.h"
 
 #include <QApplication>
@@ -283,15 +284,8 @@ std::optional<QString> AppleSignInWeb::parseDisplayName(const std::optional<QStr
     const QJsonValue last = name.toObject().value(QStringLiteral("lastName"));
     QString joined = (first.isString() ? first.toString() : QString()) + QLatin1Char(' ')
         + (last.isString() ? last.toString() : QString());
-    // Only spaces and tabs are trimmed.
-    qsizetype begin = 0;
-    qsizetype end = joined.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (begin < end && blank(joined.at(begin)))
-        ++begin;
-    while (end > begin && blank(joined.at(end - 1)))
-        --end;
-    joined = joined.mid(begin, end - begin);
+    // Horizontal white space only: a line break inside a name stays.
+    joined = Graphemes::trimHorizontal(joined);
     if (joined.isEmpty())
         return std::nullopt;
     return joined;

@@ -2,47 +2,17 @@
 
 #include "App/DebugLog.h"
 #include "Models/SonioxResponse.h"
-
-#include <QTextBoundaryFinder>
+#include "Utilities/Graphemes.h"
 
 #include <algorithm>
 
 namespace {
 
-bool isHorizontalSpace(QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; }
-
 // Markers such as "<end>" are the service's, not speech.
 bool isMarker(const QString &text)
 {
-    qsizetype from = 0, to = text.size();
-    while (from < to && isHorizontalSpace(text.at(from)))
-        ++from;
-    while (to > from && isHorizontalSpace(text.at(to - 1)))
-        --to;
-    return to - from >= 2 && text.at(from) == QLatin1Char('<') && text.at(to - 1) == QLatin1Char('>');
-}
-
-// Character count and prefix in user-perceived characters.
-qsizetype graphemeCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
-
-QString graphemePrefix(const QString &text, qsizetype count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (qsizetype i = 0; i < count; ++i) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next == -1)
-            break;
-        end = next;
-    }
-    return text.left(end);
+    const QString trimmed = Graphemes::trimHorizontal(text);
+    return trimmed.size() >= 2 && trimmed.startsWith(QLatin1Char('<')) && trimmed.endsWith(QLatin1Char('>'));
 }
 
 } // namespace
@@ -84,8 +54,8 @@ std::vector<TranscriptionResult> SonioxMessageParser::parse(const QByteArray &ut
     }
 
     if (!finalText.isEmpty()) {
-        vlog(QStringLiteral("EMIT endMs %1→%2 len=%3: ").arg(stored).arg(newLastFinal).arg(graphemeCount(finalText))
-             + graphemePrefix(finalText, 30));
+        vlog(QStringLiteral("EMIT endMs %1→%2 len=%3: ").arg(stored).arg(newLastFinal).arg(Graphemes::count(finalText))
+             + Graphemes::prefix(finalText, 30));
         m_lastFinalEndMs = newLastFinal;
         results.push_back(TranscriptionResult::final_(finalText));
     } else if (sawFinal) {

@@ -1,6 +1,7 @@
 #include "Models/OutboundPlan.h"
 
 #include "Models/JsonObjectReader.h"
+#include "Utilities/Graphemes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -136,22 +137,6 @@ std::optional<OutboundPlan> decodeCandidate(const QString &candidate)
     if (auto plan = readyPlan(*object))
         return plan;
     return OutboundPlan::fromJson(*object);
-}
-
-// Tabs and the space separators (a plain blank, a no-break space, the ideographic space of
-// Chinese text, ...): line breaks are not blank for the completeness rule.
-QString stripHorizontalSpace(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto isHorizontal = [](QChar c) {
-        return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-    };
-    while (start < end && isHorizontal(text.at(start)))
-        ++start;
-    while (end > start && isHorizontal(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
 }
 
 bool isLineBreak(QChar c)
@@ -308,10 +293,10 @@ std::optional<OutboundPlan> OutboundPlan::fromJson(const QJsonObject &json)
 
 bool OutboundPlan::isMeaningfullyComplete() const
 {
-    if (!stripHorizontalSpace(target.value_or(QString())).isEmpty())
+    if (!Graphemes::trimHorizontal(target.value_or(QString())).isEmpty())
         return true;
     const std::optional<QString> aim = objective ? objective : goal;
-    return aim && !stripHorizontalSpace(*aim).isEmpty();
+    return aim && !Graphemes::trimHorizontal(*aim).isEmpty();
 }
 
 std::optional<OutboundPlan::Range> OutboundPlan::findFencedObject(const QString &reply)

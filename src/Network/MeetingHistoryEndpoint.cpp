@@ -9,6 +9,7 @@
 #include "Network/DecodingError.h"
 #include "Network/URLError.h"
 #include "Network/UrlBuilder.h"
+#include "Utilities/Graphemes.h"
 #include "Utilities/InternetDate.h"
 
 #include <QHash>
@@ -20,17 +21,6 @@
 namespace MeetingHistoryEndpoint {
 
 namespace {
-
-QString trimHorizontal(const QString &text)
-{
-    qsizetype begin = 0, end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (begin < end && blank(text.at(begin)))
-        ++begin;
-    while (end > begin && blank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 // The name a role is uploaded under; absent for roles that send the speaker's letter.
 std::optional<QString> roleName(const QString &rawRole)
@@ -217,7 +207,7 @@ std::optional<QString> normalizeLang(const std::optional<QString> &language)
 {
     if (!language)
         return std::nullopt;
-    const QString normalized = trimHorizontal(*language).toLower();
+    const QString normalized = Graphemes::trimHorizontal(*language).toLower();
     if (normalized.isEmpty() || normalized == QLatin1String("auto"))
         return std::nullopt;
     return normalized;
@@ -277,7 +267,7 @@ UploadBody makeUploadBody(const MeetingSnapshot &snapshot)
 {
     QHash<QString, QString> names;
     for (const ParticipantSnapshot &p : snapshot.participants) {
-        const QString custom = p.customLabel ? trimHorizontal(*p.customLabel) : QString();
+        const QString custom = p.customLabel ? Graphemes::trimHorizontal(*p.customLabel) : QString();
         if (!custom.isEmpty())
             names.insert(p.speakerId, custom);
         else
@@ -297,7 +287,7 @@ UploadBody makeUploadBody(const MeetingSnapshot &snapshot)
             w.translatedText = *s.translatedText;
             translations.append(*s.translatedText);
         }
-        const QString language = trimHorizontal(s.detectedLanguage).toLower();
+        const QString language = Graphemes::trimHorizontal(s.detectedLanguage).toLower();
         if (!language.isEmpty() && language != QLatin1String("auto"))
             w.language = language;
         if (s.startMs >= 1)

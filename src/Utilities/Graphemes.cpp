@@ -4,10 +4,10 @@
 
 namespace Graphemes {
 
-namespace {
-// Tabs and the space separators (no-break and ideographic spaces among them); never line breaks.
-bool isHorizontalSpace(QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; }
-} // namespace
+bool isHorizontalSpace(QChar c)
+{
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
 
 qsizetype count(QStringView text)
 {

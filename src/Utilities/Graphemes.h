@@ -14,7 +14,10 @@ QString prefix(QStringView text, qsizetype characters);
 // The text without its first `characters` characters.
 QString dropPrefix(QStringView text, qsizetype characters);
 
-// Spaces and tabs removed at both ends; line breaks stay.
+// Horizontal white space: tabs and the space separators (no-break and ideographic spaces among
+// them), never line breaks.
+bool isHorizontalSpace(QChar c);
+// Horizontal white space removed at both ends; line breaks stay.
 QString trimHorizontal(QStringView text);
 bool isHorizontalSpaceOnly(QStringView text);
 
