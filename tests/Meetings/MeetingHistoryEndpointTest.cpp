@@ -288,6 +288,9 @@ TEST(MeetingLanguages, NormaliseAndCompare)
     EXPECT_EQ(MHE::normalizeLang(QStringLiteral(" \tZH-Hans ")), QStringLiteral("zh-hans"));
     EXPECT_FALSE(MHE::normalizeLang(QStringLiteral(" AUTO ")).has_value());
     EXPECT_FALSE(MHE::normalizeLang(QStringLiteral("  ")).has_value());
+    // No-break and ideographic spaces are horizontal white space too; a line break is not.
+    EXPECT_EQ(MHE::normalizeLang(QString::fromUtf8("\u00A0EN\u3000")), QStringLiteral("en"));
+    EXPECT_EQ(MHE::normalizeLang(QStringLiteral("en\n")), QStringLiteral("en\n"));
     EXPECT_FALSE(MHE::normalizeLang(std::nullopt).has_value());
     EXPECT_TRUE(MHE::isSameLanguage(QStringLiteral("zh"), QStringLiteral("ZH-hans")));
     EXPECT_FALSE(MHE::isSameLanguage(QStringLiteral("auto"), QStringLiteral("auto")));
