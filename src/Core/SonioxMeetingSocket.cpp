@@ -1,14 +1,13 @@
 #include "Core/SonioxMeetingSocket.h"
 
 #include "App/DebugLog.h"
-#include "Core/RecognitionConnectionError.h"
+#include "Core/RecognitionConnection.h"
 #include "Models/SonioxResponse.h"
 #include "Utilities/BuildSettings.h"
 #include "Utilities/CancellableSleep.h"
 #include "Utilities/Graphemes.h"
 
 #include <QNetworkRequest>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <limits>
@@ -129,9 +128,7 @@ void SonioxMeetingSocket::doConnect(const SonioxConfig &config, int retryLeft)
     QObject::connect(socket, &QWebSocket::textMessageReceived, this,
                      [this, attempt](const QString &text) { onMessage(attempt, text.toUtf8()); });
     QObject::connect(socket, &QWebSocket::binaryMessageReceived, this, [this, attempt](const QByteArray &bytes) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = decoder.decode(bytes);
-        onMessage(attempt, decoder.hasError() ? std::nullopt : std::optional(text.toUtf8()));
+        onMessage(attempt, utf8OfBinaryMessage(bytes));
     });
     QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
                      [this, attempt](QAbstractSocket::SocketError error) {

@@ -1,13 +1,12 @@
 #include "Core/SonioxWebSocket.h"
 
 #include "App/DebugLog.h"
-#include "Core/RecognitionConnectionError.h"
+#include "Core/RecognitionConnection.h"
 #include "Utilities/BuildSettings.h"
 #include "Utilities/CancellableSleep.h"
 
 #include <QCoreApplication>
 #include <QNetworkRequest>
-#include <QStringDecoder>
 
 // One opening of the WebSocket. Its handlers are bound to it, so that a replaced or failed attempt
 // never touches the results of another one.
@@ -148,9 +147,7 @@ void SonioxWebSocket::doConnect(const SonioxConfig &config, int retryLeft)
     QObject::connect(socket, &QWebSocket::textMessageReceived, this,
                      [this, attempt](const QString &text) { onMessage(attempt, text.toUtf8()); });
     QObject::connect(socket, &QWebSocket::binaryMessageReceived, this, [this, attempt](const QByteArray &bytes) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = decoder.decode(bytes);
-        onMessage(attempt, decoder.hasError() ? std::nullopt : std::optional(text.toUtf8()));
+        onMessage(attempt, utf8OfBinaryMessage(bytes));
     });
     QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
                      [this, attempt](QAbstractSocket::SocketError error) {

@@ -1,5 +1,7 @@
 #pragma once
+// What the voice-typing and meeting recognition connections share.
 #include <QAbstractSocket>
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -10,3 +12,7 @@ QString describeSocketError(QAbstractSocket::SocketError error);
 // The same for a connection that never opened: a turned-down upgrade (the request went out over a
 // standing TCP connection) is told apart from a socket failure.
 QString describeConnectionSetupFailure(std::optional<QAbstractSocket::SocketError> error, bool upgradeRequested);
+
+// The UTF-8 bytes of a binary message, or nothing when it is not valid UTF-8 (the service's text
+// messages sometimes arrive as binary frames).
+std::optional<QByteArray> utf8OfBinaryMessage(const QByteArray &bytes);

@@ -1,4 +1,6 @@
-#include "Core/RecognitionConnectionError.h"
+#include "Core/RecognitionConnection.h"
+
+#include <QStringDecoder>
 
 QString describeSocketError(QAbstractSocket::SocketError error)
 {
@@ -34,4 +36,13 @@ QString describeConnectionSetupFailure(std::optional<QAbstractSocket::SocketErro
     if (!error)
         return QStringLiteral("the connection closed before it opened");
     return describeSocketError(*error);
+}
+
+std::optional<QByteArray> utf8OfBinaryMessage(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text.toUtf8();
 }
