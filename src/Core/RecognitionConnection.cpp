@@ -1,6 +1,7 @@
 #include "Core/RecognitionConnection.h"
 
 #include <QStringDecoder>
+#include <QWebSocket>
 
 QString describeSocketError(QAbstractSocket::SocketError error)
 {
@@ -45,4 +46,12 @@ std::optional<QByteArray> utf8OfBinaryMessage(const QByteArray &bytes)
     if (decoder.hasError())
         return std::nullopt;
     return text.toUtf8();
+}
+
+void closeRecognitionSocket(QWebSocket *socket)
+{
+    if (socket->state() == QAbstractSocket::UnconnectedState)
+        socket->deleteLater();
+    else
+        socket->close(QWebSocketProtocol::CloseCodeNormal);
 }

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QWebSocket;
+
 #include <optional>
 
 // Why a recognition connection failed, in our own words: Qt's error texts may carry the address,
@@ -16,3 +18,6 @@ QString describeConnectionSetupFailure(std::optional<QAbstractSocket::SocketErro
 // The UTF-8 bytes of a binary message, or nothing when it is not valid UTF-8 (the service's text
 // messages sometimes arrive as binary frames).
 std::optional<QByteArray> utf8OfBinaryMessage(const QByteArray &bytes);
+
+// Lets go of a connection: closed normally (code 1000) when it got anywhere, otherwise deleted.
+void closeRecognitionSocket(QWebSocket *socket);

@@ -233,10 +233,7 @@ void SonioxMeetingSocket::forgetConnection()
     }
     if (QWebSocket *socket = m_task) {
         m_task = nullptr;
-        if (socket->state() == QAbstractSocket::UnconnectedState)
-            socket->deleteLater();
-        else
-            socket->close(QWebSocketProtocol::CloseCodeNormal);
+        closeRecognitionSocket(socket);
     }
     m_attempt.reset();
 }

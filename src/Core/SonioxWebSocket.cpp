@@ -223,10 +223,7 @@ void SonioxWebSocket::forgetConnection()
     }
     if (QWebSocket *socket = m_webSocketTask) {
         m_webSocketTask = nullptr;
-        if (socket->state() == QAbstractSocket::UnconnectedState)
-            socket->deleteLater();
-        else
-            socket->close(QWebSocketProtocol::CloseCodeNormal);
+        closeRecognitionSocket(socket);
     }
     m_attempt.reset();
 }

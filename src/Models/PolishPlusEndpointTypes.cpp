@@ -20,19 +20,4 @@ std::optional<Request> Request::fromJson(const QJsonObject &json)
     return request;
 }
 
-QJsonObject Response::toJson() const
-{
-    return {{QStringLiteral("text"), text}};
-}
-
-std::optional<Response> Response::fromJson(const QJsonObject &json)
-{
-    JsonObjectReader reader(json);
-    Response response;
-    response.text = reader.requiredString("text");
-    if (!reader.ok())
-        return std::nullopt;
-    return response;
-}
-
 } // namespace PolishPlusEndpoint

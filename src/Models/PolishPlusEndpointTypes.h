@@ -1,4 +1,6 @@
 #pragma once
+#include "Models/TextAnswer.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -16,12 +18,6 @@ struct Request {
     static std::optional<Request> fromJson(const QJsonObject &json);
 };
 
-struct Response {
-    QString text;
-
-    bool operator==(const Response &) const = default;
-    QJsonObject toJson() const;
-    static std::optional<Response> fromJson(const QJsonObject &json);
-};
+using Response = TextAnswer;
 
 } // namespace PolishPlusEndpoint
