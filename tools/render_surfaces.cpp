@@ -1,257 +1,59 @@
-// talwen-render-surfaces OUTDIR
+// talwen-render-surfaces OUTDIR [GROUP...]
 //
-// Renders the menu-bar panel, the floating pill with its mode label and the recording overlay in
-// the states worth looking at, each to OUTDIR/<state>.png at twice the design size. Runs on the
-// offscreen platform unless QT_QPA_PLATFORM says otherwise; uses a scratch settings file, never
-// the user's.
-#include "App/AppState.h"
-#include "Platform/UserDefaults.h"
-#include "UI/FloatingPill/FloatingPillController.h"
-#include "UI/MenuBar/MenuBarView.h"
-#include "UI/MenuBar/ModeCard.h"
-#include "UI/RecordingPanel/AudioWaveformView.h"
-#include "UI/RecordingPanel/RecordingOverlayView.h"
-#include "UI/Common/SurfaceStyle.h"
+// Renders the app's windows, pages, sheets and surfaces in the states worth looking at, each to
+// OUTDIR/<state>.png at twice the design size; with GROUP arguments only those groups. Every picture
+// shows the same fixed instant in Simplified Chinese with the same fonts, and never touches the
+// user's own folders. Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+#include "snapshots/SnapshotKit.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QEnterEvent>
-#include <QImage>
-#include <QLabel>
-#include <QLayout>
-#include <QPainter>
+#include <QFont>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTextStream>
-
-#include <functional>
-#include <memory>
-
-namespace {
-
-constexpr qreal scale = 2;
-const QColor desktop(0xd9, 0xdd, 0xe3);
-
-struct Scene {
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<AppState> state;
-};
-
-Scene makeScene(const QString &dir, const QString &name)
-{
-    Scene scene;
-    scene.defaults = std::make_unique<UserDefaults>(dir + QLatin1Char('/') + name + QStringLiteral(".json"));
-    scene.state = std::make_unique<AppState>(*scene.defaults);
-    scene.state->setUserQuota(std::nullopt);
-    return scene;
-}
-
-UserQuota registeredQuota(UserPlan plan)
-{
-    UserQuota quota;
-    quota.plan = plan;
-    quota.registered = true;
-    quota.monthKey = QStringLiteral("2026-01");
-    return quota;
-}
-
-void layOut(QWidget *widget)
-{
-    widget->ensurePolished();
-    if (widget->layout())
-        widget->layout()->activate();
-    widget->adjustSize();
-}
-
-QImage render(QWidget *widget, const QColor &backdrop, int margin, QWidget::RenderFlags flags)
-{
-    layOut(widget);
-    const QSize size = widget->size() + QSize(2 * margin, 2 * margin);
-    QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(backdrop);
-    QPainter painter(&image);
-    widget->render(&painter, QPoint(margin, margin), QRegion(), flags);
-    return image;
-}
-
-class Writer {
-public:
-    explicit Writer(QString dir) : m_dir(std::move(dir)) {}
-    bool write(const QString &name, const QImage &image)
-    {
-        const QString path = m_dir + QLatin1Char('/') + name + QStringLiteral(".png");
-        const bool ok = image.save(path, "PNG");
-        QTextStream(ok ? stdout : stderr) << (ok ? "" : "failed: ") << path << Qt::endl;
-        m_ok = m_ok && ok;
-        return ok;
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    QString m_dir;
-    bool m_ok = true;
-};
-
-void renderMenuBar(Writer &out, const QString &scratch)
-{
-    const auto panel = [&](const QString &name, const std::function<void(AppState &)> &prepare,
-                           const std::function<void(MenuBarView &)> &interact = {}) {
-        Scene scene = makeScene(scratch, name);
-        prepare(*scene.state);
-        MenuBarView view(*scene.state, MenuBarActions{});
-        layOut(&view);
-        if (interact)
-            interact(view);
-        out.write(name, render(&view, desktop, 0, QWidget::DrawWindowBackground | QWidget::DrawChildren));
-    };
-
-    panel(QStringLiteral("menubar-signed-out"), [](AppState &) {});
-    panel(QStringLiteral("menubar-free-registered"), [](AppState &state) {
-        state.setIsAuthenticated(true);
-        UserQuota quota = registeredQuota(UserPlan::free);
-        quota.modeSeconds = UserQuota::ModeSeconds{120, 0, 600};
-        state.setUserQuota(quota);
-    });
-    panel(QStringLiteral("menubar-pro-paid"), [](AppState &state) {
-        state.setIsAuthenticated(true);
-        state.setUserPlan(UserPlan::pro);
-        UserQuota quota = registeredQuota(UserPlan::pro);
-        quota.paidRemainingSeconds = 125 * 60 + 30;
-        state.setUserQuota(quota);
-    });
-    panel(
-        QStringLiteral("menubar-hover-direct"), [](AppState &) {},
-        [](MenuBarView &view) {
-            QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
-            QCoreApplication::sendEvent(view.directCard(), &enter);
-        });
-    panel(QStringLiteral("menubar-translate-unknown-target"), [](AppState &state) {
-        state.setCurrentMode(TranscriptionMode::translate);
-        state.setTranslateTargetLanguage(QStringLiteral("xx"));
-        state.setNoiseCancellation(false);
-    });
-    panel(QStringLiteral("menubar-translate-ja"), [](AppState &state) {
-        state.setTranslateTargetLanguage(QStringLiteral("ja"));
-    });
-}
-
-void renderPill(Writer &out)
-{
-    FloatingPillController controller;
-    controller.show(nullptr, [] {});
-    out.write(QStringLiteral("pill"), render(controller.window(), desktop, 16, QWidget::DrawChildren));
-
-    // The label over the pill, as they stand on screen.
-    controller.showModeLabel(TranscriptionModes::displayName(TranscriptionMode::direct));
-    QWidget *pill = controller.window();
-    QWidget *label = controller.labelWindow();
-    const QRect both = pill->geometry().united(label->geometry()).adjusted(-16, -16, 16, 16);
-    QImage image(both.size() * scale, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(desktop);
-    QPainter painter(&image);
-    for (QWidget *window : {label, pill})
-        window->render(&painter, window->geometry().topLeft() - both.topLeft(), QRegion(), QWidget::DrawChildren);
-    painter.end();
-    out.write(QStringLiteral("pill-with-mode-label"), image);
-}
-
-void renderOverlay(Writer &out, const QString &scratch)
-{
-    const auto overlay = [&](const QString &name, const std::function<void(AppState &)> &prepare) {
-        Scene scene = makeScene(scratch, name);
-        // The panel: 380 × 90 at least, the view centred on it.
-        QWidget panel;
-        auto *view = new RecordingOverlayView(*scene.state, [] {}, SurfaceStyle::talwenGreen(), &panel);
-        view->waveform()->setRandomFactor([] { return 1.0; });
-        prepare(*scene.state);
-        layOut(view);
-        const QSize size(380, qMax(90, view->height()));
-        panel.setFixedSize(size);
-        view->move((size.width() - view->width()) / 2, (size.height() - view->height()) / 2);
-        out.write(name, render(&panel, desktop, 0, QWidget::DrawChildren));
-    };
-
-    overlay(QStringLiteral("overlay-recording-quiet"), [](AppState &state) {
-        state.setIsRecording(true);
-        state.setAudioLevel(0.019f);
-    });
-    overlay(QStringLiteral("overlay-recording-level-0.2"), [](AppState &state) {
-        state.setIsRecording(true);
-        state.setAudioLevel(0.2f);
-    });
-    overlay(QStringLiteral("overlay-recording-level-1.0"), [](AppState &state) {
-        state.setIsRecording(true);
-        state.setCurrentMode(TranscriptionMode::translate);
-        state.setAudioLevel(1.0f);
-    });
-    overlay(QStringLiteral("overlay-transcript-41-chars"), [](AppState &state) {
-        state.setIsRecording(true);
-        // 41 characters: the first one is not shown.
-        state.setCurrentTranscript(QStringLiteral("Xthe quick brown fox"));
-        state.setPartialTranscript(QStringLiteral("jumps over a lazy dog"));
-        state.setAudioLevel(0.3f);
-    });
-    overlay(QStringLiteral("overlay-referral-59s"), [](AppState &state) {
-        state.setIsRecording(true);
-        state.setInviteRewardJustGranted(59);
-        state.setFairUseWarningPending(true);
-    });
-    overlay(QStringLiteral("overlay-fair-use"), [](AppState &state) {
-        state.setIsRecording(true);
-        state.setFairUseWarningPending(true);
-    });
-    overlay(QStringLiteral("overlay-upgrade-card-stopped"), [](AppState &state) {
-        state.setErrorMessage(QStringLiteral("You've used all your minutes. Upgrade your plan for more."));
-    });
-    overlay(QStringLiteral("overlay-upgrade-card-recording"), [](AppState &state) {
-        state.setIsRecording(true);
-        state.setAudioLevel(0.25f);
-        state.setErrorMessage(QStringLiteral("You've used all your minutes. Upgrade your plan for more."));
-    });
-    overlay(QStringLiteral("overlay-error-lowercase-upgrade"), [](AppState &state) {
-        state.setErrorMessage(QStringLiteral("Please upgrade the app to keep going."));
-    });
-    overlay(QStringLiteral("overlay-upgraded-confirmation"), [](AppState &state) {
-        state.setErrorMessage(QStringLiteral("Upgraded to Pro!"));
-    });
-    overlay(QStringLiteral("overlay-polishing-with-upgrade-card"), [](AppState &state) {
-        state.setIsPolishing(true);
-        state.setErrorMessage(QStringLiteral("You've used all your minutes. Upgrade your plan for more."));
-    });
-    overlay(QStringLiteral("overlay-polishing"), [](AppState &state) {
-        state.setIsPolishing(true);
-        state.setCurrentTranscript(QStringLiteral("Polishing what was said"));
-    });
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir scratch;
-    // Nothing the surfaces' models touch may land in the user's own folders.
+    // Nothing the models touch may land in the user's own folders.
     for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
         const QString dir = scratch.path() + QLatin1Char('/') + QString::fromLatin1(name);
         QDir().mkpath(dir);
         qputenv(name, dir.toLocal8Bit());
     }
+    // One language and one clock for every picture.
+    qputenv("LANGUAGE", "zh_CN");
+    qputenv("LC_ALL", "zh_CN.UTF-8");
+    qputenv("TZ", "Asia/Shanghai");
     QApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 2 || !scratch.isValid()) {
-        QTextStream(stderr) << "usage: talwen-render-surfaces OUTDIR" << Qt::endl;
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei")));
+    QStringList args = QCoreApplication::arguments();
+    if (args.size() < 2 || !scratch.isValid()) {
+        QTextStream(stderr) << "usage: talwen-render-surfaces OUTDIR [GROUP...]" << Qt::endl;
         return 2;
     }
     const QString outDir = args.at(1);
+    const QStringList wanted = args.mid(2);
     if (!QDir().mkpath(outDir)) {
         QTextStream(stderr) << "cannot create " << outDir << Qt::endl;
         return 1;
     }
-    Writer out(outDir);
-    renderMenuBar(out, scratch.path());
-    renderPill(out);
-    renderOverlay(out, scratch.path());
+    Snapshots::Writer out(outDir);
+    int rendered = 0;
+    for (const Snapshots::Group &group : Snapshots::groups()) {
+        if (!wanted.isEmpty() && !wanted.contains(group.name))
+            continue;
+        Snapshots::Context context{out, scratch.path()};
+        group.render(context);
+        ++rendered;
+    }
+    if (!wanted.isEmpty() && rendered != wanted.size()) {
+        QTextStream(stderr) << "unknown group among: " << wanted.join(QLatin1Char(' ')) << Qt::endl;
+        return 2;
+    }
     return out.ok() ? 0 : 1;
 }

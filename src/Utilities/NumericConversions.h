@@ -19,3 +19,12 @@ inline std::int64_t saturatingTruncate(double value)
         return minValue;
     return static_cast<std::int64_t>(value);
 }
+
+// Whole seconds of a clock or a duration from outside: like saturatingTruncate, but NaN reads as 0
+// (a clock that cannot be read shows nothing elapsed, never "unlimited").
+inline std::int64_t wholeSeconds(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    return saturatingTruncate(value);
+}

@@ -1,0 +1,172 @@
+// The tray panel, the floating pill with its mode label and the recording overlay.
+#include "snapshots/SnapshotKit.h"
+
+#include "UI/FloatingPill/FloatingPillController.h"
+#include "UI/MenuBar/MenuBarView.h"
+#include "UI/MenuBar/ModeCard.h"
+#include "UI/RecordingPanel/AudioWaveformView.h"
+#include "UI/RecordingPanel/RecordingOverlayView.h"
+#include "UI/Common/SurfaceStyle.h"
+
+#include <QCoreApplication>
+#include <QEnterEvent>
+#include <QPainter>
+
+using namespace Snapshots;
+
+namespace {
+
+const QColor desktop = desktopColour();
+
+UserQuota registeredQuota(UserPlan plan)
+{
+    UserQuota quota;
+    quota.plan = plan;
+    quota.registered = true;
+    quota.monthKey = QStringLiteral("2026-01");
+    return quota;
+}
+
+void renderMenuBar(Writer &out, const QString &scratch)
+{
+    const auto panel = [&](const QString &name, const std::function<void(AppState &)> &prepare,
+                           const std::function<void(MenuBarView &)> &interact = {}) {
+        Scene scene = makeScene(scratch, name);
+        prepare(*scene.state);
+        MenuBarView view(*scene.state, MenuBarActions{});
+        layOut(&view);
+        if (interact)
+            interact(view);
+        out.write(name, render(&view, desktop, 0, QWidget::DrawWindowBackground | QWidget::DrawChildren));
+    };
+
+    panel(QStringLiteral("menubar-signed-out"), [](AppState &) {});
+    panel(QStringLiteral("menubar-free-registered"), [](AppState &state) {
+        state.setIsAuthenticated(true);
+        UserQuota quota = registeredQuota(UserPlan::free);
+        quota.modeSeconds = UserQuota::ModeSeconds{120, 0, 600};
+        state.setUserQuota(quota);
+    });
+    panel(QStringLiteral("menubar-pro-paid"), [](AppState &state) {
+        state.setIsAuthenticated(true);
+        state.setUserPlan(UserPlan::pro);
+        UserQuota quota = registeredQuota(UserPlan::pro);
+        quota.paidRemainingSeconds = 125 * 60 + 30;
+        state.setUserQuota(quota);
+    });
+    panel(
+        QStringLiteral("menubar-hover-direct"), [](AppState &) {},
+        [](MenuBarView &view) {
+            QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+            QCoreApplication::sendEvent(view.directCard(), &enter);
+        });
+    panel(QStringLiteral("menubar-translate-unknown-target"), [](AppState &state) {
+        state.setCurrentMode(TranscriptionMode::translate);
+        state.setTranslateTargetLanguage(QStringLiteral("xx"));
+        state.setNoiseCancellation(false);
+    });
+    panel(QStringLiteral("menubar-translate-ja"), [](AppState &state) {
+        state.setTranslateTargetLanguage(QStringLiteral("ja"));
+    });
+}
+
+void renderPill(Writer &out)
+{
+    FloatingPillController controller;
+    controller.show(nullptr, [] {});
+    out.write(QStringLiteral("pill"), render(controller.window(), desktop, 16, QWidget::DrawChildren));
+
+    // The label over the pill, as they stand on screen.
+    controller.showModeLabel(TranscriptionModes::displayName(TranscriptionMode::direct));
+    QWidget *pill = controller.window();
+    QWidget *label = controller.labelWindow();
+    const QRect both = pill->geometry().united(label->geometry()).adjusted(-16, -16, 16, 16);
+    QImage image(both.size() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(desktop);
+    QPainter painter(&image);
+    for (QWidget *window : {label, pill})
+        window->render(&painter, window->geometry().topLeft() - both.topLeft(), QRegion(), QWidget::DrawChildren);
+    painter.end();
+    out.write(QStringLiteral("pill-with-mode-label"), image);
+}
+
+void renderOverlay(Writer &out, const QString &scratch)
+{
+    const auto overlay = [&](const QString &name, const std::function<void(AppState &)> &prepare) {
+        Scene scene = makeScene(scratch, name);
+        // The panel: 380 × 90 at least, the view centred on it.
+        QWidget panel;
+        auto *view = new RecordingOverlayView(*scene.state, [] {}, SurfaceStyle::talwenGreen(), &panel);
+        view->waveform()->setRandomFactor([] { return 1.0; });
+        prepare(*scene.state);
+        layOut(view);
+        const QSize size(380, qMax(90, view->height()));
+        panel.setFixedSize(size);
+        view->move((size.width() - view->width()) / 2, (size.height() - view->height()) / 2);
+        out.write(name, render(&panel, desktop, 0, QWidget::DrawChildren));
+    };
+
+    overlay(QStringLiteral("overlay-recording-quiet"), [](AppState &state) {
+        state.setIsRecording(true);
+        state.setAudioLevel(0.019f);
+    });
+    overlay(QStringLiteral("overlay-recording-level-0.2"), [](AppState &state) {
+        state.setIsRecording(true);
+        state.setAudioLevel(0.2f);
+    });
+    overlay(QStringLiteral("overlay-recording-level-1.0"), [](AppState &state) {
+        state.setIsRecording(true);
+        state.setCurrentMode(TranscriptionMode::translate);
+        state.setAudioLevel(1.0f);
+    });
+    overlay(QStringLiteral("overlay-transcript-41-chars"), [](AppState &state) {
+        state.setIsRecording(true);
+        // 41 characters: the first one is not shown.
+        state.setCurrentTranscript(QStringLiteral("Xthe quick brown fox"));
+        state.setPartialTranscript(QStringLiteral("jumps over a lazy dog"));
+        state.setAudioLevel(0.3f);
+    });
+    overlay(QStringLiteral("overlay-referral-59s"), [](AppState &state) {
+        state.setIsRecording(true);
+        state.setInviteRewardJustGranted(59);
+        state.setFairUseWarningPending(true);
+    });
+    overlay(QStringLiteral("overlay-fair-use"), [](AppState &state) {
+        state.setIsRecording(true);
+        state.setFairUseWarningPending(true);
+    });
+    overlay(QStringLiteral("overlay-upgrade-card-stopped"), [](AppState &state) {
+        state.setErrorMessage(QStringLiteral("You've used all your minutes. Upgrade your plan for more."));
+    });
+    overlay(QStringLiteral("overlay-upgrade-card-recording"), [](AppState &state) {
+        state.setIsRecording(true);
+        state.setAudioLevel(0.25f);
+        state.setErrorMessage(QStringLiteral("You've used all your minutes. Upgrade your plan for more."));
+    });
+    overlay(QStringLiteral("overlay-error-lowercase-upgrade"), [](AppState &state) {
+        state.setErrorMessage(QStringLiteral("Please upgrade the app to keep going."));
+    });
+    overlay(QStringLiteral("overlay-upgraded-confirmation"), [](AppState &state) {
+        state.setErrorMessage(QStringLiteral("Upgraded to Pro!"));
+    });
+    overlay(QStringLiteral("overlay-polishing-with-upgrade-card"), [](AppState &state) {
+        state.setIsPolishing(true);
+        state.setErrorMessage(QStringLiteral("You've used all your minutes. Upgrade your plan for more."));
+    });
+    overlay(QStringLiteral("overlay-polishing"), [](AppState &state) {
+        state.setIsPolishing(true);
+        state.setCurrentTranscript(QStringLiteral("Polishing what was said"));
+    });
+}
+
+void renderSurfaces(Context &context)
+{
+    renderMenuBar(context.out, context.scratch);
+    renderPill(context.out);
+    renderOverlay(context.out, context.scratch);
+}
+
+} // namespace
+
+TALWEN_SNAPSHOT_GROUP("surfaces", renderSurfaces);
