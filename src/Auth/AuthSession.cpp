@@ -1,12 +1,12 @@
 #include "Auth/AuthSession.h"
 
-#include "App/AppNotifications.h"
-#include "App/DebugLog.h"
-#include "Auth/AuthDateParser.h"
+#include "Utilities/AppNotifications.h"
+#include "Utilities/DebugLog.h"
+#include "Network/AuthDateParser.h"
 #include "Auth/TokenStorage.h"
 #include "Network/AuthEndpoint.h"
 #include "Network/AuthError.h"
-#include "Network/LocalizedError.h"
+#include "Utilities/LocalizedError.h"
 #include "Network/URLError.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
@@ -53,7 +53,7 @@ QCoro::Task<void> logoutDetached(AuthTokens tokens)
 } // namespace
 
 AuthSession::AuthSession(QObject *parent)
-    : QObject(parent)
+    : AccessTokenSource(parent)
 {
     m_tokens = TokenStorage::load();
 

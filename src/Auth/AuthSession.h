@@ -1,7 +1,8 @@
 #pragma once
-#include "Auth/AuthTokens.h"
+#include "Network/AuthTokens.h"
 #include "Models/UserPlan.h"
 #include "Models/UserQuota.h"
+#include "Network/AccessTokenSource.h"
 #include "Network/AuthLoginResponse.h"
 #include "Network/LinkedIdentity.h"
 
@@ -22,7 +23,7 @@ class UserDefaults;
 // never shown or logged) and the account's profile, plan, identities and quota as the backend
 // last reported them. One instance per process, used on the main thread. Assigning a field its
 // current value notifies nobody, except userQuota, which notifies on every assignment.
-class AuthSession : public QObject {
+class AuthSession : public AccessTokenSource {
     Q_OBJECT
     Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY isSignedInChanged)
 
@@ -57,9 +58,9 @@ public:
     void handleLoginResponse(const AuthLoginResponse &response);
     // The access token to send, refreshed first when it expires within 60 s. Throws
     // AuthError::missingToken when signed out, or the refresh's failure.
-    QCoro::Task<QString> validAccessToken();
+    QCoro::Task<QString> validAccessToken() override;
     // Refreshes whatever the access token's expiry.
-    QCoro::Task<AuthTokens> forceRefresh();
+    QCoro::Task<AuthTokens> forceRefresh() override;
     // Tells the backend (failures only logged), then clears the local state. Never throws.
     QCoro::Task<void> signOut();
     void clearLocally(const QString &reason);

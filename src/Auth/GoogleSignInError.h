@@ -1,5 +1,5 @@
 #pragma once
-#include "Network/LocalizedError.h"
+#include "Utilities/LocalizedError.h"
 
 // How a Google sign-in can fail besides transport and decoding errors.
 class GoogleSignInError : public LocalizedError {

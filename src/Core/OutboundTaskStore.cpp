@@ -1,9 +1,9 @@
 #include "Core/OutboundTaskStore.h"
 
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 #include "Core/OutboundCallSocket.h"
-#include "Network/DecodingError.h"
-#include "Network/EncodingError.h"
+#include "Models/DecodingError.h"
+#include "Models/EncodingError.h"
 #include "Network/OutboundEndpoint.h"
 #include "Network/OutboundEndpointError.h"
 #include "Network/URLError.h"

@@ -1,14 +1,12 @@
 #include "Core/TextInserter.h"
 
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 #include "Platform/ApplicationWorkspace.h"
 #include "Platform/PasteKeyPoster.h"
-#include "Platform/QtClipboard.h"
-#include "Platform/X11ApplicationWorkspace.h"
-#include "Platform/XTestPasteKeyPoster.h"
 #include "Utilities/L10n.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTextBoundaryFinder>
 
 #include <utility>
@@ -25,6 +23,12 @@ qsizetype userPerceivedLength(const QString &text)
     return count;
 }
 
+TextInserter::Maker &sharedMaker()
+{
+    static TextInserter::Maker make;
+    return make;
+}
+
 } // namespace
 
 TextInserter &TextInserter::shared()
@@ -32,11 +36,16 @@ TextInserter &TextInserter::shared()
     // Lives as long as the application object and is never replaced.
     static QPointer<TextInserter> instance;
     if (!instance) {
-        instance = new TextInserter(std::make_shared<QtClipboard>(), std::make_shared<XTestPasteKeyPoster>(),
-                                    std::make_shared<X11ApplicationWorkspace>(), TimerSource::qt(),
-                                    QCoreApplication::instance());
+        if (!sharedMaker())
+            qFatal("TextInserter::shared() before the composition root installed the desktop's inserter");
+        instance = sharedMaker()(QCoreApplication::instance());
     }
     return *instance;
+}
+
+void TextInserter::installShared(Maker make)
+{
+    sharedMaker() = std::move(make);
 }
 
 TextInserter::TextInserter(std::shared_ptr<Clipboard> clipboard, std::shared_ptr<PasteKeyPoster> keys,

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <map>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,8 +29,11 @@ public:
     static constexpr std::chrono::milliseconds restoreDelay{300};
 
     // The one inserter of the process, on the desktop's clipboard, keyboard and window manager;
-    // created on first use (after the application object), which starts the activation tracking.
+    // created on first use (after the application object) by what the composition root
+    // installed, which starts the activation tracking.
     static TextInserter &shared();
+    using Maker = std::function<TextInserter *(QObject *parent)>;
+    static void installShared(Maker make);
 
     // An inserter on the given pieces (tests use this; the shared instance uses the desktop's).
     TextInserter(std::shared_ptr<Clipboard> clipboard, std::shared_ptr<PasteKeyPoster> keys,

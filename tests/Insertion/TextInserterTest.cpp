@@ -1,6 +1,6 @@
 #include "Core/TextInserter.h"
 
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 #include "support/FakeApplicationWorkspace.h"
 #include "support/FakeClipboard.h"
 #include "support/FakePasteKeyPoster.h"

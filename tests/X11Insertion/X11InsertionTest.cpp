@@ -2,11 +2,11 @@
 // inserter pastes into it through the clipboard and XTest, and the clipboard gets back what the
 // other process had put on it. The other process is this same program, started with an
 // environment variable that makes it the paste target instead of running tests.
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 #include "Core/TextInserter.h"
-#include "Platform/QtClipboard.h"
-#include "Platform/X11ApplicationWorkspace.h"
-#include "Platform/XTestPasteKeyPoster.h"
+#include "Platform/Linux/QtClipboard.h"
+#include "Platform/Linux/X11ApplicationWorkspace.h"
+#include "Platform/Linux/XTestPasteKeyPoster.h"
 #include "support/VirtualTimerSource.h"
 #include "support/RunSync.h"
 #include "support/X11InputLock.h"

@@ -1,8 +1,8 @@
 #include "UI/MenuBar/MenuBarView.h"
 
-#include "App/AppNotifications.h"
+#include "Utilities/AppNotifications.h"
 #include "App/AppState.h"
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UrlOpener.h"
 #include "UI/Common/ChipButton.h"

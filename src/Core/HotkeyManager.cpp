@@ -1,10 +1,7 @@
-#include "Utilities/HotkeyManager.h"
+#include "Core/HotkeyManager.h"
 
-#include "App/DebugLog.h"
-#include "Platform/InAppModifierSource.h"
+#include "Utilities/DebugLog.h"
 #include "Platform/ModifierSource.h"
-#include "Platform/UserDefaults.h"
-#include "Platform/X11ModifierSource.h"
 
 #include <QPointer>
 
@@ -14,16 +11,26 @@ QString nameOrDash(const HotkeySpec &spec)
     const QString name = spec.displayName();
     return name.isEmpty() ? QStringLiteral("—") : name;
 }
+
+std::function<HotkeyManager::Environment()> &platformMaker()
+{
+    static std::function<HotkeyManager::Environment()> make;
+    return make;
+}
 } // namespace
 
 HotkeyManager::Environment HotkeyManager::platformEnvironment()
 {
-    const ModifierKeyMap keyMap = ModifierKeyMap::fromDefaults(UserDefaults::standard());
+    if (platformMaker())
+        return platformMaker()();
     Environment environment;
-    environment.systemSource = std::make_unique<X11ModifierSource>(keyMap);
-    environment.localSource = std::make_unique<InAppModifierSource>(keyMap);
     environment.timers = TimerSource::qt();
     return environment;
+}
+
+void HotkeyManager::installPlatformEnvironment(std::function<Environment()> make)
+{
+    platformMaker() = std::move(make);
 }
 
 HotkeyManager::HotkeyManager(HotkeySpec recordSpec, HotkeySpec modeSpec, std::function<void()> onRecordToggle,

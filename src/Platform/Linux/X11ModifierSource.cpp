@@ -1,4 +1,4 @@
-#include "Platform/X11ModifierSource.h"
+#include "Platform/Linux/X11ModifierSource.h"
 
 #include "Platform/ModifierFlags.h"
 

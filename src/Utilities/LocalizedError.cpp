@@ -1,4 +1,4 @@
-#include "Network/LocalizedError.h"
+#include "Utilities/LocalizedError.h"
 
 QString describeError(const std::exception_ptr &error)
 {

@@ -1,6 +1,6 @@
-#include "Platform/X11ApplicationWorkspace.h"
+#include "Platform/Linux/X11ApplicationWorkspace.h"
 
-#include "Platform/X11ErrorFilter.h"
+#include "Platform/Linux/X11ErrorFilter.h"
 
 #include <QFile>
 #include <QPointer>

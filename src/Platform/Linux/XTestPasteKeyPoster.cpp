@@ -1,6 +1,6 @@
-#include "Platform/XTestPasteKeyPoster.h"
+#include "Platform/Linux/XTestPasteKeyPoster.h"
 
-#include "Platform/X11ErrorFilter.h"
+#include "Platform/Linux/X11ErrorFilter.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>

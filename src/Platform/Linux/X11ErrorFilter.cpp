@@ -1,4 +1,4 @@
-#include "Platform/X11ErrorFilter.h"
+#include "Platform/Linux/X11ErrorFilter.h"
 
 #include <X11/Xlib.h>
 

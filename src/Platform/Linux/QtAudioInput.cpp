@@ -1,4 +1,4 @@
-#include "Platform/QtAudioInput.h"
+#include "Platform/Linux/QtAudioInput.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

@@ -1,5 +1,5 @@
 #pragma once
-#include "Network/LocalizedError.h"
+#include "Utilities/LocalizedError.h"
 
 // A JSON answer that does not have the shape its type requires. `underlying` says what was wrong
 // (a member name and the kind of fault) without quoting the answer itself.

@@ -28,8 +28,10 @@ public:
         std::unique_ptr<ModifierSource> localSource;  // this application's own key events
         std::shared_ptr<TimerSource> timers;
     };
-    // X11 raw events, the in-app fallback, Qt timers; Fn keysyms from the user defaults.
+    // The desktop's sources, made by what the composition root installed (X11 raw events, the
+    // in-app fallback, Qt timers); without one, no source and Qt timers.
     static Environment platformEnvironment();
+    static void installPlatformEnvironment(std::function<Environment()> make);
 
     HotkeyManager(HotkeySpec recordSpec, HotkeySpec modeSpec, std::function<void()> onRecordToggle,
                   std::function<void()> onCycleMode, QObject *parent = nullptr);

@@ -1,4 +1,4 @@
-#include "Auth/AuthDateParser.h"
+#include "Network/AuthDateParser.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>

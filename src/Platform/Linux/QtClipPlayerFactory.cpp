@@ -1,4 +1,4 @@
-#include "Platform/QtClipPlayerFactory.h"
+#include "Platform/Linux/QtClipPlayerFactory.h"
 
 #include "Platform/ClipPlayer.h"
 #include "Utilities/WavImage.h"

@@ -1,6 +1,6 @@
-#include "Network/JsonReader.h"
+#include "Models/JsonReader.h"
 
-#include "Network/EncodingError.h"
+#include "Models/EncodingError.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

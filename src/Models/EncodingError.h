@@ -1,5 +1,5 @@
 #pragma once
-#include "Network/LocalizedError.h"
+#include "Utilities/LocalizedError.h"
 
 // A request body that has no JSON form (a number that is not finite); nothing is sent.
 class EncodingError : public LocalizedError {

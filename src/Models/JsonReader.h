@@ -1,5 +1,5 @@
 #pragma once
-#include "Network/DecodingError.h"
+#include "Models/DecodingError.h"
 
 #include <QByteArray>
 #include <QJsonObject>

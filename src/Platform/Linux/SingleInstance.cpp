@@ -1,4 +1,4 @@
-#include "Platform/SingleInstance.h"
+#include "Platform/Linux/SingleInstance.h"
 
 #include <QDataStream>
 #include <QLocalServer>
