@@ -4,6 +4,7 @@
 #include "Core/OutboundCallSocket.h"
 #include "Network/DecodingError.h"
 #include "Network/EncodingError.h"
+#include "Network/ErrorDescription.h"
 #include "Network/OutboundEndpoint.h"
 #include "Network/OutboundEndpointError.h"
 #include "Network/URLError.h"
@@ -46,23 +47,6 @@ QString withoutBlanksAndHyphens(const QString &text)
     cleaned.remove(QLatin1Char(' '));
     cleaned.remove(QLatin1Char('-'));
     return cleaned;
-}
-
-// A failed call start as the debug log shows it: the kind of error and its own text, never an
-// address (Qt's network error strings carry the whole URL and are not used).
-QString describeForLog(const std::exception &error)
-{
-    if (const auto *url = dynamic_cast<const URLError *>(&error))
-        return QStringLiteral("URLError.") + url->codeName() + QStringLiteral(": ") + url->errorDescription();
-    if (const auto *backend = dynamic_cast<const OutboundEndpointError *>(&error))
-        return QStringLiteral("OutboundEndpointError(%1): ").arg(backend->code()) + backend->errorDescription();
-    if (const auto *decoding = dynamic_cast<const DecodingError *>(&error))
-        return QStringLiteral("DecodingError(") + decoding->underlying() + QStringLiteral("): ")
-            + decoding->errorDescription();
-    if (const auto *encoding = dynamic_cast<const EncodingError *>(&error))
-        return QStringLiteral("EncodingError(") + encoding->underlying() + QStringLiteral("): ")
-            + encoding->errorDescription();
-    return QString::fromUtf8(error.what());
 }
 
 QString userTextOf(const std::exception &error)
@@ -477,7 +461,7 @@ QCoro::Task<bool> OutboundTaskStore::dispatchDial(QUuid taskId, QString userId, 
     try {
         answer = co_await OutboundEndpoint::startCall(std::move(request));
     } catch (const std::exception &error) {
-        failureLog = describeForLog(error);
+        failureLog = describeForLog(error) + QStringLiteral(": ") + userTextOf(error);
         failureText = userTextOf(error);
     }
     if (!self)
