@@ -1,6 +1,7 @@
 // The sign-in page and the phone sheet as widgets: what they show for their models' states, what
 // their controls do, the alert, plain-text error lines, and pages or sheets that close while their
 // work still runs.
+#include "UI/Common/SheetHost.h"
 #include "UI/Login/LoginModel.h"
 #include "UI/Login/LoginView.h"
 #include "UI/Login/PhoneSignInModel.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -38,12 +40,18 @@ protected:
         AppleSignInWeb::setTimeoutForTesting(120s);
         AccountsFixture::TearDown();
     }
+    // The page in a window with the kit's sheet layer, as the main window hosts it.
     LoginView *makeView()
     {
-        auto *view = new LoginView(*appState, *authSession, *authManager, [this] { ++hostCallbacks; });
-        view->resize(800, 700);
-        view->show();
-        views.append(view);
+        auto *window = new QWidget;
+        auto *layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *view = new LoginView(*appState, *authSession, *authManager, [this] { ++hostCallbacks; }, window);
+        layout->addWidget(view);
+        new SheetHost(window);
+        window->resize(900, 760);
+        window->show();
+        views.append(window);
         return view;
     }
     static void click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
@@ -96,6 +104,10 @@ TEST_F(LoginViewTest, AnAttemptDisablesBothProviderButtonsOnly)
     // Phone during the attempt: the sheet.
     click(view->phoneButton());
     ASSERT_TRUE(view->phoneSheet());
+    SheetHost *host = SheetHost::of(view);
+    ASSERT_TRUE(host);
+    EXPECT_TRUE(host->isPresenting(view->phoneSheet()));
+    EXPECT_EQ(host->cardOf(view->phoneSheet())->width(), PhoneSignInSheet::sheetWidth);
     click(view->phoneSheet()->closeButton());
     EXPECT_FALSE(view->phoneSheet());
     EXPECT_FALSE(view->model()->showingPhoneSheet());

@@ -2,8 +2,8 @@
 #include <QColor>
 #include <QFont>
 
-// The colours and fonts of the sign-in page and the phone sheet, in one place. The desktop colours
-// of the original design are fixed to their light values, as everywhere in the main window.
+// The colours and fonts of the sign-in page and the phone sheet, in one place: the kit's Theme
+// (desktop colours fixed to their light values) and the page's own brand colours.
 namespace LoginStyle {
 
 QColor windowBackground();

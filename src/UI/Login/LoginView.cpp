@@ -1,5 +1,10 @@
 #include "UI/Login/LoginView.h"
 
+#include "App/AppState.h"
+#include "Auth/AuthManager.h"
+#include "Auth/AuthSession.h"
+#include "UI/Common/SheetHost.h"
+#include "UI/Common/Theme.h"
 #include "UI/Login/LoginModel.h"
 #include "UI/Login/LoginStyle.h"
 #include "UI/Login/PhoneSignInModel.h"
@@ -17,13 +22,10 @@ namespace {
 
 QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    QLabel *label = Theme::label(text, font, color, parent);
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    label->setOpenExternalLinks(false);
     return label;
 }
 
@@ -187,6 +189,9 @@ LoginView::LoginView(AppState &appState, AuthSession &authSession, AuthManager &
 
 LoginView::~LoginView()
 {
+    // A sheet in the window's sheet layer outlives the page otherwise.
+    if (m_sheetHost && m_sheet)
+        m_sheetHost->close(m_sheet);
     if (m_sheetFrame)
         delete m_sheetFrame.data();
     if (m_alert)
@@ -267,6 +272,17 @@ void LoginView::presentPhoneSheet()
     connect(sheet->model(), &PhoneSignInModel::signedIn, m_model, &LoginModel::phoneSignedIn);
     m_sheet = sheet;
 
+    // Escape on the sheet ends it as its close button does.
+    const auto dismiss = [loginModel] {
+        if (loginModel)
+            loginModel->phoneSheetDone();
+    };
+    if (SheetHost *host = SheetHost::of(this)) {
+        m_sheetHost = host;
+        host->present(sheet, QSize(PhoneSignInSheet::sheetWidth, 0), dismiss);
+        return;
+    }
+    // Outside a window with a sheet layer (a bare page): a window-modal dialog of its own.
     auto *frame = new QDialog(this);
     frame->setObjectName(QStringLiteral("phoneSheetFrame"));
     frame->setWindowModality(Qt::WindowModal);
@@ -274,21 +290,20 @@ void LoginView::presentPhoneSheet()
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(sheet);
-    frame->setFixedWidth(PhoneSignInSheet::sheetWidth);
-    // Closing the frame any other way ends the sheet as its close button does.
-    connect(frame, &QDialog::rejected, this, [this] {
-        if (m_model)
-            m_model->phoneSheetDone();
-    });
+    connect(frame, &QDialog::rejected, this, dismiss);
     m_sheetFrame = frame;
     frame->open();
 }
 
 void LoginView::dismissPhoneSheet()
 {
+    QPointer<PhoneSignInSheet> sheet = m_sheet;
     QWidget *frame = m_sheetFrame;
-    m_sheetFrame = nullptr;
     m_sheet = nullptr;
+    m_sheetFrame = nullptr;
+    if (m_sheetHost && sheet)
+        m_sheetHost->close(sheet); // deleted later with its card
+    m_sheetHost = nullptr;
     if (frame) {
         frame->hide();
         frame->deleteLater();

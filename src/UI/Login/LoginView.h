@@ -1,5 +1,6 @@
 #pragma once
 #include "UI/Login/LoginModel.h"
+#include "UI/Common/SheetHost.h"
 #include "UI/Login/PhoneSignInSheet.h"
 
 #include <QMessageBox>
@@ -12,6 +13,7 @@ class AppState;
 class AuthManager;
 class AuthSession;
 class QAbstractButton;
+class SheetHost;
 class QLabel;
 
 // The sign-in page: Apple, Google, a WeChat button that announces what is coming, and the phone
@@ -56,4 +58,5 @@ private:
     QPointer<QMessageBox> m_alert;
     QPointer<PhoneSignInSheet> m_sheet;
     QPointer<QWidget> m_sheetFrame;
+    QPointer<SheetHost> m_sheetHost;
 };

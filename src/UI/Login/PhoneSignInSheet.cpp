@@ -1,6 +1,8 @@
 #include "UI/Login/PhoneSignInSheet.h"
 
+#include "UI/Common/KitButton.h"
 #include "UI/Common/SymbolIcon.h"
+#include "UI/Common/Theme.h"
 #include "UI/Login/LoginStyle.h"
 #include "UI/Login/PhoneSignInModel.h"
 #include "Utilities/L10n.h"
@@ -8,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -16,13 +17,10 @@ namespace {
 
 QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    QLabel *label = Theme::label(text, font, color, parent);
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    label->setOpenExternalLinks(false);
     return label;
 }
 
@@ -91,27 +89,24 @@ PhoneSignInSheet::PhoneSignInSheet(AppState &appState, AuthSession &authSession,
     m_code = field(L("验证码"), this);
     m_code->setObjectName(QStringLiteral("codeField"));
     codeRow->addWidget(m_code, 1);
-    auto *send = new QPushButton(this);
+    // Bordered, regular size.
+    auto *send = new KitButton(KitButton::Style::outlined, QString(), this);
     send->setObjectName(QStringLiteral("sendButton"));
     send->setFont(LoginStyle::font(13));
+    send->setTint(Theme::System::blue());
+    send->setPadding(QMargins(10, 4, 10, 4));
     send->setMinimumWidth(96);
     codeRow->addWidget(send);
     m_send = send;
     inputs->addLayout(codeRow);
 
-    auto *login = new QPushButton(this);
+    // Prominent, large, tinted with the brand green, as wide as the content.
+    auto *login = new KitButton(KitButton::Style::filled, QString(), this);
     login->setObjectName(QStringLiteral("loginButton"));
     login->setFont(LoginStyle::font(14, QFont::DemiBold));
-    login->setMinimumHeight(32);
-    login->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    const QColor green = LoginStyle::talwenGreen();
-    login->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px; }"
-                                        "QPushButton:pressed { background: %2; }"
-                                        "QPushButton:disabled { background: rgba(%3, %4, %5, 0.45); color: white; }")
-                             .arg(green.name(), green.darker(115).name())
-                             .arg(green.red())
-                             .arg(green.green())
-                             .arg(green.blue()));
+    login->setTint(LoginStyle::talwenGreen());
+    login->setPadding(QMargins(14, 9, 14, 9));
+    login->setFillsWidth(true);
     inputs->addWidget(login);
     m_login = login;
     column->addLayout(inputs);
