@@ -2,12 +2,9 @@
 
 #include "App/DebugLog.h"
 #include "Core/OutboundCallSocket.h"
-#include "Network/DecodingError.h"
-#include "Network/EncodingError.h"
 #include "Network/ErrorDescription.h"
 #include "Network/OutboundEndpoint.h"
 #include "Network/OutboundEndpointError.h"
-#include "Network/URLError.h"
 #include "Platform/UserDefaults.h"
 #include "Utilities/CancellableSleep.h"
 
@@ -54,18 +51,6 @@ QString userTextOf(const std::exception &error)
     if (const auto *localized = dynamic_cast<const LocalizedError *>(&error))
         return localized->errorDescription();
     return QString::fromUtf8(error.what());
-}
-
-// The call backend's host and port as the user would check them.
-QString backendAddressText()
-{
-    const QUrl base = OutboundEndpoint::baseURL();
-    QString text = base.host();
-    if (text.contains(QLatin1Char(':')))
-        text = QLatin1Char('[') + text + QLatin1Char(']');
-    if (base.port() >= 0)
-        text += QLatin1Char(':') + QString::number(base.port());
-    return text.isEmpty() ? QStringLiteral("127.0.0.1:3004") : text;
 }
 
 QString defaultAsideFolder()
@@ -461,7 +446,7 @@ QCoro::Task<bool> OutboundTaskStore::dispatchDial(QUuid taskId, QString userId, 
     try {
         answer = co_await OutboundEndpoint::startCall(std::move(request));
     } catch (const std::exception &error) {
-        failureLog = describeForLog(error) + QStringLiteral(": ") + userTextOf(error);
+        failureLog = describeForLog(error);
         failureText = userTextOf(error);
     }
     if (!self)
@@ -538,7 +523,7 @@ QString OutboundTaskStore::humanReadableDialError(const QString &error)
     if (mentions({"timed out", "timeout"}))
         return QStringLiteral("拨号请求超时。可能是网络不稳定，请重试。");
     if (mentions({"could not connect", "offline", "network"}))
-        return QStringLiteral("网络连接失败。请检查后端服务（") + backendAddressText() + QStringLiteral("）和网络连接后重试。");
+        return QStringLiteral("网络连接失败。请检查后端服务（") + OutboundEndpoint::addressText() + QStringLiteral("）和网络连接后重试。");
     if (mentions({"disabled", "d17"}))
         return QStringLiteral("Telnyx 账户余额不足，请充值后重试。");
     if (mentions({"whitelist", "d13"}))

@@ -5,13 +5,25 @@
 #include "Network/DecodingError.h"
 #include "Network/DictionaryEndpoint.h"
 #include "Network/EncodingError.h"
+#include "Network/LocalizedError.h"
 #include "Network/OutboundEndpointError.h"
 #include "Network/PhoneEndpoint.h"
 #include "Network/URLError.h"
 
 namespace {
 
-QString apiCaseName(APIError::Case c)
+const QString kNone = QStringLiteral("\u2014");
+
+QString ownText(const std::exception &error)
+{
+    if (const auto *localized = dynamic_cast<const LocalizedError *>(&error))
+        return localized->errorDescription();
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+static QString apiCaseName(APIError::Case c)
 {
     switch (c) {
     case APIError::Case::quotaExceeded:
@@ -31,8 +43,6 @@ QString apiCaseName(APIError::Case c)
     }
     return QStringLiteral("unknown");
 }
-
-} // namespace
 
 QString caseNameForLog(const AuthError &error)
 {
@@ -83,7 +93,7 @@ QString caseNameForLog(const AuthError &error)
     return QStringLiteral("unknown");
 }
 
-QString describeForLog(const std::exception &error)
+QString errorKindForLog(const std::exception &error)
 {
     if (const auto *url = dynamic_cast<const URLError *>(&error))
         return QStringLiteral("URLError.") + url->codeName();
@@ -116,7 +126,30 @@ QString describeForLog(const std::exception &error)
         return QStringLiteral("EncodingError(") + encoding->underlying() + QLatin1Char(')');
     if (const auto *localized = dynamic_cast<const LocalizedError *>(&error))
         return localized->logName();
-    return QStringLiteral("unexpected error");
+    return QString();
+}
+
+QString errorKindForLog(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return errorKindForLog(e);
+    } catch (...) {
+        return QString();
+    }
+}
+
+QString shortDescriptionForLog(const std::exception_ptr &error)
+{
+    const QString kind = errorKindForLog(error);
+    return kind.isEmpty() ? QStringLiteral("unexpected error") : kind;
+}
+
+QString describeForLog(const std::exception &error)
+{
+    const QString kind = errorKindForLog(error);
+    return kind.isEmpty() ? ownText(error) : kind + QStringLiteral(": ") + ownText(error);
 }
 
 QString describeForLog(const std::exception_ptr &error)
@@ -126,6 +159,25 @@ QString describeForLog(const std::exception_ptr &error)
     } catch (const std::exception &e) {
         return describeForLog(e);
     } catch (...) {
-        return QStringLiteral("unexpected error");
+        return QStringLiteral("unknown error");
+    }
+}
+
+ErrorDiagnostic ErrorDiagnostic::of(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const URLError &e) {
+        return {e.codeName(), QStringLiteral("URLError"), e.errorDescription()};
+    } catch (const OutboundEndpointError &e) {
+        return {QString::number(e.code()), OutboundEndpointError::domain(), e.errorDescription()};
+    } catch (const DecodingError &e) {
+        return {kNone, QStringLiteral("DecodingError"), e.errorDescription()};
+    } catch (const EncodingError &e) {
+        return {kNone, QStringLiteral("EncodingError"), e.errorDescription()};
+    } catch (const std::exception &e) {
+        return {kNone, kNone, ownText(e)};
+    } catch (...) {
+        return {kNone, kNone, QStringLiteral("unknown error")};
     }
 }

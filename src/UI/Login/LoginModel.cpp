@@ -124,7 +124,7 @@ void LoginModel::reportFailure(QPointer<LoginModel> self, AuthInFlight provider,
         self->setErrorMessage(userTextOf(error));
     const QString prefix = provider == AuthInFlight::apple ? QStringLiteral("LoginView: Apple sign in failed: ")
                                                            : QStringLiteral("LoginView: Google sign in failed: ");
-    vlog(prefix + describeForLog(error));
+    vlog(prefix + shortDescriptionForLog(error));
 }
 
 void LoginModel::finishAttempt()

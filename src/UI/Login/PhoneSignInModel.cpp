@@ -36,7 +36,7 @@ QString localizedTextOf(const std::exception_ptr &error)
     } catch (const LocalizedError &e) {
         return e.errorDescription();
     } catch (...) {
-        return describeForLog(error);
+        return shortDescriptionForLog(error);
     }
 }
 
@@ -130,7 +130,7 @@ QString PhoneSignInModel::sendFailureText(const std::exception_ptr &error)
         return auth->errorDescription();
     // Our own short description: it never holds an address or a port, so only a status of ours
     // can match.
-    if (describeForLog(error).contains(QLatin1String("429")))
+    if (shortDescriptionForLog(error).contains(QLatin1String("429")))
         return QStringLiteral("请等待 60 秒后重试");
     return QStringLiteral("发送失败，请检查手机号或稍后重试");
 }
