@@ -124,8 +124,11 @@ QString errorKindForLog(const std::exception &error)
         return QStringLiteral("DecodingError(") + decoding->underlying() + QLatin1Char(')');
     if (const auto *encoding = dynamic_cast<const EncodingError *>(&error))
         return QStringLiteral("EncodingError(") + encoding->underlying() + QLatin1Char(')');
-    if (const auto *localized = dynamic_cast<const LocalizedError *>(&error))
-        return localized->logName();
+    // A type without a name of its own answers with the base's.
+    if (const auto *localized = dynamic_cast<const LocalizedError *>(&error)) {
+        const QString name = localized->logName();
+        return name == QLatin1String("LocalizedError") ? QString() : name;
+    }
     return QString();
 }
 
