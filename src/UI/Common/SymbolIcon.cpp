@@ -25,6 +25,10 @@ const QHash<QString, QString> &table()
         {QStringLiteral("xmark.circle.fill"), QString()},
         {QStringLiteral("arrow.up.circle.fill"), QString()},
         {QStringLiteral("stop.fill"), QStringLiteral("media-playback-stop")},
+        // The sign-in buttons: drawings of our own only (a plain fruit, never a company's mark).
+        {QStringLiteral("applelogo"), QString()},
+        {QStringLiteral("message.fill"), QString()},
+        {QStringLiteral("phone.fill"), QString()},
         {QStringLiteral("book.closed.fill"), QString()},
         {QStringLiteral("gearshape.fill"), QString()},
         {QStringLiteral("phone.bubble.fill"), QString()},
