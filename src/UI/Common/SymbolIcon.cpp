@@ -25,6 +25,10 @@ const QHash<QString, QString> &table()
         {QStringLiteral("xmark.circle.fill"), QString()},
         {QStringLiteral("arrow.up.circle.fill"), QString()},
         {QStringLiteral("stop.fill"), QStringLiteral("media-playback-stop")},
+        {QStringLiteral("chart.bar.doc.horizontal"), QString()},
+        {QStringLiteral("chevron.right"), QString()},
+        {QStringLiteral("arrow.down"), QString()},
+        {QStringLiteral("lock.shield.fill"), QString()},
     };
     return names;
 }

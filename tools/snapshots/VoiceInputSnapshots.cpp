@@ -1,0 +1,151 @@
+// The voice input page and the phone binding sheet.
+#include "snapshots/SnapshotKit.h"
+
+#include "App/SessionController.h"
+#include "Network/AuthError.h"
+#include "Network/BindRequestBody.h"
+#include "UI/Main/Pages/PhoneBind/PhoneBindModel.h"
+#include "UI/Main/Pages/PhoneBind/PhoneBindSheet.h"
+#include "UI/Main/Pages/VoiceInput/DirectStreamingDemo.h"
+#include "UI/Main/Pages/VoiceInputPage.h"
+#include "Utilities/CancellableSleep.h"
+#include "Utilities/TimerSource.h"
+
+// The tests' virtual clock (header only): the typing example and the countdown stop where they are put.
+#include "../../tests/support/VirtualTimerSource.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+
+#include <chrono>
+
+using namespace Snapshots;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QSize pageSize(1000, 1480);
+
+void renderPages(Writer &out, const QString &scratch)
+{
+    SessionController controller;
+    const auto page = [&](const QString &name, const std::function<void(AppState &)> &prepare,
+                          std::chrono::milliseconds typed = 1680ms) {
+        Scene scene = makeScene(scratch, name);
+        prepare(*scene.state);
+        auto clock = std::make_shared<VirtualTimerSource>();
+        VoiceInputPage view(*scene.state, controller, VoiceInputPage::Seams{clock, {}});
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.resize(pageSize);
+        view.show();
+        clock->advance(typed);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        out.write(name, renderAt(&view, pageSize));
+    };
+
+    page(QStringLiteral("voiceinput-no-quota"), [](AppState &) {});
+    page(QStringLiteral("voiceinput-registered-plus-direct"), [](AppState &state) {
+        UserQuota quota;
+        quota.plan = UserPlan::plus;
+        quota.registered = true;
+        quota.totalSeconds = 5432.5;
+        state.setUserQuota(quota);
+        state.setUserPlan(UserPlan::plus);
+        state.setCurrentMode(TranscriptionMode::direct);
+    });
+    page(QStringLiteral("voiceinput-empty-chords"), [](AppState &state) {
+        state.setHotkeySpec(HotkeySpec{});
+        state.setModeHotkeySpec(HotkeySpec{});
+    });
+    // "Email me wh" with the cursor after it.
+    page(QStringLiteral("voiceinput-demo-mid-typing"), [](AppState &) {}, 700ms);
+}
+
+// A request that does not answer while the picture is taken.
+QCoro::Task<void> pending()
+{
+    co_await sleepFor(std::chrono::hours(1));
+}
+
+QCoro::Task<QString> tokenNow()
+{
+    co_return QStringLiteral("snapshot-token");
+}
+
+QCoro::Task<void> answered()
+{
+    co_return;
+}
+
+QCoro::Task<void> failWith(AuthError::Case errorCase)
+{
+    throw AuthError::plain(errorCase);
+    co_return;
+}
+
+void renderPhoneSheets(Writer &out)
+{
+    const QColor backdrop = desktopColour();
+    const auto sheet = [&](const QString &name, const std::function<void(PhoneBindSheet &, VirtualTimerSource &)> &prepare) {
+        auto clock = std::make_shared<VirtualTimerSource>();
+        PhoneBindSheet view(nullptr, [] {}, clock);
+        view.model().setBackend(PhoneBindModel::Backend{[] { return tokenNow(); }, {}, {}});
+        prepare(view, *clock);
+        QCoreApplication::processEvents();
+        QImage image = render(&view, backdrop, 24, QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        if (QMessageBox *alert = view.conflictAlert()) {
+            // The alert stands over the sheet, as on screen.
+            layOut(alert);
+            QPainter painter(&image);
+            const QPoint at((image.width() / scale - alert->width()) / 2, (image.height() / scale - alert->height()) / 2);
+            alert->render(&painter, at, QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        }
+        out.write(name, image);
+    };
+    const auto type = [](QLineEdit *field, const QString &text) {
+        field->setText(text);
+        Q_EMIT field->textEdited(text);
+    };
+
+    sheet(QStringLiteral("phonebind-idle"), [](PhoneBindSheet &, VirtualTimerSource &) {});
+    sheet(QStringLiteral("phonebind-valid-number"),
+          [&](PhoneBindSheet &view, VirtualTimerSource &) { type(view.phoneField(), QStringLiteral("13800138000")); });
+    sheet(QStringLiteral("phonebind-counting-42s"), [&](PhoneBindSheet &view, VirtualTimerSource &clock) {
+        view.model().setBackend(PhoneBindModel::Backend{{}, [](QString) { return answered(); }, {}});
+        type(view.phoneField(), QStringLiteral("13800138000"));
+        view.model().startSendCode();
+        clock.advance(18s);
+    });
+    sheet(QStringLiteral("phonebind-error"), [&](PhoneBindSheet &view, VirtualTimerSource &) {
+        view.model().setBackend(PhoneBindModel::Backend{
+            {}, {}, [](QString, BindRequestBody) { return failWith(AuthError::Case::invalidCode); }});
+        type(view.phoneField(), QStringLiteral("13800138000"));
+        type(view.codeField(), QStringLiteral("123457"));
+        view.model().startBind();
+    });
+    sheet(QStringLiteral("phonebind-binding"), [&](PhoneBindSheet &view, VirtualTimerSource &) {
+        view.model().setBackend(PhoneBindModel::Backend{{}, {}, [](QString, BindRequestBody) { return pending(); }});
+        type(view.phoneField(), QStringLiteral("13800138000"));
+        type(view.codeField(), QStringLiteral("123456"));
+        view.model().startBind();
+    });
+    sheet(QStringLiteral("phonebind-conflict-alert"), [&](PhoneBindSheet &view, VirtualTimerSource &) {
+        view.model().setBackend(PhoneBindModel::Backend{
+            {}, {}, [](QString, BindRequestBody) { return failWith(AuthError::Case::identityAlreadyRegistered); }});
+        type(view.phoneField(), QStringLiteral("13800138000"));
+        type(view.codeField(), QStringLiteral("123456"));
+        view.model().startBind();
+    });
+}
+
+void renderVoiceInput(Context &context)
+{
+    renderPages(context.out, context.scratch);
+    renderPhoneSheets(context.out);
+}
+
+} // namespace
+
+TALWEN_SNAPSHOT_GROUP("voiceinput", renderVoiceInput);
