@@ -2,6 +2,7 @@
 // conflict alert and closing, with the product backend on loopback and a virtual clock.
 #include "UI/Main/Pages/PhoneBind/PhoneBindSheet.h"
 #include "UI/Main/Pages/PhoneBind/PhoneBindModel.h"
+#include "UI/Common/SheetHost.h"
 #include "Utilities/L10n.h"
 
 #include "fakes/FakeProductBackend.h"
@@ -108,7 +109,9 @@ TEST_F(PhoneBindSheetTest, TheConflictAlertIsPlainAndItsButtonDismissesIt)
     QTest::keyClicks(sheet->codeField(), QStringLiteral("123456"));
     QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return sheet->conflictAlert() != nullptr; }));
-    QPointer<QMessageBox> alert = sheet->conflictAlert();
+    // Standing alone, the sheet has no host: a message box, plain text throughout.
+    QPointer<QMessageBox> alert = qobject_cast<QMessageBox *>(sheet->conflictAlert());
+    ASSERT_TRUE(alert);
     EXPECT_TRUE(alert->isVisible());
     EXPECT_EQ(alert->textFormat(), Qt::PlainText);
     for (const QLabel *label : alert->findChildren<QLabel *>())
@@ -150,6 +153,48 @@ TEST_F(PhoneBindSheetTest, CloseFinishesOnceAndLeavingStopsTheCountdown)
     other.hide();
     EXPECT_FALSE(other.model().isTimerRunning());
     EXPECT_EQ(clock->pendingCount(), 0u);
+}
+
+// In the window, the sheet stands on the sheet host and its alert is the host's.
+TEST_F(PhoneBindSheetTest, InTheWindowTheConflictAlertIsTheHostsAndEscapeClosesTheSheet)
+{
+    QWidget window;
+    window.resize(700, 500);
+    auto *host = new SheetHost(&window);
+    int closed = 0;
+    auto *presented = new PhoneBindSheet(session.get(), [&] { ++closed; }, clock);
+    host->present(presented, QSize(PhoneBindSheet::sheetWidth, 0), [presented] { presented->model().close(); });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(host->cardOf(presented)->width(), PhoneBindSheet::sheetWidth);
+
+    backend.route("POST", "/auth/bind", ScriptedResponse::json(409, obj(R"({"error":"identity_already_registered"})")));
+    presented->model().setCode(QStringLiteral("123456"));
+    QTest::mouseClick(presented->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return presented->conflictAlert() != nullptr; }));
+    QWidget *alert = presented->conflictAlert();
+    EXPECT_EQ(host->topSheet(), alert);
+    QStringList texts;
+    for (const QLabel *label : alert->findChildren<QLabel *>()) {
+        texts << label->text();
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    }
+    EXPECT_TRUE(texts.contains(L("手机号已经注册过 Talwen")));
+    EXPECT_TRUE(texts.contains(L("该手机号已经注册过 Talwen，您无法 link 已经注册过的手机号。")));
+    QAbstractButton *ok = nullptr;
+    for (QAbstractButton *button : alert->findChildren<QAbstractButton *>())
+        if (button->text() == L("知道了"))
+            ok = button;
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_FALSE(presented->model().showConflictAlert());
+    EXPECT_FALSE(host->isPresenting(alert));
+    EXPECT_EQ(host->topSheet(), presented);
+    EXPECT_EQ(closed, 0);
+
+    // Escape on the sheet is its close button: the presenter's completion runs once.
+    QTest::keyClick(presented->codeField(), Qt::Key_Escape);
+    EXPECT_EQ(closed, 1);
 }
 
 // The presenter deletes the sheet while its bind is on the wire (also run under AddressSanitizer).

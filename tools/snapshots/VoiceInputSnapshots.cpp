@@ -4,6 +4,9 @@
 #include "App/SessionController.h"
 #include "Network/AuthError.h"
 #include "Network/BindRequestBody.h"
+#include "UI/Common/SheetHost.h"
+#include "UI/Common/Theme.h"
+#include "UI/Common/UiAnimation.h"
 #include "UI/Main/Pages/PhoneBind/PhoneBindModel.h"
 #include "UI/Main/Pages/PhoneBind/PhoneBindSheet.h"
 #include "UI/Main/Pages/VoiceInput/DirectStreamingDemo.h"
@@ -16,8 +19,6 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
-#include <QMessageBox>
-#include <QPainter>
 
 #include <chrono>
 
@@ -85,24 +86,28 @@ QCoro::Task<void> failWith(AuthError::Case errorCase)
     co_return;
 }
 
+// The sheet as the window shows it: on the sheet host's card over the page.
 void renderPhoneSheets(Writer &out)
 {
-    const QColor backdrop = desktopColour();
+    const QSize windowSize(560, 440);
     const auto sheet = [&](const QString &name, const std::function<void(PhoneBindSheet &, VirtualTimerSource &)> &prepare) {
         auto clock = std::make_shared<VirtualTimerSource>();
-        PhoneBindSheet view(nullptr, [] {}, clock);
-        view.model().setBackend(PhoneBindModel::Backend{[] { return tokenNow(); }, {}, {}});
-        prepare(view, *clock);
+        QWidget window;
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.setAutoFillBackground(true);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, Theme::background());
+        window.setPalette(palette);
+        window.resize(windowSize);
+        auto *host = new SheetHost(&window);
+        auto *view = new PhoneBindSheet(nullptr, [] {}, clock);
+        view->model().setBackend(PhoneBindModel::Backend{[] { return tokenNow(); }, {}, {}});
+        host->present(view, QSize(PhoneBindSheet::sheetWidth, 0), [view] { view->model().close(); });
+        window.show();
+        prepare(*view, *clock);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::processEvents();
-        QImage image = render(&view, backdrop, 24, QWidget::DrawWindowBackground | QWidget::DrawChildren);
-        if (QMessageBox *alert = view.conflictAlert()) {
-            // The alert stands over the sheet, as on screen.
-            layOut(alert);
-            QPainter painter(&image);
-            const QPoint at((image.width() / scale - alert->width()) / 2, (image.height() / scale - alert->height()) / 2);
-            alert->render(&painter, at, QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-        }
-        out.write(name, image);
+        out.write(name, renderAt(&window, windowSize, Theme::background()));
     };
     const auto type = [](QLineEdit *field, const QString &text) {
         field->setText(text);
@@ -142,6 +147,7 @@ void renderPhoneSheets(Writer &out)
 
 void renderVoiceInput(Context &context)
 {
+    UiAnimation::setFrozen(true);
     renderPages(context.out, context.scratch);
     renderPhoneSheets(context.out);
 }

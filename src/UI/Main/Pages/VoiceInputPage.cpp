@@ -3,7 +3,10 @@
 #include "App/AppState.h"
 #include "App/SessionController.h"
 #include "Platform/ModifierSource.h"
+#include "UI/Common/KitButton.h"
+#include "UI/Common/PageHeader.h"
 #include "UI/Common/SymbolIcon.h"
+#include "UI/Common/Theme.h"
 #include "UI/Login/HotkeyCaptureSheet.h"
 #include "UI/Main/Pages/VoiceInput/CapsuleLabel.h"
 #include "UI/Main/Pages/VoiceInput/CardButton.h"
@@ -11,17 +14,14 @@
 #include "UI/Main/Pages/VoiceInput/ModeBadgeIcon.h"
 #include "UI/Main/Pages/VoiceInput/RoundedSurface.h"
 #include "UI/Main/Pages/VoiceInput/VoiceInputPresentation.h"
-#include "UI/Main/Pages/VoiceInput/VoiceInputStyle.h"
 #include "Utilities/L10n.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-using namespace VoiceInputStyle;
 namespace P = VoiceInputPresentation;
 
 namespace {
@@ -30,17 +30,13 @@ constexpr int columnWidth = 760;
 
 QLabel *makeLabel(const QString &text, const QFont &font, const QColor &colour, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    setTextColour(label, colour);
-    return label;
+    return Theme::label(text, font, colour, parent);
 }
 
+// Wraps over as many lines as it needs, never cut off below.
 QLabel *makeWrappingLabel(const QString &text, const QFont &font, const QColor &colour, QWidget *parent)
 {
-    QLabel *label = makeLabel(text, font, colour, parent);
-    label->setWordWrap(true);
+    QLabel *label = Theme::label(text, font, colour, parent, true);
     label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
     return label;
 }
@@ -103,20 +99,14 @@ VoiceInputPage::VoiceInputPage(AppState &appState, SessionController &sessionCon
         m_seams.timers = TimerSource::qt();
     setAutoFillBackground(true);
     QPalette p = palette();
-    p.setColor(QPalette::Window, background());
+    p.setColor(QPalette::Window, Theme::background());
     setPalette(p);
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
 
-    auto *header = new QWidget(this);
-    auto *headerStack = new QVBoxLayout(header);
-    headerStack->setContentsMargins(24, 24, 24, 12);
-    headerStack->setSpacing(4);
-    headerStack->addWidget(makeLabel(L("voicetype.title"), VoiceInputStyle::font(18, QFont::DemiBold), onSurface(), header));
-    headerStack->addWidget(makeWrappingLabel(L("voicetype.subtitle"), VoiceInputStyle::font(12), onSurfaceMuted(), header));
-    page->addWidget(header);
+    page->addWidget(new PageHeader(L("voicetype.title"), L("voicetype.subtitle"), this));
 
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -165,25 +155,25 @@ VoiceInputPage::~VoiceInputPage() = default;
 
 QWidget *VoiceInputPage::buildHeroCard()
 {
-    auto *card = new RoundedSurface(primaryContainer(), 16, this);
+    auto *card = new RoundedSurface(Theme::primaryContainer(), 16, this);
     card->setObjectName(QStringLiteral("heroCard"));
-    card->setShadow(withAlpha(primaryContainer(), 0.3), 16, 6);
+    card->setShadow(Theme::withAlpha(Theme::primaryContainer(), 0.3), 16, 6);
     auto *stack = new QVBoxLayout(card);
     stack->setContentsMargins(24, 28, 24, 28);
     stack->setSpacing(16);
 
-    const QColor soft = withAlpha(Qt::white, 0.85);
+    const QColor soft = Theme::withAlpha(Qt::white, 0.85);
     const auto statBlock = [&](const QString &title, QLabel *&value) {
         auto *block = new QWidget(card);
         auto *blockStack = new QVBoxLayout(block);
         blockStack->setContentsMargins(0, 0, 0, 0);
         blockStack->setSpacing(6);
-        blockStack->addWidget(makeLabel(title, spaced(VoiceInputStyle::font(12, QFont::DemiBold), 0.5), soft, block));
+        blockStack->addWidget(makeLabel(title, spaced(Theme::font(12, QFont::DemiBold), 0.5), soft, block));
         auto *figure = new QHBoxLayout;
         figure->setSpacing(4);
-        value = makeLabel(QString(), rounded(VoiceInputStyle::font(44, QFont::DemiBold)), Qt::white, block);
+        value = makeLabel(QString(), rounded(Theme::font(44, QFont::DemiBold)), Qt::white, block);
         figure->addWidget(value, 0, Qt::AlignBaseline);
-        figure->addWidget(makeLabel(L("voicetype.unit.minutes"), VoiceInputStyle::font(14, QFont::Medium), soft, block), 0,
+        figure->addWidget(makeLabel(L("voicetype.unit.minutes"), Theme::font(14, QFont::Medium), soft, block), 0,
                           Qt::AlignBaseline);
         figure->addStretch(1);
         blockStack->addLayout(figure);
@@ -194,14 +184,14 @@ QWidget *VoiceInputPage::buildHeroCard()
     stats->setSpacing(0);
     stats->addWidget(statBlock(L("voicetype.cumulative"), m_usedValue), 1);
     stats->addSpacing(16);
-    auto *divider = new RoundedSurface(withAlpha(Qt::white, 0.2), 1, card);
+    auto *divider = new RoundedSurface(Theme::withAlpha(Qt::white, 0.2), 1, card);
     divider->setFixedSize(1, 56);
     stats->addWidget(divider, 0, Qt::AlignVCenter);
     stats->addSpacing(16);
     stats->addWidget(statBlock(L("voicetype.saved"), m_savedValue), 1);
     stack->addLayout(stats);
 
-    QLabel *tagline = makeWrappingLabel(L("voicetype.tagline"), bodySm(), soft, card);
+    QLabel *tagline = makeWrappingLabel(L("voicetype.tagline"), Theme::bodySm(), soft, card);
     tagline->setAlignment(Qt::AlignHCenter);
     stack->addWidget(tagline);
     return card;
@@ -216,17 +206,17 @@ QWidget *VoiceInputPage::buildUsageCard()
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(24, 24, 24, 24);
     row->setSpacing(16);
-    QLabel *chart = makeSymbol(QStringLiteral("chart.bar.doc.horizontal"), 18, primary(), card);
+    QLabel *chart = makeSymbol(QStringLiteral("chart.bar.doc.horizontal"), 18, Theme::primary(), card);
     chart->setFixedWidth(24);
     chart->setAlignment(Qt::AlignCenter);
     row->addWidget(chart, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(makeLabel(L("usage.details.entry"), VoiceInputStyle::font(14, QFont::DemiBold), onSurface(), card));
-    m_planLine = makeLabel(QString(), VoiceInputStyle::font(11), onSurfaceMuted(), card);
+    texts->addWidget(makeLabel(L("usage.details.entry"), Theme::font(14, QFont::DemiBold), Theme::onSurface(), card));
+    m_planLine = makeLabel(QString(), Theme::font(11), Theme::onSurfaceMuted(), card);
     texts->addWidget(m_planLine);
     row->addLayout(texts, 1);
-    row->addWidget(makeSymbol(QStringLiteral("chevron.right"), 11, onSurfaceMuted(), card), 0, Qt::AlignVCenter);
+    row->addWidget(makeSymbol(QStringLiteral("chevron.right"), 11, Theme::onSurfaceMuted(), card), 0, Qt::AlignVCenter);
     connect(card, &QAbstractButton::clicked, this, [this] { m_appState.setShowingUsageDetails(true); });
     return card;
 }
@@ -240,7 +230,7 @@ QWidget *VoiceInputPage::buildModesCard()
     for (const P::ModeBlock &block : P::modeBlocks()) {
         if (!first) {
             stack->addSpacing(16);
-            stack->addWidget(makeRule(withAlpha(outlineVariant(), 0.35), card));
+            stack->addWidget(makeRule(Theme::withAlpha(Theme::outlineVariant(), 0.35), card));
             stack->addSpacing(16);
         }
         first = false;
@@ -263,37 +253,37 @@ QWidget *VoiceInputPage::buildModeBlock(TranscriptionMode mode)
     auto *header = new QHBoxLayout;
     header->setSpacing(12);
     header->addWidget(new ModeBadgeIcon(info.symbol, info.letters, info.tint, block), 0, Qt::AlignVCenter);
-    header->addWidget(makeLabel(info.name, VoiceInputStyle::font(22, QFont::Bold), info.tint, block), 0, Qt::AlignVCenter);
+    header->addWidget(makeLabel(info.name, Theme::font(22, QFont::Bold), info.tint, block), 0, Qt::AlignVCenter);
     parts.defaultBadge =
-        new CapsuleLabel(L("voicetype.mode.default_badge"), surfaceContainerHigh(), block);
-    parts.defaultBadge->setFont(spaced(VoiceInputStyle::font(10, QFont::DemiBold), 0.5));
-    setTextColour(parts.defaultBadge, onSurfaceMuted());
+        new CapsuleLabel(L("voicetype.mode.default_badge"), Theme::surfaceContainerHigh(), block);
+    parts.defaultBadge->setFont(spaced(Theme::font(10, QFont::DemiBold), 0.5));
+    Theme::setTextColor(parts.defaultBadge, Theme::onSurfaceMuted());
     header->addWidget(parts.defaultBadge, 0, Qt::AlignVCenter);
     parts.activeBadge =
-        new CapsuleLabel(L("voicetype.mode.active_badge"), withAlpha(primaryContainer(), 0.18), block);
-    parts.activeBadge->setFont(VoiceInputStyle::font(10, QFont::DemiBold));
-    setTextColour(parts.activeBadge, primary());
+        new CapsuleLabel(L("voicetype.mode.active_badge"), Theme::withAlpha(Theme::primaryContainer(), 0.18), block);
+    parts.activeBadge->setFont(Theme::font(10, QFont::DemiBold));
+    Theme::setTextColor(parts.activeBadge, Theme::primary());
     header->addWidget(parts.activeBadge, 0, Qt::AlignVCenter);
     header->addStretch(1);
     stack->addLayout(header);
 
-    stack->addWidget(makeWrappingLabel(L(info.blurbKey), VoiceInputStyle::font(13), onSurface(), block));
+    stack->addWidget(makeWrappingLabel(L(info.blurbKey), Theme::font(13), Theme::onSurface(), block));
 
-    auto *demoBox = new RoundedSurface(withAlpha(surfaceContainerHigh(), 0.55), 8, block);
+    auto *demoBox = new RoundedSurface(Theme::withAlpha(Theme::surfaceContainerHigh(), 0.55), 8, block);
     auto *demoStack = new QVBoxLayout(demoBox);
     demoStack->setContentsMargins(12, 12, 12, 12);
     demoStack->setSpacing(6);
-    QFont italic = VoiceInputStyle::font(13);
+    QFont italic = Theme::font(13);
     italic.setItalic(true);
-    demoStack->addWidget(makeWrappingLabel(L(info.demoSourceKey), italic, onSurfaceMuted(), demoBox));
+    demoStack->addWidget(makeWrappingLabel(L(info.demoSourceKey), italic, Theme::onSurfaceMuted(), demoBox));
     auto *output = new QHBoxLayout;
     output->setSpacing(8);
-    output->addWidget(makeSymbol(QStringLiteral("arrow.down"), 11, onSurface(), demoBox), 0, Qt::AlignVCenter);
+    output->addWidget(makeSymbol(QStringLiteral("arrow.down"), 11, Theme::onSurface(), demoBox), 0, Qt::AlignVCenter);
     if (mode == TranscriptionMode::direct) {
         m_demo = new DirectStreamingDemo(P::directDemoTarget(), m_seams.timers, demoBox);
         output->addWidget(m_demo, 1);
     } else {
-        output->addWidget(makeWrappingLabel(L(info.demoOutputKey), VoiceInputStyle::font(14, QFont::DemiBold), onSurface(), demoBox), 1);
+        output->addWidget(makeWrappingLabel(L(info.demoOutputKey), Theme::font(14, QFont::DemiBold), Theme::onSurface(), demoBox), 1);
     }
     demoStack->addLayout(output);
     stack->addWidget(demoBox);
@@ -305,10 +295,10 @@ QWidget *VoiceInputPage::buildHotkeyCard()
     RoundedSurface *card = makeStandardCard(this);
     card->setObjectName(QStringLiteral("hotkeyCard"));
     QVBoxLayout *stack = cardLayout(card, 16);
-    stack->addWidget(makeLabel(L("voicetype.hotkey.title"), h3(), onSurface(), card));
-    stack->addWidget(makeWrappingLabel(L("voicetype.hotkey.help"), bodySm(), onSurfaceMuted(), card));
+    stack->addWidget(makeLabel(L("voicetype.hotkey.title"), Theme::h3(), Theme::onSurface(), card));
+    stack->addWidget(makeWrappingLabel(L("voicetype.hotkey.help"), Theme::bodySm(), Theme::onSurfaceMuted(), card));
     stack->addWidget(buildHotkeyRow(L("voicetype.hotkey.record"), HotkeyRole::record));
-    stack->addWidget(makeRule(withAlpha(outlineVariant(), 0.4), card));
+    stack->addWidget(makeRule(Theme::withAlpha(Theme::outlineVariant(), 0.4), card));
     stack->addWidget(buildHotkeyRow(L("voicetype.hotkey.cycle"), HotkeyRole::cycle));
     return card;
 }
@@ -322,37 +312,37 @@ QWidget *VoiceInputPage::buildHotkeyRow(const QString &label, HotkeyRole role)
     line->setSpacing(16);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(makeLabel(label, VoiceInputStyle::font(14, QFont::DemiBold), onSurface(), row));
+    texts->addWidget(makeLabel(label, Theme::font(14, QFont::DemiBold), Theme::onSurface(), row));
     HotkeyRowParts &parts = m_rows[role];
-    parts.chordLine = makeLabel(QString(), VoiceInputStyle::font(14), onSurfaceMuted(), row);
+    parts.chordLine = makeLabel(QString(), Theme::font(14), Theme::onSurfaceMuted(), row);
     texts->addWidget(parts.chordLine);
     line->addLayout(texts, 1);
 
-    parts.button = new QPushButton(row);
-    parts.button->setObjectName(QStringLiteral("editHotkey"));
-    parts.button->setFont(VoiceInputStyle::font(13, QFont::Medium));
-    parts.button->setCursor(Qt::PointingHandCursor);
-    parts.button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none;"
-                                               " border-radius: 8px; padding: 6px 12px; }"
-                                               "QPushButton:focus { outline: none; border: 1px solid %1; }")
-                                    .arg(primary().name(), withAlpha(primaryContainer(), 0.14).name(QColor::HexArgb)));
-    connect(parts.button, &QPushButton::clicked, this, [this, role] { openCaptureSheet(role); });
+    auto *button = new KitButton(KitButton::Style::filled, QString(), row);
+    button->setObjectName(QStringLiteral("editHotkey"));
+    button->setFont(Theme::font(13, QFont::Medium));
+    button->setTint(Theme::withAlpha(Theme::primaryContainer(), 0.14));
+    button->setTextColor(Theme::primary());
+    button->setPadding(QMargins(12, 6, 12, 6));
+    button->setCornerRadius(8);
+    parts.button = button;
+    connect(button, &QAbstractButton::clicked, this, [this, role] { openCaptureSheet(role); });
     line->addWidget(parts.button, 0, Qt::AlignVCenter);
     return row;
 }
 
 QWidget *VoiceInputPage::buildPrivacyCard()
 {
-    auto *card = new RoundedSurface(withAlpha(primaryContainer(), 0.08), 12, this);
+    auto *card = new RoundedSurface(Theme::withAlpha(Theme::primaryContainer(), 0.08), 12, this);
     card->setObjectName(QStringLiteral("privacyCard"));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(16);
-    row->addWidget(makeSymbol(QStringLiteral("lock.shield.fill"), 18, primary(), card), 0, Qt::AlignTop);
+    row->addWidget(makeSymbol(QStringLiteral("lock.shield.fill"), 18, Theme::primary(), card), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(makeLabel(L("voicetype.privacy.title"), VoiceInputStyle::font(14, QFont::DemiBold), onSurface(), card));
-    texts->addWidget(makeWrappingLabel(L("voicetype.privacy.body"), bodySm(), onSurfaceMuted(), card));
+    texts->addWidget(makeLabel(L("voicetype.privacy.title"), Theme::font(14, QFont::DemiBold), Theme::onSurface(), card));
+    texts->addWidget(makeWrappingLabel(L("voicetype.privacy.body"), Theme::bodySm(), Theme::onSurfaceMuted(), card));
     row->addLayout(texts, 1);
     return card;
 }
@@ -380,7 +370,7 @@ QLabel *VoiceInputPage::chordLine(HotkeyRole role) const
     return m_rows.at(role).chordLine;
 }
 
-QPushButton *VoiceInputPage::editButton(HotkeyRole role) const
+QAbstractButton *VoiceInputPage::editButton(HotkeyRole role) const
 {
     return m_rows.at(role).button;
 }
@@ -414,7 +404,7 @@ void VoiceInputPage::refreshHotkeyRow(HotkeyRole role)
     const P::HotkeyRowTexts texts = P::hotkeyRowTexts(spec, optional);
     const HotkeyRowParts &parts = m_rows.at(role);
     parts.chordLine->setText(texts.chordLine);
-    parts.chordLine->setFont(texts.hasChord ? rounded(VoiceInputStyle::font(14, QFont::Medium)) : bodySm());
+    parts.chordLine->setFont(texts.hasChord ? rounded(Theme::font(14, QFont::Medium)) : Theme::bodySm());
     parts.button->setText(texts.buttonText);
 }
 

@@ -17,7 +17,6 @@ class DirectStreamingDemo;
 class ModifierSource;
 class QAbstractButton;
 class QLabel;
-class QPushButton;
 class SessionController;
 
 // The page the main window opens on: the user's dictated and saved minutes, the entry to the usage
@@ -51,7 +50,7 @@ public:
     QLabel *activeBadge(TranscriptionMode mode) const;
     DirectStreamingDemo *streamingDemo() const { return m_demo; }
     QLabel *chordLine(HotkeyRole role) const;
-    QPushButton *editButton(HotkeyRole role) const;
+    QAbstractButton *editButton(HotkeyRole role) const;
 
     // The edit button of a row: opens a new capture sheet for that hotkey.
     void openCaptureSheet(HotkeyRole role);
@@ -64,7 +63,7 @@ private:
     };
     struct HotkeyRowParts {
         QLabel *chordLine = nullptr;
-        QPushButton *button = nullptr;
+        QAbstractButton *button = nullptr;
     };
 
     QWidget *buildHeroCard();

@@ -1,8 +1,9 @@
 #include "UI/Main/Pages/PhoneBind/PhoneBindSheet.h"
 
-#include "UI/Common/SymbolIcon.h"
+#include "UI/Common/KitButton.h"
+#include "UI/Common/SheetHost.h"
+#include "UI/Common/Theme.h"
 #include "UI/Main/Pages/PhoneBind/PhoneBindModel.h"
-#include "UI/Main/Pages/VoiceInput/VoiceInputStyle.h"
 #include "Utilities/L10n.h"
 
 #include <QHBoxLayout>
@@ -11,36 +12,21 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
-
-using VoiceInputStyle::setTextColour;
 
 namespace {
 
 const QColor talwenGreen = QColor::fromRgbF(0.133f, 0.773f, 0.369f);
 
-QColor secondaryText(const QWidget *w)
-{
-    return w->palette().color(QPalette::PlaceholderText);
-}
-
-QLabel *makeLabel(const QString &text, const QFont &f, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(f);
-    return label;
-}
-
 QLineEdit *makeField(const QString &prompt, QWidget *parent)
 {
     auto *field = new QLineEdit(parent);
     field->setPlaceholderText(prompt);
+    field->setFont(Theme::font(13));
     QPalette p = field->palette();
     p.setColor(QPalette::PlaceholderText, QColor(128, 128, 128, 128)); // gray at half opacity
     field->setPalette(p);
-    field->setMinimumHeight(24);
+    field->setMinimumHeight(26);
     return field;
 }
 
@@ -62,45 +48,41 @@ PhoneBindSheet::PhoneBindSheet(AuthSession *authSession, std::function<void()> o
     refreshError();
 }
 
+// An alert that shows covers the sheet (its scrim takes the clicks, Escape goes to it), so the
+// sheet never goes while it shows, except with the whole window, which takes the alert along.
 PhoneBindSheet::~PhoneBindSheet() = default;
 
 void PhoneBindSheet::build()
 {
     setFixedWidth(sheetWidth);
-    setAutoFillBackground(true);
-    const QColor secondary = secondaryText(this);
+    const QColor secondary = Theme::System::secondaryLabel();
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(14);
 
     auto *titleRow = new QHBoxLayout;
-    titleRow->addWidget(makeLabel(L("绑定手机号"), VoiceInputStyle::font(18, QFont::DemiBold), this));
+    titleRow->addWidget(Theme::label(L("绑定手机号"), Theme::font(18, QFont::DemiBold), Theme::System::label(), this));
     titleRow->addStretch(1);
-    m_close = new QToolButton(this);
-    m_close->setObjectName(QStringLiteral("close"));
-    m_close->setAutoRaise(true);
-    m_close->setIcon(QIcon(SymbolIcon::pixmap(QStringLiteral("xmark.circle.fill"), 18, secondary, 2)));
-    m_close->setIconSize(QSize(18, 18));
-    m_close->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
-    m_close->setAccessibleName(QStringLiteral("Close"));
-    m_close->setCursor(Qt::PointingHandCursor);
-    connect(m_close, &QToolButton::clicked, m_model, &PhoneBindModel::close);
-    titleRow->addWidget(m_close);
+    auto *close = new KitButton(KitButton::Style::borderless, QString(), this);
+    close->setObjectName(QStringLiteral("close"));
+    close->setSymbol(QStringLiteral("xmark.circle.fill"), 18);
+    close->setTextColor(secondary);
+    close->setPadding(QMargins(0, 0, 0, 0));
+    close->setAccessibleName(L("关闭"));
+    connect(close, &QAbstractButton::clicked, m_model, &PhoneBindModel::close);
+    m_close = close;
+    titleRow->addWidget(close, 0, Qt::AlignVCenter);
     column->addLayout(titleRow);
 
-    QLabel *description = makeLabel(L("将手机号绑定到当前账户。下次也可以用手机号 + 短信验证码登录。"), VoiceInputStyle::font(12), this);
-    description->setWordWrap(true);
-    setTextColour(description, secondary);
-    column->addWidget(description);
+    column->addWidget(Theme::label(L("将手机号绑定到当前账户。下次也可以用手机号 + 短信验证码登录。"), Theme::font(12),
+                                   secondary, this, true));
 
     auto *form = new QVBoxLayout;
     form->setSpacing(8);
     auto *phoneRow = new QHBoxLayout;
     phoneRow->setSpacing(6);
-    QLabel *prefix = makeLabel(L("+86"), VoiceInputStyle::font(14), this);
-    setTextColour(prefix, secondary);
-    phoneRow->addWidget(prefix);
+    phoneRow->addWidget(Theme::label(L("+86"), Theme::font(14), secondary, this));
     m_phone = makeField(L("仅限中国大陆手机号"), this);
     m_phone->setObjectName(QStringLiteral("phone"));
     phoneRow->addWidget(m_phone, 1);
@@ -111,30 +93,33 @@ void PhoneBindSheet::build()
     m_code = makeField(L("验证码"), this);
     m_code->setObjectName(QStringLiteral("code"));
     codeRow->addWidget(m_code, 1);
-    m_send = new QPushButton(this);
-    m_send->setObjectName(QStringLiteral("send"));
-    m_send->setAutoDefault(false);
-    codeRow->addWidget(m_send);
+    auto *send = new KitButton(KitButton::Style::outlined, QString(), this);
+    send->setObjectName(QStringLiteral("send"));
+    send->setFont(Theme::font(13));
+    send->setTint(Theme::System::gray());
+    send->setTextColor(Theme::System::label());
+    send->setCornerRadius(6);
+    send->setPadding(QMargins(12, 4, 12, 4));
+    // As wide as its idle text, so that the countdown does not move the code field.
+    send->setText(PhoneBindModel::sendButtonText(0));
+    send->setMinimumWidth(send->sizeHint().width());
+    m_send = send;
+    codeRow->addWidget(send);
     form->addLayout(codeRow);
 
-    m_confirm = new QPushButton(this);
-    m_confirm->setObjectName(QStringLiteral("confirm"));
-    m_confirm->setAutoDefault(false);
-    m_confirm->setMinimumHeight(32);
-    m_confirm->setFont(VoiceInputStyle::font(15, QFont::DemiBold));
-    m_confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                            " border-radius: 6px; padding: 6px 16px; }"
-                                            "QPushButton:disabled { background: %2; color: %3; }")
-                                 .arg(talwenGreen.name(), VoiceInputStyle::withAlpha(talwenGreen, 0.4).name(QColor::HexArgb),
-                                      QColor(255, 255, 255, 210).name(QColor::HexArgb)));
-    form->addWidget(m_confirm);
+    auto *confirm = new KitButton(KitButton::Style::filled, QString(), this);
+    confirm->setObjectName(QStringLiteral("confirm"));
+    confirm->setFont(Theme::font(15, QFont::DemiBold));
+    confirm->setTint(talwenGreen);
+    confirm->setFillsWidth(true);
+    confirm->setPadding(QMargins(14, 9, 14, 9));
+    m_confirm = confirm;
+    form->addWidget(confirm);
     column->addLayout(form);
 
-    m_error = makeLabel(QString(), VoiceInputStyle::font(11), this);
+    m_error = Theme::label(QString(), Theme::font(11), Theme::System::red(), this, true);
     m_error->setObjectName(QStringLiteral("error"));
-    m_error->setWordWrap(true);
     m_error->setAlignment(Qt::AlignHCenter);
-    setTextColour(m_error, QColor(0xE5, 0x39, 0x35));
     column->addWidget(m_error);
 
     // Typing goes to the model, which keeps the digits; the field then shows what was kept.
@@ -146,8 +131,8 @@ void PhoneBindSheet::build()
         m_model->setCode(text);
         syncField(m_code, m_model->code());
     });
-    connect(m_send, &QPushButton::clicked, m_model, &PhoneBindModel::startSendCode);
-    connect(m_confirm, &QPushButton::clicked, m_model, &PhoneBindModel::startBind);
+    connect(m_send, &QAbstractButton::clicked, m_model, &PhoneBindModel::startSendCode);
+    connect(m_confirm, &QAbstractButton::clicked, m_model, &PhoneBindModel::startBind);
 }
 
 void PhoneBindSheet::syncField(QLineEdit *field, const QString &kept)
@@ -176,33 +161,62 @@ void PhoneBindSheet::refreshError()
 
 void PhoneBindSheet::refreshAlert()
 {
-    if (!m_model->showConflictAlert()) {
-        if (m_alert) {
-            m_alert->hide();
-            m_alert->deleteLater();
-            m_alert = nullptr;
-        }
-        return;
-    }
+    if (m_model->showConflictAlert())
+        showAlert();
+    else
+        closeAlert();
+}
+
+void PhoneBindSheet::showAlert()
+{
     if (m_alert)
         return;
-    auto *alert = new QMessageBox(this);
-    alert->setObjectName(QStringLiteral("conflictAlert"));
-    alert->setTextFormat(Qt::PlainText);
-    alert->setIcon(QMessageBox::NoIcon);
-    alert->setWindowTitle(L("手机号已经注册过 Talwen"));
-    alert->setText(L("手机号已经注册过 Talwen"));
-    alert->setInformativeText(L("该手机号已经注册过 Talwen，您无法 link 已经注册过的手机号。"));
-    // The message box guesses rich text for each of its labels: make every one plain.
-    for (QLabel *label : alert->findChildren<QLabel *>())
+    const QString title = L("手机号已经注册过 Talwen");
+    const QString message = L("该手机号已经注册过 Talwen，您无法 link 已经注册过的手机号。");
+    const QString dismiss = L("知道了");
+    QPointer<PhoneBindModel> model(m_model);
+    const auto dismissed = [model] {
+        if (model)
+            model->setShowConflictAlert(false);
+    };
+    if (SheetHost *host = SheetHost::of(this)) {
+        SheetHost::AlertButton ok{dismiss, SheetHost::AlertButton::Role::cancel, dismissed};
+        m_alert = host->alert(title, message, {ok});
+        return;
+    }
+    // A sheet standing alone (no window host) falls back to a message box, plain text throughout:
+    // it guesses rich text otherwise.
+    auto *box = new QMessageBox(this);
+    box->setObjectName(QStringLiteral("conflictAlert"));
+    box->setTextFormat(Qt::PlainText);
+    box->setIcon(QMessageBox::NoIcon);
+    box->setWindowTitle(title);
+    box->setText(title);
+    box->setInformativeText(message);
+    for (QLabel *label : box->findChildren<QLabel *>())
         label->setTextFormat(Qt::PlainText);
-    QPushButton *ok = alert->addButton(L("知道了"), QMessageBox::RejectRole);
-    alert->setDefaultButton(ok);
-    alert->setEscapeButton(ok);
-    // Any way the alert goes away, it no longer shows.
-    connect(alert, &QMessageBox::finished, m_model, [model = m_model] { model->setShowConflictAlert(false); });
-    m_alert = alert;
-    alert->open();
+    QPushButton *ok = box->addButton(dismiss, QMessageBox::RejectRole);
+    box->setDefaultButton(ok);
+    box->setEscapeButton(ok);
+    connect(box, &QMessageBox::finished, this, dismissed);
+    m_alert = box;
+    box->open();
+}
+
+void PhoneBindSheet::closeAlert()
+{
+    QPointer<QWidget> alert = m_alert;
+    m_alert = nullptr;
+    if (!alert)
+        return;
+    if (SheetHost *host = SheetHost::of(alert); host && host->isPresenting(alert)) {
+        host->close(alert);
+        return;
+    }
+    if (qobject_cast<QMessageBox *>(alert.data())) {
+        alert->hide();
+        alert->deleteLater(); // we may be inside its finished signal
+    }
 }
 
 void PhoneBindSheet::hideEvent(QHideEvent *event)

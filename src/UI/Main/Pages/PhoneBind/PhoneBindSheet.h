@@ -1,7 +1,6 @@
 #pragma once
 #include "Utilities/TimerSource.h"
 
-#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -10,14 +9,17 @@
 
 class AuthSession;
 class PhoneBindModel;
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
-class QPushButton;
-class QToolButton;
 
 // The sheet that adds a mainland-China mobile number to the signed-in account: number, SMS code,
 // send and confirm buttons, an error line, and an alert for a number that has an account of its
 // own. It renders its model and forwards the clicks; it never closes itself, it calls `onDone`.
+// It is content for the window's SheetHost, whose alert it uses when it stands in one:
+//
+//   auto *sheet = new PhoneBindSheet(authSession, [=] { host->close(sheet); refreshProfile(); });
+//   host->present(sheet, QSize(PhoneBindSheet::sheetWidth, 0), [sheet] { sheet->model().close(); });
 class PhoneBindSheet final : public QWidget {
     Q_OBJECT
 public:
@@ -31,12 +33,13 @@ public:
 
     QLineEdit *phoneField() const { return m_phone; }
     QLineEdit *codeField() const { return m_code; }
-    QPushButton *sendButton() const { return m_send; }
-    QPushButton *confirmButton() const { return m_confirm; }
-    QToolButton *closeButton() const { return m_close; }
+    QAbstractButton *sendButton() const { return m_send; }
+    QAbstractButton *confirmButton() const { return m_confirm; }
+    QAbstractButton *closeButton() const { return m_close; }
     QLabel *errorLine() const { return m_error; }
-    // The alert for a number registered elsewhere, while it shows.
-    QMessageBox *conflictAlert() const { return m_alert; }
+    // The alert for a number registered elsewhere, while it shows: the sheet host's alert, or a
+    // message box where the sheet stands alone.
+    QWidget *conflictAlert() const { return m_alert; }
 
 protected:
     void hideEvent(QHideEvent *event) override;
@@ -47,13 +50,15 @@ private:
     void refreshButtons();
     void refreshError();
     void refreshAlert();
+    void showAlert();
+    void closeAlert();
 
     PhoneBindModel *m_model;
     QLineEdit *m_phone = nullptr;
     QLineEdit *m_code = nullptr;
-    QPushButton *m_send = nullptr;
-    QPushButton *m_confirm = nullptr;
-    QToolButton *m_close = nullptr;
+    QAbstractButton *m_send = nullptr;
+    QAbstractButton *m_confirm = nullptr;
+    QAbstractButton *m_close = nullptr;
     QLabel *m_error = nullptr;
-    QPointer<QMessageBox> m_alert;
+    QPointer<QWidget> m_alert;
 };

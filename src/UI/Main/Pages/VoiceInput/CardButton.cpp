@@ -1,9 +1,9 @@
 #include "UI/Main/Pages/VoiceInput/CardButton.h"
 
-#include "UI/Main/Pages/VoiceInput/VoiceInputStyle.h"
+#include "UI/Common/CardShadowEffect.h"
+#include "UI/Common/Theme.h"
 
 #include <QChildEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -12,11 +12,7 @@ CardButton::CardButton(QWidget *parent) : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor(0, 0, 0, 13));
-    shadow->setBlurRadius(16);
-    shadow->setOffset(0, 2);
-    setGraphicsEffect(shadow);
+    setGraphicsEffect(new CardShadowEffect(radius, QColor(0, 0, 0, 13), 8, QPointF(0, 2), this));
 }
 
 QSize CardButton::sizeHint() const
@@ -34,10 +30,10 @@ void CardButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 12, 12);
-    painter.fillPath(path, VoiceInputStyle::surfaceContainerLowest());
+    path.addRoundedRect(QRectF(rect()), radius, radius);
+    painter.fillPath(path, Theme::surfaceContainerLowest());
     if (hasFocus()) {
-        painter.setPen(QPen(VoiceInputStyle::primary(), 2));
+        painter.setPen(QPen(Theme::primary(), 2));
         painter.drawPath(path);
     }
 }

@@ -7,6 +7,8 @@
 class CardButton final : public QAbstractButton {
     Q_OBJECT
 public:
+    static constexpr qreal radius = 12;
+
     explicit CardButton(QWidget *parent = nullptr);
 
     QSize sizeHint() const override;

@@ -1,7 +1,7 @@
 #include "UI/Main/Pages/VoiceInput/DirectStreamingDemo.h"
 
+#include "UI/Common/Theme.h"
 #include "UI/Main/Pages/VoiceInput/VoiceInputPresentation.h"
-#include "UI/Main/Pages/VoiceInput/VoiceInputStyle.h"
 #include "Utilities/Graphemes.h"
 
 #include <QHBoxLayout>
@@ -22,12 +22,12 @@ DirectStreamingDemo::DirectStreamingDemo(QString target, std::shared_ptr<TimerSo
     row->setAlignment(Qt::AlignVCenter);
     m_text->setObjectName(QStringLiteral("demoText"));
     m_text->setTextFormat(Qt::PlainText);
-    m_text->setFont(VoiceInputStyle::font(14, QFont::DemiBold));
-    VoiceInputStyle::setTextColour(m_text, VoiceInputStyle::onSurface());
+    m_text->setFont(Theme::font(14, QFont::DemiBold));
+    Theme::setTextColor(m_text, Theme::onSurface());
     m_cursor->setObjectName(QStringLiteral("demoCursor"));
     m_cursor->setTextFormat(Qt::PlainText);
-    m_cursor->setFont(VoiceInputStyle::font(14, QFont::DemiBold));
-    VoiceInputStyle::setTextColour(m_cursor, VoiceInputStyle::onSurfaceMuted());
+    m_cursor->setFont(Theme::font(14, QFont::DemiBold));
+    Theme::setTextColor(m_cursor, Theme::onSurfaceMuted());
     row->addWidget(m_text);
     row->addWidget(m_cursor);
     row->addStretch(1);

@@ -1,7 +1,7 @@
 #include "UI/Main/Pages/VoiceInput/ModeBadgeIcon.h"
 
 #include "UI/Common/SymbolIcon.h"
-#include "UI/Main/Pages/VoiceInput/VoiceInputStyle.h"
+#include "UI/Common/Theme.h"
 
 #include <QPainter>
 
@@ -16,7 +16,7 @@ void ModeBadgeIcon::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(VoiceInputStyle::withAlpha(m_tint, 0.16));
+    painter.setBrush(Theme::withAlpha(m_tint, 0.16));
     painter.drawEllipse(QRectF(0, 0, diameter, diameter));
     if (!m_symbol.isEmpty()) {
         constexpr int glyph = 17;
@@ -27,7 +27,7 @@ void ModeBadgeIcon::paintEvent(QPaintEvent *)
         painter.drawPixmap(QPointF(at, at), pixmap);
     } else {
         painter.setPen(m_tint);
-        painter.setFont(VoiceInputStyle::font(13, QFont::Bold));
+        painter.setFont(Theme::font(13, QFont::Bold));
         painter.drawText(QRectF(0, 0, diameter, diameter), Qt::AlignCenter, m_letters);
     }
 }

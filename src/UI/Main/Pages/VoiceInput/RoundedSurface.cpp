@@ -1,8 +1,8 @@
 #include "UI/Main/Pages/VoiceInput/RoundedSurface.h"
 
-#include "UI/Main/Pages/VoiceInput/VoiceInputStyle.h"
+#include "UI/Common/CardShadowEffect.h"
+#include "UI/Common/Theme.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -14,11 +14,7 @@ RoundedSurface::RoundedSurface(QColor fill, qreal radius, QWidget *parent)
 
 void RoundedSurface::setShadow(const QColor &colour, qreal blur, qreal dy)
 {
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(colour);
-    shadow->setBlurRadius(blur * 2); // Qt's radius is the whole blur, the design's is its half
-    shadow->setOffset(0, dy);
-    setGraphicsEffect(shadow);
+    setGraphicsEffect(new CardShadowEffect(m_radius, colour, blur, QPointF(0, dy), this));
 }
 
 void RoundedSurface::paintEvent(QPaintEvent *)
@@ -32,7 +28,7 @@ void RoundedSurface::paintEvent(QPaintEvent *)
 
 RoundedSurface *makeStandardCard(QWidget *parent)
 {
-    auto *card = new RoundedSurface(VoiceInputStyle::surfaceContainerLowest(), 12, parent);
+    auto *card = new RoundedSurface(Theme::surfaceContainerLowest(), 12, parent);
     card->setShadow(QColor(0, 0, 0, 13), 8, 2);
     return card;
 }
