@@ -25,6 +25,15 @@ const QHash<QString, QString> &table()
         {QStringLiteral("xmark.circle.fill"), QString()},
         {QStringLiteral("arrow.up.circle.fill"), QString()},
         {QStringLiteral("stop.fill"), QStringLiteral("media-playback-stop")},
+        {QStringLiteral("book.closed.fill"), QString()},
+        {QStringLiteral("gearshape.fill"), QString()},
+        {QStringLiteral("phone.bubble.fill"), QString()},
+        {QStringLiteral("phone.arrow.up.right.fill"), QString()},
+        {QStringLiteral("person.fill"), QString()},
+        {QStringLiteral("chevron.up"), QString()},
+        {QStringLiteral("person.badge.key"), QString()},
+        {QStringLiteral("star.fill"), QString()},
+        {QStringLiteral("rectangle.portrait.and.arrow.right"), QString()},
     };
     return names;
 }
