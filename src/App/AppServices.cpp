@@ -3,12 +3,14 @@
 #include "Auth/AppleSignInWeb.h"
 #include "Core/AudioEngine.h"
 #include "Core/TextInserter.h"
+#include "Platform/CompositingManager.h"
 #include "Platform/InAppModifierSource.h"
 #include "Platform/Linux/KeychainSecureStore.h"
 #include "Platform/Linux/LinuxPermissionProbe.h"
 #include "Platform/Linux/QtAudioInput.h"
 #include "Platform/Linux/QtClipPlayerFactory.h"
 #include "Platform/Linux/QtClipboard.h"
+#include "Platform/Linux/X11CompositingProbe.h"
 #include "Platform/Linux/X11ApplicationWorkspace.h"
 #include "Platform/Linux/X11ModifierSource.h"
 #include "Platform/Linux/XTestPasteKeyPoster.h"
@@ -39,6 +41,7 @@ void AppServices::installPlatform()
     HotkeyManager::installPlatformEnvironment(&AppServices::hotkeyEnvironment);
     PermissionProbe::installSystem([] { return std::make_shared<LinuxPermissionProbe>(); });
     AppleSignInWeb::installBringForward(&MainWindowLocator::bringApplicationForward);
+    CompositingManager::installDesktopProbe(&X11CompositingProbe::isRunning);
 }
 
 SessionController::Environment AppServices::completed(SessionController::Environment environment) const

@@ -25,6 +25,23 @@ const QHash<QString, QString> &table()
         {QStringLiteral("xmark.circle.fill"), QString()},
         {QStringLiteral("arrow.up.circle.fill"), QString()},
         {QStringLiteral("stop.fill"), QStringLiteral("media-playback-stop")},
+        // The sign-in buttons: drawings of our own only (a plain fruit, never a company's mark).
+        {QStringLiteral("applelogo"), QString()},
+        {QStringLiteral("message.fill"), QString()},
+        {QStringLiteral("phone.fill"), QString()},
+        {QStringLiteral("chart.bar.doc.horizontal"), QString()},
+        {QStringLiteral("chevron.right"), QString()},
+        {QStringLiteral("arrow.down"), QString()},
+        {QStringLiteral("lock.shield.fill"), QString()},
+        {QStringLiteral("book.closed.fill"), QString()},
+        {QStringLiteral("gearshape.fill"), QString()},
+        {QStringLiteral("phone.bubble.fill"), QString()},
+        {QStringLiteral("phone.arrow.up.right.fill"), QString()},
+        {QStringLiteral("person.fill"), QString()},
+        {QStringLiteral("chevron.up"), QString()},
+        {QStringLiteral("person.badge.key"), QString()},
+        {QStringLiteral("star.fill"), QString()},
+        {QStringLiteral("rectangle.portrait.and.arrow.right"), QString()},
     };
     return names;
 }
