@@ -16,6 +16,8 @@ public:
     const QString &value() const { return m_value; }
 
     QString errorDescription() const override;
+    // "AppleSignInError.<case>": the value Apple's callback carried stays out of the log.
+    QString logName() const override;
 
 private:
     AppleSignInError(Case c, QString value) : m_case(c), m_value(std::move(value)) {}

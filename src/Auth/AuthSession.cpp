@@ -131,13 +131,13 @@ void AuthSession::setUserQuota(const std::optional<UserQuota> &value)
     Q_EMIT userQuotaChanged();
 }
 
-void AuthSession::handleLoginResponse(const AuthLoginResponse &response)
+bool AuthSession::handleLoginResponse(const AuthLoginResponse &response)
 {
     const std::optional<AuthTokens> tokens = response.toTokens();
     if (!tokens) {
         vlog(QStringLiteral("AuthSession: login response had unparseable expiry — ") + response.accessExpiresAt
              + QStringLiteral(" / ") + response.refreshExpiresAt);
-        return;
+        return false;
     }
     // A refresh still under way belongs to the session being replaced.
     startNewGeneration();
@@ -153,6 +153,7 @@ void AuthSession::handleLoginResponse(const AuthLoginResponse &response)
         if (std::optional<UserQuota> quota = response.toUserQuota())
             setUserQuota(quota);
     }
+    return true;
 }
 
 QCoro::Task<QString> AuthSession::validAccessToken()

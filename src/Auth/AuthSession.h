@@ -53,8 +53,9 @@ public:
     // Reloads profile, plan, identities and quota. Throws what validAccessToken() or the profile
     // request throws; nothing changes on failure.
     QCoro::Task<void> refreshMe();
-    // Adopts a sign-in answer; an answer whose expiry texts do not parse changes nothing.
-    void handleLoginResponse(const AuthLoginResponse &response);
+    // Adopts a sign-in answer and returns true; an answer whose expiry texts do not parse changes
+    // nothing and returns false, so that a sign-in does not go on as if it had succeeded.
+    bool handleLoginResponse(const AuthLoginResponse &response);
     // The access token to send, refreshed first when it expires within 60 s. Throws
     // AuthError::missingToken when signed out, or the refresh's failure.
     QCoro::Task<QString> validAccessToken();

@@ -20,6 +20,12 @@ public:
         return {};
     }
 
+    QString logName() const override
+    {
+        return m_case == Case::noAuthorizationCode ? QStringLiteral("GoogleSignInError.noAuthorizationCode")
+                                                   : QStringLiteral("GoogleSignInError.tokenExchangeFailed");
+    }
+
 private:
     Case m_case;
 };

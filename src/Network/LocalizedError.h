@@ -9,6 +9,9 @@
 class LocalizedError : public std::exception {
 public:
     virtual QString errorDescription() const = 0;
+    // The short name of the error for describeForLog (see ErrorDescription.h), for error types of
+    // the layers above the network ones: the type and its case, never a text from outside.
+    virtual QString logName() const { return QStringLiteral("LocalizedError"); }
 
     const char *what() const noexcept override
     {
