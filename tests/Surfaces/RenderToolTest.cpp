@@ -117,6 +117,9 @@ TEST(RenderSurfacesTool, DrawsTheSurfacesOfADesktopWithoutACompositor)
     const QImage overlay(out.path() + QStringLiteral("/overlay-recording-quiet-nocompositor.png"));
     EXPECT_TRUE(sameColour(overlay.pixelColor(1, 1), desktop));
     EXPECT_TRUE(sameColour(overlay.pixelColor(overlay.width() - 2, overlay.height() - 2), desktop));
+    // The 300 px content stands centred on the 380 px panel: its sides show the desktop.
+    EXPECT_TRUE(sameColour(overlay.pixelColor(20, overlay.height() / 2), desktop));
+    EXPECT_TRUE(sameColour(overlay.pixelColor(overlay.width() - 21, overlay.height() / 2), desktop));
     const QColor plate = overlay.pixelColor(overlay.width() / 2 - 200, overlay.height() / 2);
     EXPECT_FALSE(sameColour(plate, desktop)) << "the content is drawn on a plate of its own";
     EXPECT_FALSE(sameColour(plate, Qt::black));
