@@ -83,6 +83,8 @@ TEST_F(SignInCompletionTest, AppStateFirstThenTheCallbackThenTheBackgroundRefres
                                                  .after(std::chrono::seconds(1)));
             appState->setIsAuthenticated(false);
             appState->setUserId(std::nullopt);
+            appState->setUserEmail(std::nullopt);
+            appState->setUserName(std::nullopt);
             appState->setUserPlan(UserPlan::free);
             events.clear();
 
