@@ -68,7 +68,7 @@ protected:
 
 TEST_F(SignInCompletionTest, AppStateFirstThenTheCallbackThenTheBackgroundRefresh)
 {
-    for (const QString method : {QStringLiteral("phone"), QStringLiteral("google")}) {
+    for (const QString &method : {QStringLiteral("phone"), QStringLiteral("google")}) {
         SCOPED_TRACE(method.toStdString());
         for (const int meStatus : {200, 500}) {
             SCOPED_TRACE(meStatus);
