@@ -59,6 +59,8 @@ private:
     void flush();
     void postPaste(std::optional<ClipboardSnapshot> snapshot);
     void restoreUnlessChanged(const std::optional<ClipboardSnapshot> &snapshot, quint64 changeCountAfterPaste);
+    void scheduleRestore(std::optional<ClipboardSnapshot> snapshot, quint64 changeCountAfterPaste);
+    std::optional<ClipboardSnapshot> takeOverEarlierSnapshot();
 
     std::shared_ptr<Clipboard> m_clipboard;
     std::shared_ptr<PasteKeyPoster> m_keys;
@@ -71,12 +73,23 @@ private:
     std::optional<qint32> m_targetAppPID;
     std::optional<qint32> m_lastExternalAppPID;
 
+    // The change count after the paste whose snapshot this batch took over, when it did.
+    std::optional<quint64> m_inheritedChangeCount;
+
     // Between writing the clipboard and sending the keys: a second paste must wait, or the first
     // Control+V would paste the second text.
     bool m_pasteInFlight = false;
+    std::optional<ClipboardSnapshot> m_inFlightSnapshot;
+    quint64 m_inFlightChangeCount = 0;
     bool m_flushWhenPosted = false;
     TimerSource::HandlePtr m_keyStep;
-    // Each paste's restore runs on its own, independent of later batches.
-    std::map<quint64, TimerSource::HandlePtr> m_restores;
+    // The restores still waiting, each with what it will put back and the change count it checks.
+    // A batch that starts meanwhile takes the snapshot over and cancels the restore.
+    struct PendingRestore {
+        TimerSource::HandlePtr timer;
+        std::optional<ClipboardSnapshot> snapshot;
+        quint64 changeCountAfterPaste = 0;
+    };
+    std::map<quint64, PendingRestore> m_restores;
     quint64 m_lastRestoreId = 0;
 };

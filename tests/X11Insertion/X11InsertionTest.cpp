@@ -154,4 +154,56 @@ TEST(X11InsertionTest, HeldModifiersAreReleasedAndACopyMadeAfterThePasteIsKept)
     EXPECT_EQ(target.clipboard().value(QStringLiteral("text/plain")), QByteArray("copied by the target"));
 }
 
+// Final segments of a direct dictation half a second apart: each is its own paste, queued while the
+// previous paste still waits to put the clipboard back. The run ends with the target's own
+// clipboard contents, every format of them. Time is driven by hand; each paste is awaited in the
+// target before the clock moves on.
+TEST(X11InsertionTest, SegmentsHalfASecondApartEndWithTheUsersClipboard)
+{
+    if (!onX11())
+        GTEST_SKIP() << "needs an X11 display (QT_QPA_PLATFORM=xcb)";
+    X11InputLock lock;
+    auto timers = std::make_shared<VirtualTimerSource>();
+    TextInserter inserter(std::make_shared<QtClipboard>(), std::make_shared<XTestPasteKeyPoster>(),
+                          std::make_shared<X11ApplicationWorkspace>(), timers);
+
+    TargetProcess target;
+    ASSERT_TRUE(target.process.waitForStarted(5000));
+    ASSERT_TRUE(waitUntil([&] { return target.saw("ready"); }, 10s)) << "the target never had the focus";
+    const QMap<QString, QByteArray> before = target.clipboard();
+    ASSERT_EQ(before.value(customFormat), QByteArray("\x00\x01raw", 5));
+
+    const QStringList segments{QStringLiteral("one"), QStringLiteral(" two"), QStringLiteral(" three")};
+    QString expected;
+    for (const QString &segment : segments) {
+        inserter.queue(segment);
+        timers->advance(TextInserter::debounceDelay);
+        timers->advance(TextInserter::keyDelay);
+        expected += segment;
+        ASSERT_TRUE(waitUntil([&] { return target.text == expected; }, 5s))
+            << "the line edit holds: " << target.text.toStdString();
+        timers->advance(500ms - TextInserter::debounceDelay - TextInserter::keyDelay);
+    }
+    timers->advance(2s);
+
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    EXPECT_TRUE(waitUntil([&] { return clipboard->ownsClipboard() && clipboard->text() == QStringLiteral("held before ✓"); }, 5s))
+        << "the clipboard holds: " << clipboard->text().toStdString();
+    // The target learns of the new owner through an X event that may come after its next command:
+    // its report is asked again until it has seen the change.
+    QMap<QString, QByteArray> after;
+    const auto sameAsBefore = [&] {
+        after = target.clipboard();
+        for (const QString &format : {QStringLiteral("text/plain"), QStringLiteral("text/html"), customFormat})
+            if (after.value(format) != before.value(format))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(waitUntil(sameAsBefore, 5s));
+    EXPECT_EQ(after.value(QStringLiteral("text/plain")), before.value(QStringLiteral("text/plain")));
+    EXPECT_EQ(after.value(QStringLiteral("text/html")), before.value(QStringLiteral("text/html")));
+    EXPECT_EQ(after.value(customFormat), before.value(customFormat));
+    EXPECT_EQ(target.text, expected) << "nothing pasted a second time";
+}
+
 } // namespace
