@@ -68,7 +68,7 @@ protected:
 
 TEST_F(SignInCompletionTest, AppStateFirstThenTheCallbackThenTheBackgroundRefresh)
 {
-    for (const QString method : {QStringLiteral("phone"), QStringLiteral("google")}) {
+    for (const QString &method : {QStringLiteral("phone"), QStringLiteral("google")}) {
         SCOPED_TRACE(method.toStdString());
         for (const int meStatus : {200, 500}) {
             SCOPED_TRACE(meStatus);
@@ -83,6 +83,8 @@ TEST_F(SignInCompletionTest, AppStateFirstThenTheCallbackThenTheBackgroundRefres
                                                  .after(std::chrono::seconds(1)));
             appState->setIsAuthenticated(false);
             appState->setUserId(std::nullopt);
+            appState->setUserEmail(std::nullopt);
+            appState->setUserName(std::nullopt);
             appState->setUserPlan(UserPlan::free);
             events.clear();
 
