@@ -1,4 +1,5 @@
 #pragma once
+#include <QColor>
 #include <QString>
 
 #include <optional>
