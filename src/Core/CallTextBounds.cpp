@@ -60,26 +60,35 @@ QString cut(const QString &text, int limit)
     // A text of no more UTF-16 units than the limit has no more characters either.
     if (text.size() <= limit || limit <= 0)
         return text;
-    // Only the head is looked at: a character takes a few UTF-16 units at most in real text, and
-    // a huge text must not be measured whole.
-    const QStringView window = QStringView(text).left(qsizetype(limit) * 4);
-    const bool whole = window.size() == text.size();
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window.data(), window.size());
-    QList<qsizetype> ends; // the end of each character in the window, up to limit + 1 of them
-    while (ends.size() <= limit) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
+    // Only a head of the text is measured, so that a huge text is not measured whole; the head
+    // grows until it holds more than `limit` characters or is the whole text.
+    QList<qsizetype> ends; // the end of each character, up to limit + 1 of them
+    qsizetype windowSize = qsizetype(limit) * 4;
+    for (;;) {
+        windowSize = std::min(windowSize, text.size());
+        // Never between the two halves of a surrogate pair.
+        if (windowSize < text.size() && text.at(windowSize - 1).isHighSurrogate())
+            ++windowSize;
+        const QStringView window = QStringView(text).left(windowSize);
+        const bool whole = windowSize == text.size();
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window.data(), window.size());
+        ends.clear();
+        while (ends.size() <= limit) {
+            const qsizetype next = finder.toNextBoundary();
+            // At the end of a head the last character may go on beyond it: only earlier ends
+            // are certain.
+            if (next < 0 || (!whole && next == window.size()))
+                break;
+            ends.append(next);
+        }
+        if (whole && ends.size() <= limit)
+            return text;
+        if (ends.size() > limit)
             break;
-        ends.append(next);
+        windowSize *= 2;
     }
-    if (whole && ends.size() <= limit)
-        return text;
-    // At the window's end a character may be cut short: count it only when more followed.
-    qsizetype complete = ends.size();
-    if (!whole && !ends.isEmpty() && ends.last() == window.size())
-        --complete;
-    const qsizetype keep = std::min<qsizetype>(limit - 1, complete);
-    const qsizetype at = keep > 0 ? ends.at(keep - 1) : 0;
+    // The first limit - 1 characters, and the ellipsis as the last.
+    const qsizetype at = limit >= 2 ? ends.at(limit - 2) : 0;
     return text.left(at) + ellipsis;
 }
 
