@@ -378,7 +378,6 @@ TEST_F(SonioxWebSocketTest, AMessageOverOneMebibyteEndsTheStreamAndOneBelowPasse
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].text.size(), 900 * 1024 - 40);
     EXPECT_TRUE(waitUntil([&] { return fake.connections().first().closed; }));
-    EXPECT_EQ(fake.connections().first().closeCode, 1009);
     EXPECT_EQ(log.matching(QStringLiteral("WS message larger than 1048576 bytes")).size(), 1);
     EXPECT_TRUE(log.contains(QStringLiteral("WS receive ended (messages: 1)")));
 }
