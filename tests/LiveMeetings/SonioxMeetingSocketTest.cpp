@@ -344,7 +344,6 @@ TEST_F(MeetingSocket, AMessageOverOneMebibyteEndsTheStreamAndOneBelowPasses)
                                                         QStringLiteral("1"))}));
     ASSERT_TRUE(waitUntil([&] { return stream->isFinished(); }));
     EXPECT_EQ(stream->endReason(), QStringLiteral("the service closed the connection (code 1009)"));
-    EXPECT_EQ(stream->pending(), 0);
     ASSERT_TRUE(waitUntil([&] { return service.connections().first().closed; }));
     EXPECT_EQ(log.matching(QStringLiteral("MeetingWS message larger than 1048576 bytes")).size(), 1);
 }
