@@ -1,4 +1,5 @@
 #include "App/AppDelegate.h"
+#include "App/AppShutdown.h"
 #include "App/TalwenMacApp.h"
 #include "Platform/Linux/SingleInstance.h"
 #include "Platform/UserDefaults.h"
@@ -18,15 +19,23 @@ int main(int argc, char **argv)
     if (!instance.claim(urls))
         return 0;
 
-    TalwenMacApp talwen(UserDefaults::standard());
-    QObject::connect(&instance, &SingleInstance::messageReceived, &talwen, [&talwen](const QStringList &forwarded) {
-        if (forwarded.isEmpty())
-            AppDelegate::activateApplicationWindows();
-        for (const QString &url : forwarded)
+    int code = 0;
+    {
+        TalwenMacApp talwen(UserDefaults::standard());
+        QObject::connect(&instance, &SingleInstance::messageReceived, &talwen, [&talwen](const QStringList &forwarded) {
+            if (forwarded.isEmpty())
+                AppDelegate::activateApplicationWindows();
+            for (const QString &url : forwarded)
+                talwen.openUrl(url);
+        });
+        talwen.launch();
+        for (const QString &url : urls)
             talwen.openUrl(url);
-    });
-    talwen.launch();
-    for (const QString &url : urls)
-        talwen.openUrl(url);
-    return app.exec();
+        code = app.exec();
+        // Requests still running end now, while the objects waiting for them still stand.
+        AppShutdown::finishPendingWork();
+    }
+    // What the teardown cancelled wakes once more before the application object goes.
+    AppShutdown::finishPendingWork();
+    return code;
 }

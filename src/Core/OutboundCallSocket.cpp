@@ -5,6 +5,7 @@
 #include "Network/OutboundEndpoint.h"
 #include "Network/URLError.h"
 #include "Network/UrlBuilder.h"
+#include "Network/WebSocketLimits.h"
 #include "Utilities/BuildSettings.h"
 #include "Utilities/CancellableSleep.h"
 
@@ -410,6 +411,7 @@ void OutboundCallSocket::connect()
         return;
     }
     m_webSocket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest);
+    WebSocketLimits::apply(m_webSocket, logPrefix());
     QObject::connect(m_webSocket, &QWebSocket::connected, this, [this] {
         m_open = true;
         releaseOpenWaiters();

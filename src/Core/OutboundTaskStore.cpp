@@ -1,12 +1,14 @@
 #include "Core/OutboundTaskStore.h"
 
 #include "Utilities/DebugLog.h"
+#include "Core/CallTextBounds.h"
 #include "Core/OutboundCallSocket.h"
 #include "Network/ErrorDescription.h"
 #include "Network/OutboundEndpoint.h"
 #include "Network/OutboundEndpointError.h"
 #include "Platform/UserDefaults.h"
 #include "Utilities/CancellableSleep.h"
+#include "Utilities/NumericConversions.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -169,7 +171,18 @@ void OutboundTaskStore::applyCallEvent(const OutboundTask &task)
 {
     if (indexOf(task.id) < 0)
         return;
-    replaceTask(task);
+    OutboundTask bounded = task;
+    noteCut(bounded.id, CallTextBounds::apply(bounded));
+    replaceTask(bounded);
+}
+
+void OutboundTaskStore::noteCut(const QUuid &id, const QStringList &fields)
+{
+    if (fields.isEmpty() || m_cutLogged.contains(id))
+        return;
+    m_cutLogged.insert(id);
+    vlog(QStringLiteral("OutboundTaskStore: task ") + OutboundTask::idText(id)
+         + QStringLiteral(" got call texts over their bounds, cut: ") + fields.join(QStringLiteral(", ")));
 }
 
 void OutboundTaskStore::replaceTask(const OutboundTask &task)
@@ -213,10 +226,19 @@ void OutboundTaskStore::loadFromDefaults()
         keepAside(*stored);
         return;
     }
+    // A list saved before call texts had bounds may hold huge ones: it is cut once, here.
+    bool cut = false;
+    for (OutboundTask &task : *tasks) {
+        const QStringList fields = CallTextBounds::apply(task);
+        noteCut(task.id, fields);
+        cut = cut || !fields.isEmpty();
+    }
     if (*tasks != m_tasks) {
         m_tasks = std::move(*tasks);
         Q_EMIT tasksChanged();
     }
+    if (cut)
+        saveToDefaults();
 }
 
 void OutboundTaskStore::keepAside(const QByteArray &stored)
@@ -241,7 +263,20 @@ void OutboundTaskStore::keepAside(const QByteArray &stored)
 
 void OutboundTaskStore::saveToDefaults()
 {
-    m_defaults.setData(kDefaultsKey, QJsonDocument(OutboundTask::listToJson(m_tasks)).toJson(QJsonDocument::Compact));
+    const auto encoded = [this] {
+        return QJsonDocument(OutboundTask::listToJson(m_tasks)).toJson(QJsonDocument::Compact);
+    };
+    QByteArray data = encoded();
+    // The list is read at every launch and written at every change: past its bound the oldest
+    // transcript turns give way.
+    if (data.size() > CallTextBounds::taskListBytes) {
+        for (const QUuid &id : CallTextBounds::fitList(m_tasks)) {
+            noteCut(id, {QStringLiteral("transcript")});
+            Q_EMIT taskUpdated(id);
+        }
+        data = encoded();
+    }
+    m_defaults.setData(kDefaultsKey, data);
 }
 
 void OutboundTaskStore::sweepZombieCallingTasks()
@@ -260,11 +295,12 @@ void OutboundTaskStore::sweepZombieCallingTasks()
         task.status = OutboundTask::Status::failed;
         if (!task.summary || task.summary->isEmpty()) {
             if (neverConnected) {
-                const auto seconds = qint64(std::trunc(elapsed));
+                // A damaged date can put the elapsed time beyond any count of seconds.
+                const qint64 seconds = wholeSeconds(elapsed);
                 task.summary = QStringLiteral("拨号超时：%1 秒内对方未接通且后端无任何状态更新。可能是号码无人接听或后端连接中断。")
                                    .arg(seconds);
             } else {
-                const auto minutes = qint64(std::trunc(elapsed / 60));
+                const qint64 minutes = wholeSeconds(elapsed / 60);
                 task.summary = QStringLiteral("通话状态丢失：通话已超过 %1 分钟仍未收到结束事件。后端可能已断开，请重新发起任务。")
                                    .arg(minutes);
             }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -117,6 +118,8 @@ private:
     void startSocket(const OutboundTask &task);
     void cancelScheduledDial(const QUuid &taskId);
     void replaceTask(const OutboundTask &task);
+    // Logs, once per task, which of its call texts were cut to their bounds.
+    void noteCut(const QUuid &id, const QStringList &fields);
     static QCoro::Task<> runScheduledDial(QPointer<OutboundTaskStore> store, QUuid taskId, ReferenceDate at,
                                           QString userId, QString userLanguage, std::stop_token token);
     void stopSocket(const QUuid &taskId);
@@ -130,4 +133,5 @@ private:
     std::map<QUuid, std::stop_source> m_scheduledTimers;
     std::optional<std::stop_source> m_sweepTimer;
     QString m_asidePath;
+    QSet<QUuid> m_cutLogged;
 };

@@ -42,7 +42,9 @@ void QuotaWatchdog::startMonitoring(QString userId, QuotaBucket bucket, double m
 {
     if (task)
         task->cancel();
-    task.emplace();
+    // Assigned rather than emplaced: clang rejects emplace() of a nested type with default member
+    // initialisers inside its enclosing class.
+    task = PollingTask();
     poll(QPointer<QuotaWatchdog>(this), m_seams, *task, std::move(userId), bucket, multiplier,
          std::move(recordingStartTime), std::move(onExhausted)); // runs on by itself
 }

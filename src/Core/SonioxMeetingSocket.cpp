@@ -3,6 +3,7 @@
 #include "Utilities/DebugLog.h"
 #include "Core/RecognitionConnection.h"
 #include "Models/SonioxResponse.h"
+#include "Network/WebSocketLimits.h"
 #include "Utilities/BuildSettings.h"
 #include "Utilities/CancellableSleep.h"
 #include "Utilities/Graphemes.h"
@@ -111,6 +112,7 @@ void SonioxMeetingSocket::doConnect(const SonioxConfig &config, int retryLeft)
 {
     auto attempt = std::make_shared<Attempt>();
     auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    WebSocketLimits::apply(socket, QStringLiteral("MeetingWS"));
     attempt->socket = socket;
     attempt->stream = m_continuation;
     attempt->config = config;

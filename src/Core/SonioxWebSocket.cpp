@@ -2,6 +2,7 @@
 
 #include "Utilities/DebugLog.h"
 #include "Core/RecognitionConnection.h"
+#include "Network/WebSocketLimits.h"
 #include "Utilities/BuildSettings.h"
 #include "Utilities/CancellableSleep.h"
 
@@ -121,6 +122,7 @@ void SonioxWebSocket::doConnect(const SonioxConfig &config, int retryLeft)
 {
     auto attempt = std::make_shared<Attempt>();
     auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    WebSocketLimits::apply(socket, QStringLiteral("WS"));
     attempt->socket = socket;
     attempt->stream = m_continuation;
     attempt->config = config;

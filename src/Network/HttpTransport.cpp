@@ -25,11 +25,12 @@ std::atomic<double> timeoutScale{1.0};
 std::mutex observerMutex;
 std::function<void(const Request &)> requestObserver;
 
+thread_local QPointer<QNetworkAccessManager> manager;
+
 // One network session per thread, like the platform's shared session; it lives as long as the
 // thread (on the main thread: as long as the application object).
 QNetworkAccessManager *sessionForThisThread()
 {
-    thread_local QPointer<QNetworkAccessManager> manager;
     if (!manager) {
         auto *nam = new QNetworkAccessManager;
         QThread *thread = QThread::currentThread();
@@ -79,6 +80,29 @@ std::chrono::milliseconds scaled(std::chrono::milliseconds timeout)
 }
 
 } // namespace
+
+int abortRunningRequests()
+{
+    int aborted = 0;
+    // Aborting resumes the awaiting coroutine at once, and that may start another request: look
+    // again, a few rounds at most, so that a caller that retries for ever cannot hold the exit.
+    for (int round = 0; round < 8 && manager; ++round) {
+        QList<QPointer<QNetworkReply>> running;
+        for (QNetworkReply *reply : manager->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly)) {
+            if (reply->isRunning())
+                running.append(reply);
+        }
+        if (running.isEmpty())
+            break;
+        for (const QPointer<QNetworkReply> &reply : running) {
+            if (reply && reply->isRunning()) {
+                reply->abort();
+                ++aborted;
+            }
+        }
+    }
+    return aborted;
+}
 
 void setTimeoutScaleForTesting(double scale) { timeoutScale.store(scale > 0 ? scale : 1.0); }
 

@@ -43,6 +43,12 @@ inline constexpr qint64 maxResponseBytes = 16 * 1024 * 1024;
 // counts from the last sign of progress, like the platform's request time-out.
 QCoro::Task<Response> send(Request request);
 
+// Ends every request of this thread that is still running: each one's awaiting caller resumes
+// with URLError "cancelled". Called on the way out, before the network session and the
+// application object go: a reply deleted unfinished would leave its caller suspended for ever.
+// Returns how many were running.
+int abortRunningRequests();
+
 // Test seams: every time-out is multiplied by `scale` (1 restores it), and the observer sees each
 // request as it is handed to the network (with its unscaled time-out).
 void setTimeoutScaleForTesting(double scale);

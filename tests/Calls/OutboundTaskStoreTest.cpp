@@ -3,7 +3,9 @@
 #include "Utilities/DebugLog.h"
 #include "Calls/QtPrinters.h"
 #include "Platform/UserDefaults.h"
+#include "Core/CallTextBounds.h"
 #include "fakes/FakeCallBackend.h"
+#include "support/DebugLogCapture.h"
 #include "support/RunSync.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +211,91 @@ TEST_F(OutboundTaskStoreTest, LaterSweepFailsWhatTheLaunchSweepLeft)
     EXPECT_EQ(m_sockets->count(QStringLiteral("disconnect"), atLimit.id), 1);
     EXPECT_EQ(stored(), store->tasks());
     EXPECT_EQ(updated.count(), 2);
+}
+
+TEST_F(OutboundTaskStoreTest, DatesFarOutsideTheCalendarAreSweptWithADefinedText)
+{
+    // A damaged or hand-edited file: the elapsed time is beyond any 64-bit count of seconds.
+    const ReferenceDate distantPast = ReferenceDate::fromSecondsSinceReferenceDate(-1e300);
+    OutboundTask created = makeTask(QStringLiteral("created"), Status::calling, QStringLiteral("out_a"));
+    created.createdAt = distantPast;
+    OutboundTask called = makeTask(QStringLiteral("called"), Status::calling, QStringLiteral("out_b"));
+    called.calledAt = distantPast;
+    OutboundTask connected = makeTask(QStringLiteral("connected"), Status::calling, QStringLiteral("out_c"));
+    connected.createdAt = distantPast;
+    connected.calledAt = distantPast;
+    connected.connectedAt = distantPast;
+    // Far in the future nothing has elapsed: the call is not stale.
+    OutboundTask future = makeTask(QStringLiteral("future"), Status::calling, QStringLiteral("out_d"));
+    future.calledAt = ReferenceDate::fromSecondsSinceReferenceDate(1e300);
+    seed({created, called, connected, future});
+
+    auto store = launch();
+    const QList<OutboundTask> tasks = store->tasks();
+    ASSERT_EQ(tasks.size(), 4);
+    const QString neverConnected =
+        QStringLiteral("拨号超时：9223372036854775807 秒内对方未接通且后端无任何状态更新。可能是号码无人接听或后端连接中断。");
+    EXPECT_EQ(tasks[0].status, Status::failed);
+    EXPECT_EQ(tasks[0].summary, neverConnected);
+    EXPECT_EQ(tasks[1].status, Status::failed);
+    EXPECT_EQ(tasks[1].summary, neverConnected);
+    EXPECT_EQ(tasks[2].status, Status::failed);
+    EXPECT_EQ(tasks[2].summary,
+              QStringLiteral("通话状态丢失：通话已超过 9223372036854775807 分钟仍未收到结束事件。后端可能已断开，请重新发起任务。"));
+    EXPECT_EQ(tasks[3].status, Status::calling);
+    EXPECT_EQ(stored(), tasks);
+}
+
+TEST_F(OutboundTaskStoreTest, HugeCallTextsAreCutBeforeTheyAreSavedAndLoggedOnce)
+{
+    auto store = launch();
+    const OutboundTask task = makeTask(QStringLiteral("huge"), Status::calling, QStringLiteral("out_h"));
+    store->add(task);
+    testing_support::DebugLogCapture log;
+
+    OutboundTask event = *store->task(task.id);
+    event.liveProgress = QString(5 * 1000 * 1000, QLatin1Char('p'));
+    event.summary = QString(5 * 1000 * 1000, QLatin1Char('s'));
+    store->applyCallEvent(event);
+    const OutboundTask cut = *store->task(task.id);
+    EXPECT_EQ(cut.liveProgress->size(), CallTextBounds::line);
+    EXPECT_EQ(cut.summary->size(), CallTextBounds::longText);
+    EXPECT_EQ(stored(), store->tasks());
+    EXPECT_LT(m_defaults->dataValue(OutboundTaskStore::kDefaultsKey)->size(), 32 * 1024);
+
+    event.summary = QString(6 * 1000 * 1000, QLatin1Char('t'));
+    store->applyCallEvent(event);
+    EXPECT_TRUE(store->task(task.id)->summary->startsWith(QStringLiteral("ttt")));
+    EXPECT_EQ(log.messages(), QStringList{QStringLiteral("OutboundTaskStore: task ") + OutboundTask::idText(task.id)
+                                          + QStringLiteral(" got call texts over their bounds, cut: liveProgress, summary")});
+}
+
+TEST_F(OutboundTaskStoreTest, ASavedListOverItsBoundLosesTheOldestTurnsFirst)
+{
+    // Each task holds a transcript just within its own bound; together they pass the list's bound.
+    QList<OutboundTask> tasks;
+    for (int t = 0; t < 24; ++t) {
+        OutboundTask task = makeTask(QStringLiteral("long call %1").arg(t), Status::done, QStringLiteral("out_%1").arg(t));
+        task.createdAt = kLaunch.addingSeconds(-100000 + t);
+        for (int i = 0; i < 25; ++i)
+            task.transcript.append({QUuid::createUuid(), OutboundTask::Speaker::callee, QString(7900, QLatin1Char('w')),
+                                    std::nullopt, kLaunch.addingSeconds(-1000 + i)});
+        tasks.append(task);
+    }
+    seed(tasks);
+    auto store = launch();
+    ASSERT_EQ(store->tasks(), tasks); // within every per-task bound: loaded as it was
+
+    OutboundTask renamed = tasks.last();
+    renamed.title = QStringLiteral("renamed");
+    store->update(renamed);
+    EXPECT_LE(m_defaults->dataValue(OutboundTaskStore::kDefaultsKey)->size(), CallTextBounds::taskListBytes);
+    const QList<OutboundTask> saved = stored();
+    ASSERT_EQ(saved.size(), 24);
+    EXPECT_TRUE(saved.first().transcript.isEmpty());
+    EXPECT_EQ(saved.last().transcript, tasks.last().transcript);
+    EXPECT_EQ(saved.last().title, QStringLiteral("renamed"));
+    EXPECT_EQ(saved, store->tasks());
 }
 
 TEST_F(OutboundTaskStoreTest, UnreadableStoredListIsKeptAsideAndTheStoreStartsEmpty)

@@ -105,6 +105,28 @@ TEST_F(CallEventSocketTest, ABrokenConnectionFailsTheCall)
     EXPECT_EQ(storedTask(doneId).status, Status::done);
 }
 
+TEST_F(CallEventSocketTest, AMessageOverOneMebibyteEndsTheCallAsALostConnection)
+{
+    const auto [taskId, callId] = dialled();
+    const QString below(900 * 1024 - 64, QLatin1Char('p'));
+    deliver(callId, {event({{"type", "progress"}, {"details", below}})});
+    // Taken, and cut to the bound of a progress line.
+    ASSERT_TRUE(storedTask(taskId).liveProgress);
+    EXPECT_EQ(storedTask(taskId).liveProgress->size(), 2000);
+    EXPECT_TRUE(storedTask(taskId).liveProgress->endsWith(QStringLiteral("p…")));
+    EXPECT_EQ(storedTask(taskId).status, Status::calling);
+    EXPECT_TRUE(store().hasSocket(taskId));
+
+    backend.pushEvent(callId, event({{"type", "progress"}, {"details", QString(2 * 1024 * 1024, QLatin1Char('q'))}}));
+    ASSERT_TRUE(waitUntil([&] { return storedTask(taskId).status == Status::failed; }));
+    const OutboundTask failed = storedTask(taskId);
+    EXPECT_EQ(failed.summary, std::optional<QString>(QStringLiteral("通话连接中断：The network connection was lost.")));
+    ASSERT_TRUE(failed.liveProgress);
+    EXPECT_FALSE(failed.liveProgress->contains(QLatin1Char('q')));
+    EXPECT_FALSE(store().hasSocket(taskId));
+    EXPECT_EQ(logLines().filter(QStringLiteral("message larger than 1048576 bytes")).size(), 1);
+}
+
 TEST_F(CallEventSocketTest, ARejectedUpgradeFailsTheCallWithoutAnAddressInTheText)
 {
     backend.setRefuseEventSockets(true);

@@ -359,3 +359,25 @@ TEST_F(SonioxWebSocketTest, DisconnectLetsTheWaitersForReadyGo)
     socket->disconnect();
     EXPECT_TRUE(waitUntil([&] { return whileConnecting; }, 1s));
 }
+
+TEST_F(SonioxWebSocketTest, AMessageOverOneMebibyteEndsTheStreamAndOneBelowPasses)
+{
+    // A partial result whose text fills a message of about `bytes`.
+    const auto messageOf = [](qsizetype bytes, char letter) {
+        return tokens(R"({"text":")" + QByteArray(bytes - 40, letter) + R"(","is_final":false})");
+    };
+    DebugLogCapture log;
+    auto stream = connectReady();
+    fake.send(0, messageOf(900 * 1024, 'a'));
+    ASSERT_TRUE(waitUntil([&] { return stream->pending() == 1; }));
+    EXPECT_FALSE(stream->isFinished());
+
+    fake.send(0, messageOf(2 * 1024 * 1024, 'b'));
+    ASSERT_TRUE(waitUntil([&] { return stream->isFinished(); }));
+    const auto results = runSync(collect(stream), 5s);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].text.size(), 900 * 1024 - 40);
+    EXPECT_TRUE(waitUntil([&] { return fake.connections().first().closed; }));
+    EXPECT_EQ(log.matching(QStringLiteral("WS message larger than 1048576 bytes")).size(), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("WS receive ended (messages: 1)")));
+}

@@ -329,3 +329,21 @@ TEST_F(MeetingSocket, AFailedSetUpWithoutRetryReportsAnError)
     EXPECT_EQ(service.upgradeRequests(), 2);
     EXPECT_EQ(log.matching(QStringLiteral("MeetingWS config error: ")).size(), 2);
 }
+
+TEST_F(MeetingSocket, AMessageOverOneMebibyteEndsTheStreamAndOneBelowPasses)
+{
+    DebugLogCapture log;
+    auto stream = connectReady();
+    const QString below(900 * 1024 - 200, QLatin1Char('a'));
+    service.send(0, Svc::resultMessage({Svc::finalToken(below, 0, 200, QStringLiteral("1"))}));
+    const auto events = runSync(take(stream, 1), 5s);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].text, below);
+
+    service.send(0, Svc::resultMessage({Svc::finalToken(QString(2 * 1024 * 1024, QLatin1Char('b')), 200, 400,
+                                                        QStringLiteral("1"))}));
+    ASSERT_TRUE(waitUntil([&] { return stream->isFinished(); }));
+    EXPECT_EQ(stream->endReason(), QStringLiteral("the service closed the connection (code 1009)"));
+    ASSERT_TRUE(waitUntil([&] { return service.connections().first().closed; }));
+    EXPECT_EQ(log.matching(QStringLiteral("MeetingWS message larger than 1048576 bytes")).size(), 1);
+}

@@ -114,6 +114,9 @@ void FakeCallBackend::acceptEventSocket()
 
 void FakeCallBackend::send(EventSocket &entry, const EventFrame &frame)
 {
+    // The client may have closed meanwhile: a frame written then only makes the socket complain.
+    if (entry.socket->state() != QAbstractSocket::ConnectedState)
+        return;
     if (frame.binary)
         entry.socket->sendBinaryMessage(frame.data);
     else

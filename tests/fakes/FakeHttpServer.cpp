@@ -200,7 +200,9 @@ public:
                 QTcpSocket *socket = m_socket;
                 m_server->record(request);
                 disconnect(socket, nullptr, this, nullptr);
-                socket->setParent(nullptr);
+                // Handed over, the socket belongs to the server: a WebSocket server that never
+                // completes the upgrade (the test ends first) does not own it.
+                socket->setParent(m_server);
                 if (m_server->takeOverConnection(socket, request)) {
                     m_socket = nullptr;
                     deleteLater();

@@ -2,6 +2,7 @@
 // environment picked one (scripts/test sets xcb for the X11 tests), and private XDG folders so
 // that no test touches the user's settings or data.
 #include "App/AppServices.h"
+#include "App/AppShutdown.h"
 #include "Utilities/DebugLog.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,14 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+
+#ifdef TALWEN_LSAN_SUPPRESSIONS
+// Read by the sanitizer runtimes at start-up; the environment (LSAN_OPTIONS and the like) still
+// overrides them.
+extern "C" const char *__lsan_default_options() { return "suppressions=" TALWEN_LSAN_SUPPRESSIONS ":print_suppressions=0"; }
+extern "C" const char *__asan_default_options() { return "detect_leaks=1"; }
+extern "C" const char *__ubsan_default_options() { return "print_stacktrace=1"; }
+#endif
 
 int main(int argc, char **argv)
 {
@@ -40,5 +49,8 @@ int main(int argc, char **argv)
     // them; tests put their fakes in front.
     AppServices::installPlatform();
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // As the app does on its way out: nothing a test left running is cut off unfinished.
+    AppShutdown::finishPendingWork();
+    return result;
 }

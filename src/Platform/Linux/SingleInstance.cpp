@@ -1,9 +1,12 @@
 #include "Platform/Linux/SingleInstance.h"
 
-#include <QDataStream>
+#include "Platform/HandOffMessage.h"
+
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+
+#include <algorithm>
 
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -11,7 +14,6 @@
 
 namespace {
 constexpr int connectTimeoutMs = 1000;
-constexpr qint64 maxMessageBytes = 64 * 1024;
 // The socket file is private to the user already; the peer's credentials are checked as well, so
 // that a socket reached some other way (a shared runtime folder, a race at creation) still only
 // serves its owner.
@@ -51,13 +53,25 @@ QStringList SingleInstance::applicationUrls(const QStringList &arguments)
     return urls;
 }
 
-SingleInstance::SingleInstance(QString name, QObject *parent)
+// One connected peer: what it has sent so far, and its deadline.
+struct SingleInstance::Peer {
+    QLocalSocket *socket = nullptr; // owned; deleted through the event loop
+    QByteArray received;
+    TimerSource::HandlePtr deadline;
+};
+
+SingleInstance::SingleInstance(QString name, QObject *parent, std::shared_ptr<TimerSource> timers)
     : QObject(parent)
     , m_name(std::move(name))
+    , m_timers(timers ? std::move(timers) : TimerSource::qt())
 {
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    while (!m_peers.empty())
+        drop(m_peers.front().get());
+}
 
 QString SingleInstance::defaultName()
 {
@@ -73,10 +87,7 @@ bool SingleInstance::claim(const QStringList &arguments)
     QLocalSocket probe;
     probe.connectToServer(m_name);
     if (probe.waitForConnected(connectTimeoutMs)) {
-        QByteArray payload;
-        QDataStream out(&payload, QIODevice::WriteOnly);
-        out << arguments;
-        probe.write(payload);
+        probe.write(HandOffMessage::encode(arguments));
         probe.waitForBytesWritten(connectTimeoutMs);
         probe.disconnectFromServer();
         return false;
@@ -95,33 +106,61 @@ bool SingleInstance::claim(const QStringList &arguments)
 void SingleInstance::acceptConnections()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (!peerIsSameUser(socket)) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        QPointer<QLocalSocket> guard(socket);
-        // Never hold more than one message's worth: a peer that keeps sending is cut off.
-        connect(socket, &QLocalSocket::readyRead, this, [guard] {
-            if (guard && guard->bytesAvailable() > maxMessageBytes)
-                guard->abort();
+        // A flood of silent peers must not hold descriptors: the newest are heard, the oldest go.
+        while (int(m_peers.size()) >= maxPeers)
+            drop(m_peers.front().get());
+
+        auto peer = std::make_unique<Peer>();
+        Peer *raw = peer.get();
+        peer->socket = socket;
+        socket->setParent(this);
+        m_peers.push_back(std::move(peer));
+        raw->deadline = m_timers->after(peerDeadline, [this, raw] { drop(raw); });
+        connect(socket, &QLocalSocket::readyRead, this, [this, raw] { read(raw); });
+        // What arrived with the end of the connection is read first; a peer that leaves before
+        // its message is whole has sent nothing usable.
+        connect(socket, &QLocalSocket::disconnected, this, [this, raw] {
+            read(raw);
+            drop(raw);
         });
-        connect(socket, &QLocalSocket::readChannelFinished, this, [this, guard] {
-            if (!guard)
-                return;
-            if (guard->bytesAvailable() > maxMessageBytes)
-                return;
-            const QByteArray payload = guard->readAll();
-            QDataStream in(payload);
-            QStringList arguments;
-            in >> arguments;
-            if (in.status() != QDataStream::Ok)
-                return;
-            const QStringList urls = applicationUrls(arguments);
-            if (!arguments.isEmpty() && urls.isEmpty())
-                return;
-            Q_EMIT messageReceived(urls);
-        });
+        read(raw);
     }
+}
+
+void SingleInstance::read(Peer *peer)
+{
+    const auto known = std::find_if(m_peers.begin(), m_peers.end(), [peer](const auto &p) { return p.get() == peer; });
+    if (known == m_peers.end())
+        return;
+    // Never hold more than one message's worth: a peer that keeps sending is cut off.
+    const qint64 room = HandOffMessage::maxBytes + 1 - peer->received.size();
+    peer->received.append(peer->socket->read(std::max<qint64>(room, 0)));
+    const HandOffMessage::Decoded decoded = HandOffMessage::decode(peer->received);
+    if (decoded.status == HandOffMessage::Status::incomplete)
+        return;
+    drop(peer);
+    if (decoded.status == HandOffMessage::Status::invalid)
+        return;
+    const QStringList urls = applicationUrls(decoded.strings);
+    if (!decoded.strings.isEmpty() && urls.isEmpty())
+        return;
+    Q_EMIT messageReceived(urls);
+}
+
+void SingleInstance::drop(Peer *peer)
+{
+    const auto it = std::find_if(m_peers.begin(), m_peers.end(), [peer](const auto &p) { return p.get() == peer; });
+    if (it == m_peers.end())
+        return;
+    std::unique_ptr<Peer> owned = std::move(*it);
+    m_peers.erase(it);
+    QLocalSocket *socket = owned->socket;
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    socket->abort();
+    socket->deleteLater();
 }

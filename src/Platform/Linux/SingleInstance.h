@@ -1,15 +1,28 @@
 #pragma once
+#include "Utilities/TimerSource.h"
+
 #include <QObject>
 #include <QStringList>
 
+#include <chrono>
+#include <memory>
+#include <vector>
+
 class QLocalServer;
+class QLocalSocket;
 
 // One Talwen per user: the first process listens on a local socket that only the user can reach;
 // a later launch hands its arguments (the URLs it was started with) to the first and exits.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    explicit SingleInstance(QString name, QObject *parent = nullptr);
+    // A peer that has not delivered its whole message this long after connecting is dropped, and
+    // at most this many are heard at once (a newcomer beyond that pushes out the oldest).
+    static constexpr std::chrono::seconds peerDeadline{5};
+    static constexpr int maxPeers = 8;
+
+    // `timers` drive the peers' deadline (Qt timers unless a test gives its own).
+    explicit SingleInstance(QString name, QObject *parent = nullptr, std::shared_ptr<TimerSource> timers = {});
     ~SingleInstance() override;
 
     // The per-user socket name of the application.
@@ -26,6 +39,9 @@ public:
 
     static constexpr qsizetype maxUrlLength = 8 * 1024;
 
+    // The peers being heard right now.
+    int peerCount() const { return int(m_peers.size()); }
+
 Q_SIGNALS:
     // The application URLs forwarded by a later launch of the same user (empty: the launch named
     // none, bring the app forward). A message with arguments none of which is such a URL, or from
@@ -33,8 +49,14 @@ Q_SIGNALS:
     void messageReceived(const QStringList &arguments);
 
 private:
+    struct Peer;
+
     void acceptConnections();
+    void read(Peer *peer);
+    void drop(Peer *peer);
 
     QString m_name;
     QLocalServer *m_server = nullptr;
+    std::shared_ptr<TimerSource> m_timers;
+    std::vector<std::unique_ptr<Peer>> m_peers; // oldest first
 };

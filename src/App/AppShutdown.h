@@ -1,0 +1,14 @@
+#pragma once
+
+// The way out of the process, between the end of the event loop and the application object's
+// destruction. Destroying the application object deletes its children (the network session among
+// them) without finishing them: a request still running would never tell its caller, and a
+// wake-up already queued for a sleeping coroutine would never be delivered.
+namespace AppShutdown {
+
+// Aborts the requests still running (each awaiting caller resumes with a cancellation) and
+// delivers the queued wake-ups and deferred deletions, a few rounds, since what resumes may queue
+// more. Called before the objects that own the work go, and once more after them.
+void finishPendingWork();
+
+} // namespace AppShutdown
