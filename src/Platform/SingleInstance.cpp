@@ -5,6 +5,8 @@
 #include <QLocalSocket>
 #include <QPointer>
 
+#include <algorithm>
+
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -49,6 +51,34 @@ QStringList SingleInstance::applicationUrls(const QStringList &arguments)
             urls << argument;
     }
     return urls;
+}
+
+QString SingleInstance::pageMessage(const QString &page)
+{
+    return QStringLiteral("--page=") + page;
+}
+
+bool SingleInstance::isPageMessage(const QString &text)
+{
+    static const QLatin1String prefix("--page=");
+    if (!text.startsWith(prefix))
+        return false;
+    const QStringView name = QStringView(text).mid(prefix.size());
+    if (name.isEmpty() || name.size() > 64)
+        return false;
+    return std::all_of(name.begin(), name.end(), [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    });
+}
+
+QStringList SingleInstance::forwardable(const QStringList &arguments)
+{
+    QStringList kept;
+    for (const QString &argument : arguments) {
+        if (isApplicationUrl(argument) || isPageMessage(argument))
+            kept << argument;
+    }
+    return kept;
 }
 
 SingleInstance::SingleInstance(QString name, QObject *parent)
@@ -118,7 +148,7 @@ void SingleInstance::acceptConnections()
             in >> arguments;
             if (in.status() != QDataStream::Ok)
                 return;
-            const QStringList urls = applicationUrls(arguments);
+            const QStringList urls = forwardable(arguments);
             if (!arguments.isEmpty() && urls.isEmpty())
                 return;
             Q_EMIT messageReceived(urls);

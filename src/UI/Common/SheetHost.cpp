@@ -55,7 +55,14 @@ SheetHost::SheetHost(QWidget *window)
     connect(escape, &QShortcut::activated, this, &SheetHost::dismissTop);
 }
 
-SheetHost::~SheetHost() = default;
+SheetHost::~SheetHost()
+{
+    // The sheets go with the host's children: their ends must not reach a host being destroyed.
+    for (const Entry &entry : m_entries)
+        if (entry.sheet)
+            entry.sheet->disconnect(this);
+    m_entries.clear();
+}
 
 SheetHost *SheetHost::of(const QWidget *widget)
 {
@@ -148,11 +155,12 @@ QWidget *SheetHost::cardOf(const QWidget *sheet) const
 void SheetHost::updateVisibility()
 {
     const bool any = !m_entries.empty();
-    if (any && !isVisible()) {
+    // isHidden, not isVisible: the window itself may not be on screen yet.
+    if (any && isHidden()) {
         setGeometry(parentWidget()->rect());
         show();
         raise();
-    } else if (!any && isVisible()) {
+    } else if (!any && !isHidden()) {
         hide();
     }
     update();

@@ -27,10 +27,10 @@ ProviderButton::ProviderButton(const Look &look, const QString &text, QWidget *p
 QSize ProviderButton::sizeHint() const
 {
     const int textWidth = QFontMetrics(font()).horizontalAdvance(text());
-    return QSize(m_look.iconPixelSize + iconGap + textWidth + 32, height);
+    return QSize(m_look.iconPixelSize + iconGap + textWidth + 32, buttonHeight);
 }
 
-QSize ProviderButton::minimumSizeHint() const { return QSize(height, height); }
+QSize ProviderButton::minimumSizeHint() const { return QSize(buttonHeight, buttonHeight); }
 
 void ProviderButton::paintEvent(QPaintEvent *)
 {

@@ -23,7 +23,7 @@ public:
 
     ProviderButton(const Look &look, const QString &text, QWidget *parent = nullptr);
 
-    static constexpr int height = 44;
+    static constexpr int buttonHeight = 44;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
