@@ -2,6 +2,7 @@
 
 #include "Utilities/AppNotifications.h"
 #include "Utilities/DebugLog.h"
+#include "App/QuitRoutine.h"
 #include "Auth/AppleSignInWeb.h"
 #include "Network/AuthError.h"
 #include "Utilities/LocalizedError.h"
@@ -12,6 +13,7 @@
 #include "UI/RecordingPanel/RecordingOverlayView.h"
 #include "UI/RecordingPanel/RecordingPanelController.h"
 #include "Utilities/DetachedTask.h"
+#include "Utilities/QuitSteps.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -43,6 +45,7 @@ TalwenMacApp::TalwenMacApp(UserDefaults &defaults, SessionController::Environmen
     , m_authManager(defaults)
 {
     m_appDelegate.appleCallbackHandler = [](const QUrl &url) { AppleSignInWeb::handleCallback(url); };
+    m_quitRoutine = new QuitRoutine(m_appState, &m_sessionController, QuitRoutine::Environment(), this);
 }
 
 TalwenMacApp::~TalwenMacApp()
@@ -56,6 +59,11 @@ void TalwenMacApp::launch(bool showMainWindow)
 {
     // A tray application: closing the main window leaves it running.
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    QPointer<QuitRoutine> routine(m_quitRoutine);
+    QuitSteps::shared().setQuitHandler([routine] {
+        if (routine)
+            routine->requestQuit();
+    });
     buildMainWindow();
     buildMenuBar();
     connectSceneReactions();
@@ -86,11 +94,39 @@ void TalwenMacApp::buildMainWindow()
     window->resize(mainWindowWidth, mainWindowHeight);
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_mainAppView = new MainAppView(m_appState, m_sessionController, window);
-    layout->addWidget(m_mainAppView);
     // Closing the window only hides it: the application stays in the tray.
     window->installEventFilter(this);
     m_mainWindow = window;
+}
+
+MainAppView *TalwenMacApp::mainAppView() const
+{
+    return m_mainAppView;
+}
+
+void TalwenMacApp::buildMainContent()
+{
+    // The content is made anew each time the window opens, so a reopened window starts on its
+    // first page with fresh view state.
+    m_mainAppView = new MainAppView(m_appState, m_sessionController, m_authManager, m_authSession,
+                                    std::exchange(m_nextPage, AppPage::voiceInput), m_mainWindow);
+    m_mainWindow->layout()->addWidget(m_mainAppView);
+    vlog(QStringLiteral("Main window page: ") + AppPages::rawValue(m_mainAppView->currentPage()));
+    connect(m_mainAppView, &MainAppView::currentPageChanged, this,
+            [](AppPage page) { vlog(QStringLiteral("Main window page: ") + AppPages::rawValue(page)); });
+    // The window cannot be made smaller than its content allows.
+    m_mainWindow->setMinimumSize(m_mainAppView->minimumSize());
+}
+
+void TalwenMacApp::showPage(AppPage page)
+{
+    if (m_mainAppView && m_mainWindow->isVisible())
+        m_mainAppView->setCurrentPage(page);
+    else
+        m_nextPage = page;
+    m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
 }
 
 void TalwenMacApp::buildMenuBar()
@@ -115,7 +151,15 @@ void TalwenMacApp::buildMenuBar()
 
 bool TalwenMacApp::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_mainWindow && event->type() == QEvent::Close && m_mainAppView) {
+        MainAppView *content = m_mainAppView;
+        m_mainAppView = nullptr;
+        content->hide();
+        content->deleteLater();
+    }
     if (watched == m_mainWindow && event->type() == QEvent::Show) {
+        if (!m_mainAppView)
+            buildMainContent();
         QPointer<TalwenMacApp> self(this);
         QMetaObject::invokeMethod(this, [self] { launchDetached(self.data(), &TalwenMacApp::mainWindowStartTask); }, Qt::QueuedConnection);
     }

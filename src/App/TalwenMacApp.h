@@ -5,6 +5,7 @@
 #include "App/SessionController.h"
 #include "Auth/AuthManager.h"
 #include "Auth/AuthSession.h"
+#include "UI/Main/AppPage.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,6 +16,7 @@
 
 class MainAppView;
 class MenuBarController;
+class QuitRoutine;
 class UserDefaults;
 
 // The application: the four long-lived shared objects, created in a fixed order and kept for the
@@ -35,6 +37,12 @@ public:
     // false keeps the main window closed (tests).
     void launch(bool showMainWindow = true);
 
+    // The page the main window's content starts on the next time it is built (voiceInput
+    // otherwise); set before launch() for `talwen --page`.
+    void setInitialPage(AppPage page) { m_nextPage = page; }
+    // Brings the main window forward on `page`.
+    void showPage(AppPage page);
+
     // Routes one of the application's URLs; URLs that arrive before the set-up wait for it.
     void openUrl(const QString &text);
 
@@ -47,14 +55,18 @@ public:
     AuthManager &authManager() { return m_authManager; }
     AuthSession &authSession() { return m_authSession; }
     QWidget *mainWindow() const { return m_mainWindow; }
-    MainAppView *mainAppView() const { return m_mainAppView; }
+    // The window's content; built each time the window opens, gone while it is closed.
+    MainAppView *mainAppView() const;
     MenuBarController *menuBar() const { return m_menuBar; }
+    // The routine behind every quit the app offers (QuitSteps::requestQuit).
+    QuitRoutine *quitRoutine() const { return m_quitRoutine; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildMainWindow();
+    void buildMainContent();
     void buildMenuBar();
     void connectSceneReactions();
     void runSetup();
@@ -76,7 +88,9 @@ private:
     AuthSession m_authSession;
 
     QPointer<QWidget> m_mainWindow;
-    MainAppView *m_mainAppView = nullptr;
+    QPointer<MainAppView> m_mainAppView;
+    AppPage m_nextPage = AppPage::voiceInput;
     MenuBarController *m_menuBar = nullptr;
+    QuitRoutine *m_quitRoutine = nullptr;
     QStringList m_pendingUrls;
 };

@@ -1,10 +1,14 @@
 #include "App/AppDelegate.h"
 #include "App/AppShutdown.h"
+#include "App/LaunchOptions.h"
 #include "App/TalwenMacApp.h"
 #include "Platform/Linux/SingleInstance.h"
 #include "Platform/UserDefaults.h"
+#include "UI/Common/Theme.h"
 
 #include <QApplication>
+
+#include <cstdio>
 
 int main(int argc, char **argv)
 {
@@ -13,23 +17,42 @@ int main(int argc, char **argv)
     QApplication::setDesktopFileName(QStringLiteral("talwen"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // A URL opened while Talwen runs starts a second process: it hands the URL over and leaves.
-    const QStringList urls = SingleInstance::applicationUrls(QApplication::arguments().mid(1));
+    // A bad page name stops here, before a running instance hears of it.
+    const LaunchOptions options = LaunchOptions::parse(QApplication::arguments().mid(1));
+    if (!options.error.isEmpty()) {
+        std::fprintf(stderr, "talwen: %s\n", options.error.toLocal8Bit().constData());
+        return 2;
+    }
+
+    // A URL opened (or a page asked for) while Talwen runs starts a second process: it hands them
+    // over and leaves.
+    QStringList handOver = options.urls;
+    if (options.page)
+        handOver << SingleInstance::pageMessage(AppPages::rawValue(*options.page));
     SingleInstance instance(SingleInstance::defaultName());
-    if (!instance.claim(urls))
+    if (!instance.claim(handOver))
         return 0;
 
+    Theme::applyApplicationStyle();
     int code = 0;
     {
         TalwenMacApp talwen(UserDefaults::standard());
         QObject::connect(&instance, &SingleInstance::messageReceived, &talwen, [&talwen](const QStringList &forwarded) {
             if (forwarded.isEmpty())
                 AppDelegate::activateApplicationWindows();
-            for (const QString &url : forwarded)
-                talwen.openUrl(url);
+            for (const QString &message : forwarded) {
+                if (SingleInstance::isPageMessage(message)) {
+                    if (const std::optional<AppPage> page = AppPages::fromRawValue(message.section(QLatin1Char('='), 1)))
+                        talwen.showPage(*page);
+                    continue;
+                }
+                talwen.openUrl(message);
+            }
         });
+        if (options.page)
+            talwen.setInitialPage(*options.page);
         talwen.launch();
-        for (const QString &url : urls)
+        for (const QString &url : options.urls)
             talwen.openUrl(url);
         code = app.exec();
         // Requests still running end now, while the objects waiting for them still stand.

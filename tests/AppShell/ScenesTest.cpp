@@ -6,6 +6,7 @@
 #include "Auth/TokenStorage.h"
 #include "Platform/NotificationCenter.h"
 #include "UI/FloatingPill/FloatingPillController.h"
+#include "UI/Common/SheetHost.h"
 #include "UI/Main/MainAppView.h"
 #include "UI/MenuBar/MainWindowLocator.h"
 #include "UI/MenuBar/MenuBarController.h"
@@ -14,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -37,7 +40,7 @@ TEST(Scenes, LaunchBuildsBothScenesAndSetsUpFromTheTrayItem)
     EXPECT_EQ(window->windowTitle(), "Talwen");
     EXPECT_EQ(window->size(), QSize(1180, 760));
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(rig.app->mainAppView()->currentPage(), MainAppView::Page::voiceInput);
+    EXPECT_EQ(rig.app->mainAppView()->currentPage(), AppPage::voiceInput);
     ASSERT_NE(rig.app->menuBar(), nullptr);
     EXPECT_TRUE(rig.controller().isSetUp());
 
@@ -74,6 +77,26 @@ TEST(Scenes, ClosingTheMainWindowLeavesTheAppInTheTray)
     MainWindowLocator::bringMainWindowForward();
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(waitUntil([&] { return log.matching("MainAppView .task fired").size() == 1; }));
+}
+
+TEST(Scenes, AReopenedMainWindowBuildsItsContentAnewOnTheFirstPage)
+{
+    ShellRig rig;
+    rig.app->launch();
+    QWidget *window = rig.app->mainWindow();
+    QPointer<MainAppView> first = rig.app->mainAppView();
+    ASSERT_TRUE(first);
+    first->setCurrentPage(AppPage::dictionary);
+
+    window->close();
+    EXPECT_EQ(rig.app->mainAppView(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+
+    MainWindowLocator::bringMainWindowForward();
+    ASSERT_NE(rig.app->mainAppView(), nullptr);
+    EXPECT_EQ(rig.app->mainAppView()->currentPage(), AppPage::voiceInput);
+    EXPECT_EQ(rig.app->mainAppView()->parentWidget(), window);
 }
 
 TEST(Scenes, RecordingPolishingAndErrorsMoveThePanelAndThePill)
@@ -130,28 +153,25 @@ TEST(Scenes, TrayIconFollowsModeAndRecording)
     EXPECT_FALSE(menuBar->shownRecording());
 }
 
-TEST(Scenes, MainWindowBannerShowsAndClearsThePaymentMessage)
+TEST(Scenes, MainWindowSheetsAndOpenPageNotifications)
 {
     ShellRig rig;
     rig.app->launch();
     MainAppView *view = rig.app->mainAppView();
-    rig.state().setPaymentSuccessMessage(QStringLiteral("<b>Added 450</b>"));
-    EXPECT_TRUE(view->paymentBanner()->isVisible());
-    EXPECT_EQ(view->paymentBannerText()->text(), "<b>Added 450</b>");
-    EXPECT_EQ(view->paymentBannerText()->textFormat(), Qt::PlainText);
-    view->paymentBanner()->findChild<QPushButton *>("closePaymentBanner")->click();
-    EXPECT_FALSE(rig.state().paymentSuccessMessage().has_value());
-    EXPECT_FALSE(view->paymentBanner()->isVisible());
+    ASSERT_NE(view, nullptr);
 
     rig.state().setQuotaExhaustedBucket(QuotaBucket::voice);
-    EXPECT_TRUE(view->quotaExhaustedSheet()->isVisible());
-    view->quotaExhaustedSheet()->findChild<QPushButton *>("closeQuotaSheet")->click();
+    QWidget *sheet = view->sheetHost()->topSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->objectName(), "QuotaExhaustedSheet");
+    sheet->findChild<QAbstractButton *>("quotaSheetLater")->click();
     EXPECT_FALSE(rig.state().quotaExhaustedBucket().has_value());
+    EXPECT_FALSE(view->sheetHost()->isPresenting(sheet));
 
     NotificationCenter::defaultCenter().post(talwenOpenSettingsPage);
-    EXPECT_EQ(view->currentPage(), MainAppView::Page::settings);
+    EXPECT_EQ(view->currentPage(), AppPage::settings);
     NotificationCenter::defaultCenter().post(talwenOpenMeetingPage);
-    EXPECT_EQ(view->currentPage(), MainAppView::Page::meeting);
+    EXPECT_EQ(view->currentPage(), AppPage::meeting);
 }
 
 // The main window's start task over a stored token pair, with the profile answer of each row.

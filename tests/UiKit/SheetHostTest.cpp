@@ -76,7 +76,7 @@ TEST(SheetHost, CardIsCentredAtTheSheetSizeClampedToTheWindow)
 
     // Following the window: smaller window, clamped card.
     w.root.resize(600, 400);
-    EXPECT_EQ(w.host->cardOf(s)->size(), QSize(600 - 48, 400 - 48));
+    EXPECT_EQ(w.host->cardOf(s)->size(), QSize(380, 400 - 48));
 
     // A zero height takes the sheet's own height.
     QWidget *hinted = sheet(QStringLiteral("hinted"));

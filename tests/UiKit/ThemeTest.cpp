@@ -125,6 +125,7 @@ TEST(SectionCard, TakesTheFullWidthWithContentAtTheLeadingEdge)
     column->addWidget(card);
     page.resize(700, 300);
     column->activate();
+    card->layout()->activate();
     EXPECT_EQ(card->width(), 700);
     EXPECT_EQ(content->geometry().left(), 24);
 }

@@ -53,6 +53,34 @@ QStringList SingleInstance::applicationUrls(const QStringList &arguments)
     return urls;
 }
 
+QString SingleInstance::pageMessage(const QString &page)
+{
+    return QStringLiteral("--page=") + page;
+}
+
+bool SingleInstance::isPageMessage(const QString &text)
+{
+    static const QLatin1String prefix("--page=");
+    if (!text.startsWith(prefix))
+        return false;
+    const QStringView name = QStringView(text).mid(prefix.size());
+    if (name.isEmpty() || name.size() > 64)
+        return false;
+    return std::all_of(name.begin(), name.end(), [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    });
+}
+
+QStringList SingleInstance::forwardable(const QStringList &arguments)
+{
+    QStringList kept;
+    for (const QString &argument : arguments) {
+        if (isApplicationUrl(argument) || isPageMessage(argument))
+            kept << argument;
+    }
+    return kept;
+}
+
 // One connected peer: what it has sent so far, and its deadline.
 struct SingleInstance::Peer {
     QLocalSocket *socket = nullptr; // owned; deleted through the event loop
@@ -146,7 +174,7 @@ void SingleInstance::read(Peer *peer)
     drop(peer);
     if (decoded.status == HandOffMessage::Status::invalid)
         return;
-    const QStringList urls = applicationUrls(decoded.strings);
+    const QStringList urls = forwardable(decoded.strings);
     if (!decoded.strings.isEmpty() && urls.isEmpty())
         return;
     Q_EMIT messageReceived(urls);

@@ -41,11 +41,16 @@ public:
 
     // The peers being heard right now.
     int peerCount() const { return int(m_peers.size()); }
+    // A page request handed over beside the URLs: "--page=" and a name of 1 to 64 ASCII letters.
+    static QString pageMessage(const QString &page);
+    static bool isPageMessage(const QString &text);
+    // What a message may carry on: its application URLs and page requests, in order.
+    static QStringList forwardable(const QStringList &arguments);
 
 Q_SIGNALS:
-    // The application URLs forwarded by a later launch of the same user (empty: the launch named
-    // none, bring the app forward). A message with arguments none of which is such a URL, or from
-    // another user, is dropped.
+    // The application URLs and page requests forwarded by a later launch of the same user (empty:
+    // the launch named none, bring the app forward). A message with arguments none of which is
+    // such a URL or request, or from another user, is dropped.
     void messageReceived(const QStringList &arguments);
 
 private:

@@ -156,11 +156,12 @@ QWidget *SheetHost::cardOf(const QWidget *sheet) const
 void SheetHost::updateVisibility()
 {
     const bool any = !m_entries.empty();
-    if (any && !isVisible()) {
+    // isHidden, not isVisible: the window itself may not be on screen yet.
+    if (any && isHidden()) {
         setGeometry(parentWidget()->rect());
         show();
         raise();
-    } else if (!any && isVisible()) {
+    } else if (!any && !isHidden()) {
         hide();
     }
     update();
