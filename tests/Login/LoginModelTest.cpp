@@ -221,9 +221,11 @@ TEST_F(LoginModelTest, FailuresShowTheirTextAndLogAShortDescription)
         EXPECT_EQ(model->errorMessage(), row.message);
         const QStringList lines = log.matching(QStringLiteral("LoginView:"));
         EXPECT_EQ(lines, QStringList{row.logLine});
+        // No address, no query ("httpError" is a case name, not an address).
         for (const QString &line : lines) {
-            EXPECT_FALSE(line.contains(QLatin1String("http")));
+            EXPECT_FALSE(line.contains(QLatin1String("http:")) || line.contains(QLatin1String("://")));
             EXPECT_FALSE(line.contains(QLatin1Char('?')));
+            EXPECT_FALSE(line.contains(QLatin1String("user_said_no"))); // Apple's own value
         }
         EXPECT_FALSE(appState->isAuthenticated());
         EXPECT_EQ(signedInCalls, 0);

@@ -49,7 +49,7 @@ TEST(SignInLog, TheKindOfAnErrorNamesTypeCaseAndStatusOnly)
     for (const auto &row : rows) {
         const QString kind = shortDescriptionForLog(row.error);
         EXPECT_EQ(kind, row.kind);
-        EXPECT_FALSE(kind.contains(QLatin1String("http")) || kind.contains(QLatin1Char('?'))
+        EXPECT_FALSE(kind.contains(QLatin1String("://")) || kind.contains(QLatin1Char('?'))
                      || kind.contains(QLatin1String("4290")))
             << kind.toStdString();
     }
