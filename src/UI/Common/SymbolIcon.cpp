@@ -25,6 +25,12 @@ const QHash<QString, QString> &table()
         {QStringLiteral("xmark.circle.fill"), QString()},
         {QStringLiteral("arrow.up.circle.fill"), QString()},
         {QStringLiteral("stop.fill"), QStringLiteral("media-playback-stop")},
+        // Calls: the theme's phone icons differ too much in shape and weight; ours match the design.
+        {QStringLiteral("phone.fill"), QString()},
+        {QStringLiteral("phone.down.fill"), QString()},
+        {QStringLiteral("phone.down.circle.fill"), QString()},
+        {QStringLiteral("chevron.down"), QString()},
+        {QStringLiteral("arrow.left.arrow.right"), QString()},
     };
     return names;
 }
