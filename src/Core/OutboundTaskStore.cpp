@@ -2,11 +2,9 @@
 
 #include "App/DebugLog.h"
 #include "Core/OutboundCallSocket.h"
-#include "Network/DecodingError.h"
-#include "Network/EncodingError.h"
+#include "Network/ErrorDescription.h"
 #include "Network/OutboundEndpoint.h"
 #include "Network/OutboundEndpointError.h"
-#include "Network/URLError.h"
 #include "Platform/UserDefaults.h"
 #include "Utilities/CancellableSleep.h"
 
@@ -48,40 +46,11 @@ QString withoutBlanksAndHyphens(const QString &text)
     return cleaned;
 }
 
-// A failed call start as the debug log shows it: the kind of error and its own text, never an
-// address (Qt's network error strings carry the whole URL and are not used).
-QString describeForLog(const std::exception &error)
-{
-    if (const auto *url = dynamic_cast<const URLError *>(&error))
-        return QStringLiteral("URLError.") + url->codeName() + QStringLiteral(": ") + url->errorDescription();
-    if (const auto *backend = dynamic_cast<const OutboundEndpointError *>(&error))
-        return QStringLiteral("OutboundEndpointError(%1): ").arg(backend->code()) + backend->errorDescription();
-    if (const auto *decoding = dynamic_cast<const DecodingError *>(&error))
-        return QStringLiteral("DecodingError(") + decoding->underlying() + QStringLiteral("): ")
-            + decoding->errorDescription();
-    if (const auto *encoding = dynamic_cast<const EncodingError *>(&error))
-        return QStringLiteral("EncodingError(") + encoding->underlying() + QStringLiteral("): ")
-            + encoding->errorDescription();
-    return QString::fromUtf8(error.what());
-}
-
 QString userTextOf(const std::exception &error)
 {
     if (const auto *localized = dynamic_cast<const LocalizedError *>(&error))
         return localized->errorDescription();
     return QString::fromUtf8(error.what());
-}
-
-// The call backend's host and port as the user would check them.
-QString backendAddressText()
-{
-    const QUrl base = OutboundEndpoint::baseURL();
-    QString text = base.host();
-    if (text.contains(QLatin1Char(':')))
-        text = QLatin1Char('[') + text + QLatin1Char(']');
-    if (base.port() >= 0)
-        text += QLatin1Char(':') + QString::number(base.port());
-    return text.isEmpty() ? QStringLiteral("127.0.0.1:3004") : text;
 }
 
 QString defaultAsideFolder()
@@ -554,7 +523,7 @@ QString OutboundTaskStore::humanReadableDialError(const QString &error)
     if (mentions({"timed out", "timeout"}))
         return QStringLiteral("拨号请求超时。可能是网络不稳定，请重试。");
     if (mentions({"could not connect", "offline", "network"}))
-        return QStringLiteral("网络连接失败。请检查后端服务（") + backendAddressText() + QStringLiteral("）和网络连接后重试。");
+        return QStringLiteral("网络连接失败。请检查后端服务（") + OutboundEndpoint::addressText() + QStringLiteral("）和网络连接后重试。");
     if (mentions({"disabled", "d17"}))
         return QStringLiteral("Telnyx 账户余额不足，请充值后重试。");
     if (mentions({"whitelist", "d13"}))

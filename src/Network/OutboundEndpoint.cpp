@@ -95,6 +95,17 @@ QCoro::Task<Response> postJSON(QString path, QJsonObject body, bool includeBeare
 
 QUrl baseURL() { return PhoneEndpoint::baseURL(); }
 
+QString addressText()
+{
+    const QUrl base = baseURL();
+    QString text = base.host();
+    if (text.contains(QLatin1Char(':')))
+        text = QLatin1Char('[') + text + QLatin1Char(']');
+    if (base.port() >= 0)
+        text += QLatin1Char(':') + QString::number(base.port());
+    return text.isEmpty() ? QStringLiteral("127.0.0.1:3004") : text;
+}
+
 void setTokenForTesting(std::optional<QString> token)
 {
     std::lock_guard lock(tokenMutex);

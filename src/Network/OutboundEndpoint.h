@@ -22,6 +22,9 @@ namespace OutboundEndpoint {
 // The call backend's address, shared with the translated calls (build setting; a loopback
 // override in tests). The event sockets of calls are reached under it too.
 QUrl baseURL();
+// The call backend's host and port as a user would check them ("127.0.0.1:3004"; an IPv6 host in
+// brackets); the default address when the setting has no host.
+QString addressText();
 
 struct ChatTurn {
     QString role; // "user" or "model"

@@ -1,6 +1,6 @@
 #include "UI/Common/TopAppBar.h"
 
-#include "UI/Common/CallPageStyle.h"
+#include "UI/Common/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,7 +18,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(CallPageStyle::primaryContainer());
+        p.setBrush(Theme::primaryContainer());
         p.drawEllipse(rect());
     }
 };
@@ -33,9 +33,9 @@ TopAppBar::TopAppBar(const QString &title, bool showLiveDot, QWidget *parent)
     setFixedHeight(48);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(CallPageStyle::font(13, QFont::DemiBold));
+    m_title->setFont(Theme::font(13, QFont::DemiBold));
     QPalette palette = m_title->palette();
-    palette.setColor(QPalette::WindowText, CallPageStyle::onSurface());
+    palette.setColor(QPalette::WindowText, Theme::onSurface());
     m_title->setPalette(palette);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(24, 0, 24, 0);
@@ -62,7 +62,7 @@ bool TopAppBar::showsLiveDot() const { return !m_dot->isHidden(); }
 void TopAppBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), CallPageStyle::surfaceContainerLow());
+    p.fillRect(rect(), Theme::surfaceContainerLow());
     // The line lies inside the bar, along its bottom edge.
-    p.fillRect(QRect(0, height() - 1, width(), 1), CallPageStyle::withAlpha(CallPageStyle::outlineVariant(), 0.4));
+    p.fillRect(QRect(0, height() - 1, width(), 1), Theme::withAlpha(Theme::outlineVariant(), 0.4));
 }

@@ -1,6 +1,6 @@
 #include "UI/Main/Pages/TranslationCallPage.h"
 
-#include "UI/Common/CallPageStyle.h"
+#include "UI/Common/Theme.h"
 #include "UI/Common/ChipButton.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Common/TopAppBar.h"
@@ -24,7 +24,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace CS = CallPageStyle;
+using CS = Theme;
 using Texts = TranslationCallTexts::PagePhase;
 
 namespace {

@@ -1,6 +1,6 @@
 #include "UI/Main/Pages/TranslationCall/CallPageParts.h"
 
-#include "UI/Common/CallPageStyle.h"
+#include "UI/Common/Theme.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Main/Pages/TranslationCall/TranslationCallTexts.h"
 
@@ -12,7 +12,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-namespace CS = CallPageStyle;
+using CS = Theme;
 
 namespace {
 
@@ -171,7 +171,11 @@ void CaptionBubble::update(const TranslationCaption &caption)
         colour(m_translation, CS::withAlpha(text, 0.85));
         break;
     case TranslationCallTexts::TranslationLine::Kind::pending:
-        m_translation->setFont(CS::font(13, QFont::Normal, true));
+        m_translation->setFont([] {
+            QFont italic = CS::bodySm();
+            italic.setItalic(true);
+            return italic;
+        }());
         colour(m_translation, CS::withAlpha(text, 0.55));
         break;
     case TranslationCallTexts::TranslationLine::Kind::none:

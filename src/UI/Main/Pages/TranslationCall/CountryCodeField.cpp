@@ -1,6 +1,6 @@
 #include "UI/Main/Pages/TranslationCall/CountryCodeField.h"
 
-#include "UI/Common/CallPageStyle.h"
+#include "UI/Common/Theme.h"
 #include "UI/Main/Pages/TranslationCall/MenuFaceButton.h"
 
 #include <QMenu>
@@ -8,9 +8,9 @@
 
 CountryCodeField::CountryCodeField(QStringList codes, QWidget *parent)
     : QWidget(parent)
-    , m_face(new MenuFaceButton({CallPageStyle::font(18, QFont::DemiBold), CallPageStyle::onSurface(), 10,
-                                 CallPageStyle::surfaceContainerLowest(),
-                                 CallPageStyle::withAlpha(CallPageStyle::outlineVariant(), 0.5), 16, 6, false},
+    , m_face(new MenuFaceButton({Theme::font(18, QFont::DemiBold), Theme::onSurface(), 10,
+                                 Theme::surfaceContainerLowest(),
+                                 Theme::withAlpha(Theme::outlineVariant(), 0.5), 16, 6, false},
                                 this))
     , m_menu(new QMenu(this))
 {

@@ -1,6 +1,6 @@
 #include "UI/Main/Pages/TranslationCall/LanguageField.h"
 
-#include "UI/Common/CallPageStyle.h"
+#include "UI/Common/Theme.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Main/Pages/TranslationCall/MenuFaceButton.h"
 #include "UI/Main/Pages/TranslationCall/TranslationLanguages.h"
@@ -12,15 +12,15 @@
 LanguageField::LanguageField(const QString &label, QWidget *parent)
     : QWidget(parent)
     , m_label(new QLabel(label, this))
-    , m_face(new MenuFaceButton({CallPageStyle::bodyMd(), CallPageStyle::onSurface(), 11, CallPageStyle::inputBackground(),
+    , m_face(new MenuFaceButton({Theme::bodyMd(), Theme::onSurface(), 11, Theme::inputBackground(),
                                  QColor(), 16, 6, true},
                                 this))
     , m_menu(new QMenu(this))
 {
     m_label->setTextFormat(Qt::PlainText);
-    m_label->setFont(CallPageStyle::labelMd());
+    m_label->setFont(Theme::labelMd());
     QPalette palette = m_label->palette();
-    palette.setColor(QPalette::WindowText, CallPageStyle::outline());
+    palette.setColor(QPalette::WindowText, Theme::outline());
     m_label->setPalette(palette);
     m_face->setFixedHeight(44);
     m_face->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

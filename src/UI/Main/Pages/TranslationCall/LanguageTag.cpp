@@ -1,6 +1,6 @@
 #include "UI/Main/Pages/TranslationCall/LanguageTag.h"
 
-#include "UI/Common/CallPageStyle.h"
+#include "UI/Common/Theme.h"
 
 #include <QPainter>
 
@@ -9,7 +9,7 @@ LanguageTag::LanguageTag(const QString &name, const QColor &tint, QWidget *paren
     , m_tint(tint)
 {
     setTextFormat(Qt::PlainText);
-    setFont(CallPageStyle::labelSm());
+    setFont(Theme::labelSm());
     setContentsMargins(8, 3, 8, 3);
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, tint);
@@ -23,7 +23,7 @@ void LanguageTag::paintEvent(QPaintEvent *event)
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(CallPageStyle::withAlpha(m_tint, 0.12));
+        p.setBrush(Theme::withAlpha(m_tint, 0.12));
         const qreal radius = height() / 2.0;
         p.drawRoundedRect(QRectF(rect()), radius, radius);
     }

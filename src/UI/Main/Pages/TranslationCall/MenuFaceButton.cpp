@@ -1,6 +1,6 @@
 #include "UI/Main/Pages/TranslationCall/MenuFaceButton.h"
 
-#include "UI/Common/CallPageStyle.h"
+#include "UI/Common/Theme.h"
 #include "UI/Common/SymbolIcon.h"
 
 #include <QFontMetrics>
@@ -46,11 +46,11 @@ void MenuFaceButton::paintEvent(QPaintEvent *)
     const QRect textRect(inner.left(), inner.top(), textWidth, inner.height());
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, metrics.elidedText(text(), Qt::ElideRight, textWidth));
     const int chevronX = m_look.chevronAtEdge ? inner.right() - chevron + 1 : textRect.right() + 1 + m_look.spacing;
-    const QPixmap symbol = SymbolIcon::pixmap(QStringLiteral("chevron.down"), chevron, CallPageStyle::outline(),
+    const QPixmap symbol = SymbolIcon::pixmap(QStringLiteral("chevron.down"), chevron, Theme::outline(),
                                               devicePixelRatioF());
     p.drawPixmap(QRect(chevronX, (height() - chevron) / 2, chevron, chevron), symbol);
     if (hasFocus()) {
-        p.setPen(QPen(CallPageStyle::withAlpha(CallPageStyle::primaryContainer(), 0.8), 2));
+        p.setPen(QPen(Theme::withAlpha(Theme::primaryContainer(), 0.8), 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
     }

@@ -1,6 +1,6 @@
 #include "UI/Main/Pages/TranslationCall/PhoneNumberField.h"
 
-#include "UI/Common/CallPageStyle.h"
+#include "UI/Common/Theme.h"
 #include "UI/Main/Pages/TranslationCall/TranslationCallTexts.h"
 
 #include <QPainter>
@@ -12,15 +12,15 @@ PhoneNumberField::PhoneNumberField(QWidget *parent)
 {
     setPlaceholderText(QStringLiteral("000 000 0000"));
     setFrame(false);
-    setFont(CallPageStyle::font(22, QFont::DemiBold));
+    setFont(Theme::font(22, QFont::DemiBold));
     setFixedHeight(52);
     setTextMargins(16, 0, 16, 0);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     setAccessibleName(QStringLiteral("Phone number"));
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Text, CallPageStyle::onSurface());
+    palette.setColor(QPalette::Text, Theme::onSurface());
     palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::PlaceholderText, CallPageStyle::withAlpha(CallPageStyle::outline(), 0.6));
+    palette.setColor(QPalette::PlaceholderText, Theme::withAlpha(Theme::outline(), 0.6));
     setPalette(palette);
     connect(this, &QLineEdit::textEdited, this, &PhoneNumberField::filterEdit);
 }
@@ -73,9 +73,9 @@ void PhoneNumberField::paintEvent(QPaintEvent *event)
         const qreal width = focused ? 2 : 1;
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2), 8, 8);
-        p.fillPath(shape, CallPageStyle::surfaceContainerLowest());
-        p.setPen(QPen(focused ? CallPageStyle::primaryContainer()
-                              : CallPageStyle::withAlpha(CallPageStyle::outlineVariant(), 0.5),
+        p.fillPath(shape, Theme::surfaceContainerLowest());
+        p.setPen(QPen(focused ? Theme::primaryContainer()
+                              : Theme::withAlpha(Theme::outlineVariant(), 0.5),
                       width));
         p.drawPath(shape);
     }

@@ -1,0 +1,170 @@
+// The popover's placement, the banner slot's margins, the hover row and the letter avatar.
+#include "UI/Common/Banner.h"
+#include "UI/Common/BannerSlot.h"
+#include "UI/Common/HoverRow.h"
+#include "UI/Common/Popover.h"
+#include "UI/Common/Theme.h"
+#include "UI/Common/UiAnimation.h"
+
+#include <gtest/gtest.h>
+
+#include <QEnterEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+TEST(Popover, GoesUnderItsAnchorOrAboveWhenThereIsNoRoom)
+{
+    const QRect screen(0, 0, 1920, 1080);
+    const struct {
+        const char *what;
+        QRect anchor;
+        QSize size;
+        QPoint at;
+    } cases[] = {
+        {"room below", {100, 100, 260, 50}, {280, 200}, {100, 150 + Popover::gap}},
+        {"at the bottom: above", {100, 1000, 260, 50}, {280, 200}, {100, 1000 - Popover::gap - 200}},
+        {"right edge: moved left", {1800, 100, 100, 30}, {280, 200}, {1920 - 280, 130 + Popover::gap}},
+        {"no room either way: kept on screen", {0, 500, 100, 30}, {280, 1070}, {0, 10}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Popover::placement(c.anchor, c.size, screen), c.at) << c.what;
+}
+
+TEST(Popover, HidingReportsOnceAndDeletesIt)
+{
+    QWidget window;
+    window.resize(400, 300);
+    auto *anchor = new QLabel(QStringLiteral("anchor"), &window);
+    window.show();
+    int hidden = 0;
+    QPointer<Popover> popover = Popover::open(anchor, new QLabel(QStringLiteral("content")), [&] { ++hidden; });
+    ASSERT_TRUE(popover);
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_TRUE(popover->windowFlags() & Qt::Popup);
+    popover->close();
+    EXPECT_EQ(hidden, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(popover.isNull());
+    EXPECT_EQ(hidden, 1);
+}
+
+Banner *paymentBanner(const QString &text)
+{
+    auto *banner = new Banner({QStringLiteral("checkmark.circle.fill"), Theme::primary(),
+                               Theme::withAlpha(Theme::primary(), 0.1), Theme::withAlpha(Theme::primary(), 0.35)});
+    banner->setTitle(text);
+    return banner;
+}
+
+TEST(BannerSlot, MarginsWhileABannerShowsAndNothingWhenEmpty)
+{
+    UiAnimation::setFrozen(true);
+    QWidget page;
+    auto *column = new QVBoxLayout(&page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *slot = new BannerSlot;
+    auto *content = new QWidget;
+    column->addWidget(slot);
+    column->addWidget(content, 1);
+    page.resize(800, 600);
+    page.show();
+    column->activate();
+    EXPECT_EQ(slot->height(), 0);
+    EXPECT_EQ(content->geometry().top(), 0);
+
+    QPointer<Banner> banner = paymentBanner(QStringLiteral("Payment complete."));
+    slot->setBanner(banner, true);
+    column->activate();
+    EXPECT_EQ(banner->geometry(), QRect(24, 16, 800 - 48, banner->heightForWidth(800 - 48)));
+    EXPECT_EQ(slot->height(), 16 + banner->height() + 12);
+    EXPECT_EQ(content->geometry().top(), slot->height());
+    EXPECT_EQ(banner->titleLabel()->textFormat(), Qt::PlainText);
+
+    // A long message wraps and pushes the page down rather than being cut.
+    const int oneLine = slot->height();
+    banner->setTitle(QString(QStringLiteral("A long payment message. ")).repeated(20));
+    slot->setBanner(nullptr, false);
+    QPointer<Banner> longBanner = paymentBanner(QString(QStringLiteral("A long payment message. ")).repeated(20));
+    slot->setBanner(longBanner, false);
+    column->activate();
+    EXPECT_GT(slot->height(), oneLine + 20);
+
+    slot->setBanner(nullptr, true);
+    column->activate();
+    EXPECT_EQ(slot->height(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(banner.isNull());
+    EXPECT_TRUE(longBanner.isNull());
+    UiAnimation::setFrozen(false);
+}
+
+TEST(BannerSlot, AnimatedEntranceEndsFullyShown)
+{
+    QWidget page;
+    auto *column = new QVBoxLayout(&page);
+    auto *slot = new BannerSlot;
+    column->addWidget(slot);
+    column->addStretch(1);
+    page.resize(800, 600);
+    page.show();
+    Banner *banner = paymentBanner(QStringLiteral("Done"));
+    slot->setBanner(banner, true);
+    EXPECT_LT(slot->height(), 16 + banner->heightForWidth(800 - 48 - 2 * column->contentsMargins().left()) + 12);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return slot->height() == 16 + banner->height() + 12 && banner->y() == 16; }, 3000));
+}
+
+QColor centrePixel(QWidget &w)
+{
+    QImage image(w.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    w.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter.end();
+    return image.pixelColor(w.width() / 2, w.height() / 2);
+}
+
+TEST(HoverRow, FillFollowsSelectionAndHover)
+{
+    UiAnimation::setFrozen(true);
+    HoverRow row;
+    row.addWidget(new QLabel(QStringLiteral("Row")));
+    row.resize(200, 34);
+    const QColor none = centrePixel(row);
+    EXPECT_EQ(none, QColor(Qt::white));
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QSignalSpy hovering(&row, &HoverRow::hoveringChanged);
+    QCoreApplication::sendEvent(&row, &enter);
+    EXPECT_TRUE(row.isHovering());
+    const QColor hovered = centrePixel(row);
+    EXPECT_NE(hovered, none);
+
+    row.setSelected(true);
+    const QColor selected = centrePixel(row);
+    EXPECT_NE(selected, hovered);
+    EXPECT_TRUE(row.isChecked());
+
+    // A selected row does not change on hover.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&row, &leave);
+    EXPECT_EQ(centrePixel(row), selected);
+    EXPECT_EQ(hovering.size(), 2);
+
+    // Clicking does not select by itself: the owner decides.
+    row.setSelected(false);
+    int clicks = 0;
+    QObject::connect(&row, &QAbstractButton::clicked, [&] { ++clicks; });
+    row.click();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(row.isSelected());
+    UiAnimation::setFrozen(false);
+}
+
+} // namespace
