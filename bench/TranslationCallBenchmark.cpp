@@ -6,6 +6,7 @@
 //   first frame arriving at the fake call backend over the loopback socket ("median_ms").
 #include "App/DebugLog.h"
 #include "Core/AudioFormatConverter.h"
+#include "Core/Pcm16.h"
 #include "Core/TranslationCallAudio.h"
 #include "Core/TranslationCallSession.h"
 #include "Core/UplinkFramer.h"
@@ -58,7 +59,7 @@ void BM_UplinkFramingPerSecondOfAudio(benchmark::State &state)
             buffer.sampleRate = format.sampleRate;
             converter->convert(buffer, AudioFormatConverter::outputCapacity(buffer.frameCount, format.sampleRate), converted);
             pcm.clear();
-            TranslationCallAudio::appendPcm16(converted, pcm);
+            appendPcm16(converted, pcm);
             frames += framer.push(pcm).size();
         }
     }

@@ -1,6 +1,7 @@
 #include "Core/TranslationCallAudio.h"
 
 #include "Core/AudioFormatConverter.h"
+#include "Core/Pcm16.h"
 #include "Core/TranslationCallSession.h"
 
 #include <QtEndian>
@@ -30,22 +31,6 @@ QString TranslationCallAudio::describeInputFormat(const AudioInputFormat &format
 QString TranslationCallAudio::describeWireFormat()
 {
     return QStringLiteral("%1 Hz, 1 ch, Int16").arg(AudioOutputStream::kSampleRate);
-}
-
-void TranslationCallAudio::appendPcm16(const std::vector<float> &samples, QByteArray &out)
-{
-    const qsizetype start = out.size();
-    out.resize(start + qsizetype(samples.size()) * 2);
-    char *bytes = out.data() + start;
-    for (size_t i = 0; i < samples.size(); ++i) {
-        const float x = samples[i];
-        long v = std::isnan(x) ? 0 : std::lround(double(x) * 32768.0);
-        if (v > 32767)
-            v = 32767;
-        else if (v < -32768)
-            v = -32768;
-        qToLittleEndian<qint16>(qint16(v), bytes + i * 2);
-    }
 }
 
 void TranslationCallAudio::start()
@@ -136,7 +121,7 @@ void TranslationCallAudio::handleTapBuffer(const AudioInputBuffer &buffer)
     if (!m_converter->convert(buffer, capacity, m_converted) || m_converted.empty())
         return;
     m_pcm.clear();
-    appendPcm16(m_converted, m_pcm);
+    ::appendPcm16(m_converted, m_pcm);
 
     QList<QByteArray> frames;
     {

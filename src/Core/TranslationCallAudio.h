@@ -67,9 +67,6 @@ public:
     static QString describeInputFormat(const AudioInputFormat &format);
     static QString describeWireFormat();
 
-    // Float samples in −1…1 to 16-bit little-endian PCM, rounded and clipped.
-    static void appendPcm16(const std::vector<float> &samples, QByteArray &out);
-
 private:
     void handleTapBuffer(const AudioInputBuffer &buffer); // capture thread
     void sendFrames(const QList<QByteArray> &frames);     // main thread

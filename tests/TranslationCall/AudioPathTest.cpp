@@ -1,6 +1,7 @@
 // The call's audio path: uplink framing, the jitter buffer, the playback queue, and the pipeline
 // between a fake microphone, the session and a recording speaker.
 #include "Core/JitterBuffer.h"
+#include "Core/Pcm16.h"
 #include "Core/TranslationCallAudio.h"
 #include "Core/TranslationCallSession.h"
 #include "Core/UplinkFramer.h"
@@ -13,11 +14,29 @@
 
 #include <QtEndian>
 
+#include <cmath>
+
 using testing_support::waitUntil;
 using translation_call::ForwardingAudioInput;
 using translation_call::pattern;
 
 namespace {
+
+TEST(Pcm16Test, RoundsAndClips)
+{
+    const std::vector<std::pair<float, qint16>> cases{
+        {0.5f, 16384}, {1.0f, 32767}, {-1.0f, -32768}, {2.0f, 32767}, {-3.0f, -32768},
+        {std::nanf(""), 0}, {0.4f / 32768.0f, 0}, {0.6f / 32768.0f, 1}, {-0.6f / 32768.0f, -1},
+    };
+    std::vector<float> samples;
+    for (const auto &c : cases)
+        samples.push_back(c.first);
+    QByteArray pcm("x");
+    appendPcm16(samples, pcm);
+    ASSERT_EQ(pcm.size(), 1 + qsizetype(cases.size()) * 2);
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(qFromLittleEndian<qint16>(pcm.constData() + 1 + 2 * i), cases[i].second) << i;
+}
 
 TEST(UplinkFramerTest, CutsExactFramesAndKeepsTheRest)
 {

@@ -174,6 +174,7 @@ QWidget *TranslationCallPage::buildDialer()
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget(scroll);
     content->setAttribute(Qt::WA_TranslucentBackground);
@@ -313,6 +314,7 @@ QWidget *TranslationCallPage::buildActive()
     m_captionScroll = new QScrollArea(view);
     m_captionScroll->setWidgetResizable(true);
     m_captionScroll->setFrameShape(QFrame::NoFrame);
+    m_captionScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_captionScroll->viewport()->setAutoFillBackground(false);
     m_captionColumn = new QWidget(m_captionScroll);
     m_captionColumn->setAttribute(Qt::WA_TranslucentBackground);

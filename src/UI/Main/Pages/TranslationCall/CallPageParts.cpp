@@ -4,6 +4,7 @@
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Main/Pages/TranslationCall/TranslationCallTexts.h"
 
+#include <QFontMetrics>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -183,6 +184,11 @@ void CaptionBubble::update(const TranslationCaption &caption)
     }
     m_translation->setText(line.text);
     m_translation->setVisible(line.kind != TranslationCallTexts::TranslationLine::Kind::none);
+    // As wide as the longer line needs, up to the bubble's limit; wrapped beyond it.
+    int natural = QFontMetrics(m_original->font()).horizontalAdvance(m_original->text());
+    if (!m_translation->isHidden())
+        natural = std::max(natural, QFontMetrics(m_translation->font()).horizontalAdvance(m_translation->text()));
+    setMinimumWidth(std::min(480, natural + 32 + 4));
     if (m_interim != caption.interim) {
         m_interim = caption.interim;
         if (m_interim) {

@@ -40,7 +40,10 @@ void MenuFaceButton::paintEvent(QPaintEvent *)
     const QRect inner = rect().adjusted(m_look.padding, 0, -m_look.padding, 0);
     const int chevron = m_look.chevronPixelSize;
     const QFontMetrics metrics(m_look.font);
-    const int textWidth = std::min(metrics.horizontalAdvance(text()), inner.width() - chevron - m_look.spacing);
+    // Measured advances of scripts drawn through fallback fonts run short: elide only against the
+    // room there is.
+    const int room = inner.width() - chevron - m_look.spacing;
+    const int textWidth = m_look.chevronAtEdge ? room : std::min(metrics.horizontalAdvance(text()) + 2, room);
     p.setFont(m_look.font);
     p.setPen(m_look.textColor);
     const QRect textRect(inner.left(), inner.top(), textWidth, inner.height());
