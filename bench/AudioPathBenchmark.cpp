@@ -1,6 +1,6 @@
 // The per-buffer audio path (48 kHz stereo float → resample → condition → 16-bit chunk) and the
 // parsing of one result message of the recognition service.
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 #include "Core/AudioEngine.h"
 #include "Core/SonioxMessageParser.h"
 

@@ -4,7 +4,7 @@
 // - start to "Recording started (audio buffering)": with a prewarmed engine and a cached key. The
 //   line is written inside start() before it returns; "to_recording_ms" is the time until the
 //   recording flag is raised just before the line, the iteration time until start() returned.
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 #include "Platform/AudioInput.h"
 #include "support/DictationRig.h"
 

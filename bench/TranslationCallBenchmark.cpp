@@ -4,7 +4,7 @@
 //   one core);
 // - capture to first frame: from a buffer entering the capture tap (a fake microphone) to its
 //   first frame arriving at the fake call backend over the loopback socket ("median_ms").
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 #include "Core/AudioFormatConverter.h"
 #include "Core/Pcm16.h"
 #include "Core/TranslationCallAudio.h"

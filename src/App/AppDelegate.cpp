@@ -1,7 +1,7 @@
 #include "App/AppDelegate.h"
 
-#include "App/AppNotifications.h"
-#include "App/DebugLog.h"
+#include "Utilities/AppNotifications.h"
+#include "Utilities/DebugLog.h"
 #include "Platform/NotificationCenter.h"
 
 #include <QApplication>

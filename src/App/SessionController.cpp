@@ -1,8 +1,8 @@
 #include "App/SessionController.h"
 
-#include "App/AppNotifications.h"
+#include "Utilities/AppNotifications.h"
 #include "App/AppState.h"
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 #include "Auth/AuthManager.h"
 #include "Auth/AuthSession.h"
 #include "Core/AudioEngine.h"
@@ -12,14 +12,13 @@
 #include "Core/TranscriptionSession.h"
 #include "Network/APIClient.h"
 #include "Network/APIError.h"
-#include "Network/LocalizedError.h"
+#include "Utilities/LocalizedError.h"
 #include "Network/OrderEndpoint.h"
 #include "Network/QuotaEndpoint.h"
 #include "Platform/AudioInput.h"
 #include "Platform/ClipPlayer.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/PermissionProbe.h"
-#include "Platform/QtAudioInput.h"
 #include "Platform/UrlOpener.h"
 #include "Platform/UserDefaults.h"
 #include "UI/FloatingPill/FloatingPillController.h"
@@ -137,8 +136,6 @@ void onMainLoop(QObject *context, std::function<void()> action)
 
 SessionController::Environment withDefaults(SessionController::Environment env)
 {
-    if (!env.audioEngine)
-        env.audioEngine = std::make_shared<AudioEngine>(std::make_unique<QtAudioInput>());
     if (!env.makeSession) {
         env.makeSession = [](AppState &state, std::shared_ptr<AudioEngine> engine, SonioxKeyCache *cache) {
             return std::make_unique<TranscriptionSession>(state, std::move(engine), cache);

@@ -4,7 +4,7 @@
 #include "Models/TranscriptionMode.h"
 #include "Network/SonioxKeyCache.h"
 #include "Platform/ModifierSource.h"
-#include "Utilities/HotkeyManager.h"
+#include "Core/HotkeyManager.h"
 #include "Utilities/TimerSource.h"
 
 #include <QObject>
@@ -44,8 +44,9 @@ class SessionController final : public QObject {
     Q_PROPERTY(bool isSetUp READ isSetUp NOTIFY isSetUpChanged)
 
 public:
-    // What the controller works with besides the shared objects handed to setup(). Empty members
-    // mean the desktop's own; tests put fakes here.
+    // What the controller works with besides the shared objects handed to setup(). The
+    // composition root fills in the desktop's microphone engine; other empty members mean the
+    // installed defaults. Tests put fakes here.
     struct Environment {
         using SessionFactory = std::function<std::unique_ptr<TranscriptionSession>(
             AppState &, std::shared_ptr<AudioEngine>, SonioxKeyCache *)>;

@@ -1,10 +1,10 @@
 #include "App/TalwenMacApp.h"
 
-#include "App/AppNotifications.h"
-#include "App/DebugLog.h"
+#include "Utilities/AppNotifications.h"
+#include "Utilities/DebugLog.h"
 #include "Auth/AppleSignInWeb.h"
 #include "Network/AuthError.h"
-#include "Network/LocalizedError.h"
+#include "Utilities/LocalizedError.h"
 #include "Platform/NotificationCenter.h"
 #include "UI/FloatingPill/FloatingPillController.h"
 #include "UI/Main/MainAppView.h"
@@ -39,7 +39,7 @@ bool rejectsSession(const std::exception_ptr &error)
 TalwenMacApp::TalwenMacApp(UserDefaults &defaults, SessionController::Environment environment, QObject *parent)
     : QObject(parent)
     , m_appState(defaults)
-    , m_sessionController(std::move(environment))
+    , m_sessionController(m_services.completed(std::move(environment)))
     , m_authManager(defaults)
 {
     m_appDelegate.appleCallbackHandler = [](const QUrl &url) { AppleSignInWeb::handleCallback(url); };

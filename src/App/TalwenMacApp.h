@@ -1,5 +1,6 @@
 #pragma once
 #include "App/AppDelegate.h"
+#include "App/AppServices.h"
 #include "App/AppState.h"
 #include "App/SessionController.h"
 #include "Auth/AuthManager.h"
@@ -65,7 +66,9 @@ private:
     void closeRecordingPanel();
     void showPill();
 
-    // Declaration order is creation order.
+    // Declaration order is creation order. The services come first: they install the desktop's
+    // implementations that everything after them uses.
+    AppServices m_services;
     AppDelegate m_appDelegate;
     AppState m_appState;
     SessionController m_sessionController;

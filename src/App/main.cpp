@@ -1,6 +1,6 @@
 #include "App/AppDelegate.h"
 #include "App/TalwenMacApp.h"
-#include "Platform/SingleInstance.h"
+#include "Platform/Linux/SingleInstance.h"
 #include "Platform/UserDefaults.h"
 
 #include <QApplication>

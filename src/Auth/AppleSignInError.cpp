@@ -18,3 +18,22 @@ QString AppleSignInError::errorDescription() const
     }
     return {};
 }
+
+QString AppleSignInError::logName() const
+{
+    switch (m_case) {
+    case Case::appleError:
+        return QStringLiteral("AppleSignInError.appleError");
+    case Case::invalidUrl:
+        return QStringLiteral("AppleSignInError.invalidUrl");
+    case Case::noIdentityToken:
+        return QStringLiteral("AppleSignInError.noIdentityToken");
+    case Case::userCanceled:
+        return QStringLiteral("AppleSignInError.userCanceled");
+    case Case::stateMismatch:
+        return QStringLiteral("AppleSignInError.stateMismatch");
+    case Case::timeout:
+        return QStringLiteral("AppleSignInError.timeout");
+    }
+    return QStringLiteral("AppleSignInError");
+}

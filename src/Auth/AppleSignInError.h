@@ -1,5 +1,5 @@
 #pragma once
-#include "Network/LocalizedError.h"
+#include "Utilities/LocalizedError.h"
 
 #include <QString>
 
@@ -16,6 +16,8 @@ public:
     const QString &value() const { return m_value; }
 
     QString errorDescription() const override;
+    // "AppleSignInError.<case>": the value Apple's callback carried stays out of the log.
+    QString logName() const override;
 
 private:
     AppleSignInError(Case c, QString value) : m_case(c), m_value(std::move(value)) {}

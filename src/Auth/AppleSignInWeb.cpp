@@ -1,6 +1,6 @@
 #include "Auth/AppleSignInWeb.h"
 
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 #include "Auth/AppleSignInError.h"
 #include "Network/APIClient.h"
 #include "Network/UrlBuilder.h"
@@ -10,15 +10,14 @@
 #include "Utilities/Graphemes.h"
 #include "Utilities/OneShot.h"
 
-#include <QApplication>
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 #include <QUuid>
-#include <QWidget>
 
 #include <atomic>
+#include <functional>
 #include <stop_token>
 
 namespace {
@@ -106,20 +105,12 @@ CallbackUrl parseCallback(const QString &raw)
     return out;
 }
 
-// Brings the application's ordinary windows to the front. Windows that never take the focus
-// (the floating pill, the recording panel) are left alone.
-void bringApplicationForward()
+// How the application's windows come to the front once the browser hands back; the composition
+// root installs it.
+std::function<void()> &bringForward()
 {
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible() || window->testAttribute(Qt::WA_ShowWithoutActivating)
-            || window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
-            continue;
-        const Qt::WindowType type = window->windowType();
-        if (type == Qt::Tool || type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen)
-            continue;
-        window->raise();
-        window->activateWindow();
-    }
+    static std::function<void()> bring;
+    return bring;
 }
 
 } // namespace
@@ -139,6 +130,8 @@ AppleSignInWeb &AppleSignInWeb::shared()
     static auto *instance = new AppleSignInWeb;
     return *instance;
 }
+
+void AppleSignInWeb::installBringForward(std::function<void()> bring) { bringForward() = std::move(bring); }
 
 void AppleSignInWeb::setTimeoutForTesting(std::chrono::milliseconds timeout) { flowTimeoutMs = timeout.count(); }
 
@@ -237,7 +230,8 @@ void AppleSignInWeb::handleCallbackInternal(const QString &rawUrl)
         return fail(AppleSignInError::plain(AppleSignInError::Case::stateMismatch));
 
     Result result{*idToken, parseDisplayName(callback.value(QStringLiteral("user")))};
-    bringApplicationForward();
+    if (bringForward())
+        bringForward()();
     flow->completion.complete(std::move(result));
 }
 

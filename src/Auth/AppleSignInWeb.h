@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <functional>
 #include <optional>
 
 // Sign in with Apple through the default browser. A flow opens Apple's authorization page; the
@@ -39,6 +40,9 @@ public:
     static std::optional<QString> claim(const QString &idToken, const QString &name);
     static std::optional<QString> audClaim(const QString &idToken) { return claim(idToken, QStringLiteral("aud")); }
     static std::optional<QString> parseDisplayName(const std::optional<QString> &json);
+
+    // What brings the application's windows to the front when a callback arrives.
+    static void installBringForward(std::function<void()> bring);
 
     // Test seam: how long a flow waits for its callback (120 s).
     static void setTimeoutForTesting(std::chrono::milliseconds timeout);

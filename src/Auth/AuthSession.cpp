@@ -1,12 +1,12 @@
 #include "Auth/AuthSession.h"
 
-#include "App/AppNotifications.h"
-#include "App/DebugLog.h"
-#include "Auth/AuthDateParser.h"
+#include "Utilities/AppNotifications.h"
+#include "Utilities/DebugLog.h"
+#include "Network/AuthDateParser.h"
 #include "Auth/TokenStorage.h"
 #include "Network/AuthEndpoint.h"
 #include "Network/AuthError.h"
-#include "Network/LocalizedError.h"
+#include "Utilities/LocalizedError.h"
 #include "Network/URLError.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
@@ -53,7 +53,7 @@ QCoro::Task<void> logoutDetached(AuthTokens tokens)
 } // namespace
 
 AuthSession::AuthSession(QObject *parent)
-    : QObject(parent)
+    : AccessTokenSource(parent)
 {
     m_tokens = TokenStorage::load();
 
@@ -131,13 +131,13 @@ void AuthSession::setUserQuota(const std::optional<UserQuota> &value)
     Q_EMIT userQuotaChanged();
 }
 
-void AuthSession::handleLoginResponse(const AuthLoginResponse &response)
+bool AuthSession::handleLoginResponse(const AuthLoginResponse &response)
 {
     const std::optional<AuthTokens> tokens = response.toTokens();
     if (!tokens) {
         vlog(QStringLiteral("AuthSession: login response had unparseable expiry — ") + response.accessExpiresAt
              + QStringLiteral(" / ") + response.refreshExpiresAt);
-        return;
+        return false;
     }
     // A refresh still under way belongs to the session being replaced.
     startNewGeneration();
@@ -153,6 +153,7 @@ void AuthSession::handleLoginResponse(const AuthLoginResponse &response)
         if (std::optional<UserQuota> quota = response.toUserQuota())
             setUserQuota(quota);
     }
+    return true;
 }
 
 QCoro::Task<QString> AuthSession::validAccessToken()

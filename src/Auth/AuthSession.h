@@ -1,7 +1,8 @@
 #pragma once
-#include "Auth/AuthTokens.h"
+#include "Network/AuthTokens.h"
 #include "Models/UserPlan.h"
 #include "Models/UserQuota.h"
+#include "Network/AccessTokenSource.h"
 #include "Network/AuthLoginResponse.h"
 #include "Network/LinkedIdentity.h"
 
@@ -22,7 +23,7 @@ class UserDefaults;
 // never shown or logged) and the account's profile, plan, identities and quota as the backend
 // last reported them. One instance per process, used on the main thread. Assigning a field its
 // current value notifies nobody, except userQuota, which notifies on every assignment.
-class AuthSession : public QObject {
+class AuthSession : public AccessTokenSource {
     Q_OBJECT
     Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY isSignedInChanged)
 
@@ -53,13 +54,14 @@ public:
     // Reloads profile, plan, identities and quota. Throws what validAccessToken() or the profile
     // request throws; nothing changes on failure.
     QCoro::Task<void> refreshMe();
-    // Adopts a sign-in answer; an answer whose expiry texts do not parse changes nothing.
-    void handleLoginResponse(const AuthLoginResponse &response);
+    // Adopts a sign-in answer and returns true; an answer whose expiry texts do not parse changes
+    // nothing and returns false, so that a sign-in does not go on as if it had succeeded.
+    bool handleLoginResponse(const AuthLoginResponse &response);
     // The access token to send, refreshed first when it expires within 60 s. Throws
     // AuthError::missingToken when signed out, or the refresh's failure.
-    QCoro::Task<QString> validAccessToken();
+    QCoro::Task<QString> validAccessToken() override;
     // Refreshes whatever the access token's expiry.
-    QCoro::Task<AuthTokens> forceRefresh();
+    QCoro::Task<AuthTokens> forceRefresh() override;
     // Tells the backend (failures only logged), then clears the local state. Never throws.
     QCoro::Task<void> signOut();
     void clearLocally(const QString &reason);

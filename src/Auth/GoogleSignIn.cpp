@@ -1,10 +1,10 @@
 #include "Auth/GoogleSignIn.h"
 
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 #include "Auth/GoogleSignInError.h"
-#include "Network/DecodingError.h"
+#include "Models/DecodingError.h"
 #include "Network/HttpTransport.h"
-#include "Network/JsonReader.h"
+#include "Models/JsonReader.h"
 #include "Network/URLError.h"
 #include "Network/UrlBuilder.h"
 #include "Platform/UrlOpener.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "Network/LocalizedError.h"
+#include "Utilities/LocalizedError.h"
 
 // How a Google sign-in can fail besides transport and decoding errors.
 class GoogleSignInError : public LocalizedError {
@@ -18,6 +18,12 @@ public:
             return QStringLiteral("Failed to exchange authorization code for tokens.");
         }
         return {};
+    }
+
+    QString logName() const override
+    {
+        return m_case == Case::noAuthorizationCode ? QStringLiteral("GoogleSignInError.noAuthorizationCode")
+                                                   : QStringLiteral("GoogleSignInError.tokenExchangeFailed");
     }
 
 private:

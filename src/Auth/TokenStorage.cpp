@@ -1,6 +1,6 @@
 #include "Auth/TokenStorage.h"
 
-#include "Auth/AuthDateParser.h"
+#include "Network/AuthDateParser.h"
 #include "Auth/KeychainHelper.h"
 
 #include <QStringDecoder>

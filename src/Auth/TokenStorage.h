@@ -1,5 +1,5 @@
 #pragma once
-#include "Auth/AuthTokens.h"
+#include "Network/AuthTokens.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "Core/AudioEngine.h"
 
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 
 #include <QtEndian>
 

@@ -1,6 +1,6 @@
 #include "Core/MeetingStore.h"
 
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 #include "Models/MeetingDocument.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "Core/OutboundCallSocket.h"
 
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 #include "Core/CallSocketSupport.h"
 #include "Core/OutboundTaskStore.h"
 #include "Network/CallSocketAddress.h"

@@ -1,6 +1,6 @@
 #include "Core/OutboundTaskStore.h"
 
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 #include "Core/OutboundCallSocket.h"
 #include "Network/ErrorDescription.h"
 #include "Network/OutboundEndpoint.h"

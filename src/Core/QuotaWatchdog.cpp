@@ -1,6 +1,6 @@
 #include "Core/QuotaWatchdog.h"
 
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 #include "Utilities/TimerSleep.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "Core/SonioxMeetingSocket.h"
 
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 #include "Core/RecognitionConnection.h"
 #include "Models/SonioxResponse.h"
 #include "Utilities/BuildSettings.h"

@@ -1,6 +1,6 @@
 #include "Core/SonioxMessageParser.h"
 
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 #include "Models/SonioxResponse.h"
 #include "Utilities/Graphemes.h"
 

@@ -1,6 +1,6 @@
 #include "Core/SonioxWebSocket.h"
 
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 #include "Core/RecognitionConnection.h"
 #include "Utilities/BuildSettings.h"
 #include "Utilities/CancellableSleep.h"

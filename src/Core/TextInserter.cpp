@@ -1,14 +1,12 @@
 #include "Core/TextInserter.h"
 
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 #include "Platform/ApplicationWorkspace.h"
 #include "Platform/PasteKeyPoster.h"
-#include "Platform/QtClipboard.h"
-#include "Platform/X11ApplicationWorkspace.h"
-#include "Platform/XTestPasteKeyPoster.h"
 #include "Utilities/L10n.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTextBoundaryFinder>
 
 #include <utility>
@@ -25,6 +23,12 @@ qsizetype userPerceivedLength(const QString &text)
     return count;
 }
 
+TextInserter::Maker &sharedMaker()
+{
+    static TextInserter::Maker make;
+    return make;
+}
+
 } // namespace
 
 TextInserter &TextInserter::shared()
@@ -32,11 +36,16 @@ TextInserter &TextInserter::shared()
     // Lives as long as the application object and is never replaced.
     static QPointer<TextInserter> instance;
     if (!instance) {
-        instance = new TextInserter(std::make_shared<QtClipboard>(), std::make_shared<XTestPasteKeyPoster>(),
-                                    std::make_shared<X11ApplicationWorkspace>(), TimerSource::qt(),
-                                    QCoreApplication::instance());
+        if (!sharedMaker())
+            qFatal("TextInserter::shared() before the composition root installed the desktop's inserter");
+        instance = sharedMaker()(QCoreApplication::instance());
     }
     return *instance;
+}
+
+void TextInserter::installShared(Maker make)
+{
+    sharedMaker() = std::move(make);
 }
 
 TextInserter::TextInserter(std::shared_ptr<Clipboard> clipboard, std::shared_ptr<PasteKeyPoster> keys,
@@ -74,8 +83,14 @@ void TextInserter::saveTargetApp()
 void TextInserter::queue(const QString &text)
 {
     // The snapshot is taken once per batch, so it holds the clipboard as it was before the batch.
-    if (m_pendingText.isEmpty())
-        m_savedClipboard = m_clipboard->snapshot();
+    // While an earlier paste still waits to put the user's contents back, the clipboard holds our
+    // own pasted words: the new batch carries the earlier snapshot on instead, so that the last
+    // restore of a run brings back what the user had.
+    if (m_pendingText.isEmpty()) {
+        m_inheritedChangeCount.reset();
+        std::optional<ClipboardSnapshot> earlier = takeOverEarlierSnapshot();
+        m_savedClipboard = earlier ? std::move(earlier) : std::optional<ClipboardSnapshot>(m_clipboard->snapshot());
+    }
     m_pendingText += text;
     m_flushTask = m_timers->after(debounceDelay, [this] {
         auto finished = std::move(m_flushTask); // released when this step returns
@@ -98,8 +113,14 @@ void TextInserter::flush()
         return;
     }
     const QString text = std::exchange(m_pendingText, QString());
-    if (text.isEmpty())
+    if (text.isEmpty()) {
+        // Nothing to paste; a snapshot taken over from an earlier paste still goes back as that
+        // paste's own restore would have put it.
+        if (const std::optional<quint64> count = std::exchange(m_inheritedChangeCount, std::nullopt))
+            scheduleRestore(std::exchange(m_savedClipboard, std::nullopt), *count);
         return;
+    }
+    m_inheritedChangeCount.reset();
 
     if (const auto front = m_workspace->frontmostApplication()) {
         const QString name = front->name.isEmpty() ? QStringLiteral("unknown") : front->name;
@@ -108,12 +129,13 @@ void TextInserter::flush()
              + QLatin1Char(')'));
     }
     m_clipboard->setString(text);
-    // Taken now, not after the keys: a batch queued meanwhile takes a snapshot of its own.
-    std::optional<ClipboardSnapshot> snapshot = std::exchange(m_savedClipboard, std::nullopt);
+    // Taken now, not after the keys: a batch queued meanwhile takes it over.
+    m_inFlightSnapshot = std::exchange(m_savedClipboard, std::nullopt);
+    m_inFlightChangeCount = m_clipboard->changeCount();
     m_pasteInFlight = true;
-    m_keyStep = m_timers->after(keyDelay, [this, snapshot = std::move(snapshot)] {
+    m_keyStep = m_timers->after(keyDelay, [this] {
         auto finished = std::move(m_keyStep);
-        postPaste(snapshot);
+        postPaste(std::exchange(m_inFlightSnapshot, std::nullopt));
     });
 }
 
@@ -122,13 +144,9 @@ void TextInserter::postPaste(std::optional<ClipboardSnapshot> snapshot)
     m_pasteInFlight = false;
     if (m_keys->postPaste()) {
         vlog(QStringLiteral("TextInserter: Cmd+V posted"));
-        const quint64 changeCount = m_clipboard->changeCount();
-        const quint64 id = ++m_lastRestoreId;
-        m_restores[id] = m_timers->after(restoreDelay, [this, id, snapshot = std::move(snapshot), changeCount] {
-            const std::optional<ClipboardSnapshot> items = snapshot;
-            m_restores.erase(id);
-            restoreUnlessChanged(items, changeCount);
-        });
+        // Without a snapshot (a later batch took it over) there is nothing to put back.
+        if (snapshot)
+            scheduleRestore(std::move(snapshot), m_clipboard->changeCount());
     } else {
         // Restoring would take the only copy of the dictation away: it stays on the clipboard and
         // the user is told to paste it.
@@ -137,6 +155,44 @@ void TextInserter::postPaste(std::optional<ClipboardSnapshot> snapshot)
     }
     if (std::exchange(m_flushWhenPosted, false))
         flush();
+}
+
+void TextInserter::scheduleRestore(std::optional<ClipboardSnapshot> snapshot, quint64 changeCountAfterPaste)
+{
+    const quint64 id = ++m_lastRestoreId;
+    PendingRestore &pending = m_restores[id];
+    pending.snapshot = std::move(snapshot);
+    pending.changeCountAfterPaste = changeCountAfterPaste;
+    pending.timer = m_timers->after(restoreDelay, [this, id] {
+        auto node = m_restores.extract(id); // the timer handle goes when this step returns
+        if (!node.empty())
+            restoreUnlessChanged(node.mapped().snapshot, node.mapped().changeCountAfterPaste);
+    });
+}
+
+// The snapshot an earlier paste is still holding for its restore, when the clipboard still holds
+// that paste's text; the earlier restore is cancelled either way (a moved count means the user
+// wrote to the clipboard, and theirs is what the new batch must keep).
+std::optional<ClipboardSnapshot> TextInserter::takeOverEarlierSnapshot()
+{
+    const quint64 now = m_clipboard->changeCount();
+    std::optional<ClipboardSnapshot> taken;
+    if (m_pasteInFlight && m_inFlightSnapshot) {
+        if (m_inFlightChangeCount == now) {
+            taken = std::exchange(m_inFlightSnapshot, std::nullopt);
+            m_inheritedChangeCount = now;
+        }
+    }
+    // At most one restore waits once batches hand over; the latest is the one that counts.
+    for (auto it = m_restores.rbegin(); it != m_restores.rend() && !taken; ++it) {
+        if (it->second.snapshot && it->second.changeCountAfterPaste == now) {
+            taken = it->second.snapshot;
+            m_inheritedChangeCount = now;
+        }
+    }
+    if (taken || !m_restores.empty())
+        m_restores.clear();
+    return taken;
 }
 
 void TextInserter::restoreUnlessChanged(const std::optional<ClipboardSnapshot> &snapshot,

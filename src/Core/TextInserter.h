@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <map>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,8 +29,11 @@ public:
     static constexpr std::chrono::milliseconds restoreDelay{300};
 
     // The one inserter of the process, on the desktop's clipboard, keyboard and window manager;
-    // created on first use (after the application object), which starts the activation tracking.
+    // created on first use (after the application object) by what the composition root
+    // installed, which starts the activation tracking.
     static TextInserter &shared();
+    using Maker = std::function<TextInserter *(QObject *parent)>;
+    static void installShared(Maker make);
 
     // An inserter on the given pieces (tests use this; the shared instance uses the desktop's).
     TextInserter(std::shared_ptr<Clipboard> clipboard, std::shared_ptr<PasteKeyPoster> keys,
@@ -59,6 +63,8 @@ private:
     void flush();
     void postPaste(std::optional<ClipboardSnapshot> snapshot);
     void restoreUnlessChanged(const std::optional<ClipboardSnapshot> &snapshot, quint64 changeCountAfterPaste);
+    void scheduleRestore(std::optional<ClipboardSnapshot> snapshot, quint64 changeCountAfterPaste);
+    std::optional<ClipboardSnapshot> takeOverEarlierSnapshot();
 
     std::shared_ptr<Clipboard> m_clipboard;
     std::shared_ptr<PasteKeyPoster> m_keys;
@@ -71,12 +77,23 @@ private:
     std::optional<qint32> m_targetAppPID;
     std::optional<qint32> m_lastExternalAppPID;
 
+    // The change count after the paste whose snapshot this batch took over, when it did.
+    std::optional<quint64> m_inheritedChangeCount;
+
     // Between writing the clipboard and sending the keys: a second paste must wait, or the first
     // Control+V would paste the second text.
     bool m_pasteInFlight = false;
+    std::optional<ClipboardSnapshot> m_inFlightSnapshot;
+    quint64 m_inFlightChangeCount = 0;
     bool m_flushWhenPosted = false;
     TimerSource::HandlePtr m_keyStep;
-    // Each paste's restore runs on its own, independent of later batches.
-    std::map<quint64, TimerSource::HandlePtr> m_restores;
+    // The restores still waiting, each with what it will put back and the change count it checks.
+    // A batch that starts meanwhile takes the snapshot over and cancels the restore.
+    struct PendingRestore {
+        TimerSource::HandlePtr timer;
+        std::optional<ClipboardSnapshot> snapshot;
+        quint64 changeCountAfterPaste = 0;
+    };
+    std::map<quint64, PendingRestore> m_restores;
     quint64 m_lastRestoreId = 0;
 };

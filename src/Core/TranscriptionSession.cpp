@@ -1,13 +1,13 @@
 #include "Core/TranscriptionSession.h"
 
 #include "App/AppState.h"
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 #include "Core/AudioEngine.h"
 #include "Core/TextInserter.h"
 #include "Models/Language.h"
 #include "Models/QuotaBucket.h"
 #include "Network/APIError.h"
-#include "Network/LocalizedError.h"
+#include "Utilities/LocalizedError.h"
 #include "Network/PolishPlusEndpoint.h"
 #include "Network/SessionEndpoint.h"
 #include "Network/SonioxKeyCache.h"
@@ -15,6 +15,7 @@
 #include "Network/UsageEndpoint.h"
 #include "Platform/AudioInput.h"
 #include "Platform/ClipPlayer.h"
+#include "Utilities/L10n.h"
 #include "Utilities/SoundPlayer.h"
 #include "Utilities/TimerSleep.h"
 
@@ -363,7 +364,23 @@ QCoro::Task<> TranscriptionSession::runTranscription(QPointer<TranscriptionSessi
         }
     }
     vlog(QStringLiteral("Transcription ended, len: ") + QString::number(characterCount(finalText)));
+    // Results end before the stop only when the connection failed or dropped.
+    if (session && session->m_recording && !session->m_stopping)
+        session->reportLostRecognition(!finalText.isEmpty());
     finished->set();
+}
+
+// The recording goes on to its stop (what was transcribed is still inserted), but the user must
+// know that nothing more is being heard, or they talk into the void until they stop.
+void TranscriptionSession::reportLostRecognition(bool transcribed)
+{
+    if (!m_appState)
+        return;
+    vlog(transcribed ? QStringLiteral("ERROR: recognition connection lost while recording; the transcript so far is kept")
+                     : QStringLiteral("ERROR: recognition connection failed; nothing was transcribed"));
+    const QString message = L(transcribed ? "dictation.error.connectionLost" : "dictation.error.unreachable");
+    m_lostRecognitionMessage = message;
+    m_appState->setErrorMessage(message);
 }
 
 QCoro::Task<> TranscriptionSession::stop()
@@ -440,6 +457,11 @@ QCoro::Task<> TranscriptionSession::stopRecording(std::shared_ptr<Completion> do
         reportUsage(state->userKey(), duration, mode, onQuotaExhausted, state, m_timers); // runs on by itself
         applyLocalUsage(mode, duration);
     }
+
+    // The notice belongs to this recording: the next one must not open with it.
+    if (const std::optional<QString> notice = std::exchange(m_lostRecognitionMessage, std::nullopt);
+        notice && state->errorMessage() == notice)
+        state->setErrorMessage(std::nullopt);
 
     state->setIsPolishing(false);
     state->setIsRecording(false);

@@ -83,6 +83,7 @@ private:
     QCoro::Task<QString> obtainKey(TranscriptionMode mode);
     void stopQuotaWatchdog();
     void handleWatchdogTrip();
+    void reportLostRecognition(bool transcribed);
     void applyTick();
     void playCue(bool start);
     QCoro::Task<> stopRecording(std::shared_ptr<Completion> done);
@@ -122,6 +123,8 @@ private:
     // Bumped by every start, so that a start resuming after its key await can tell whether the
     // recording it began is still the current one.
     quint64 m_generation = 0;
+    // The notice shown when the recognition connection failed during this recording.
+    std::optional<QString> m_lostRecognitionMessage;
     // Set while a stop runs; a second stop waits on it.
     std::shared_ptr<Completion> m_stopping;
 };

@@ -1,6 +1,6 @@
 #include "Core/TranslationCallSession.h"
 
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 #include "Core/CallSocketSupport.h"
 #include "Core/CaptionMerger.h"
 #include "Network/CallSocketAddress.h"

@@ -1,6 +1,6 @@
 #include "Models/JsonObjectReader.h"
 
-#include "Network/JsonReader.h"
+#include "Models/JsonReader.h"
 
 #include <cmath>
 #include <limits>

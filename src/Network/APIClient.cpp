@@ -1,7 +1,7 @@
 #include "Network/APIClient.h"
 
-#include "App/DebugLog.h"
-#include "Auth/AuthSession.h"
+#include "Utilities/DebugLog.h"
+#include "Network/AccessTokenSource.h"
 #include "Network/AuthError.h"
 #include "Network/AuthErrorBody.h"
 #include "Network/APIError.h"
@@ -65,9 +65,9 @@ HttpTransport::Request bearerRequest(const QByteArray &method, const QUrl &url, 
 }
 
 // One bearer call: token, send, and at most one forced refresh with a resend.
-QCoro::Task<QJsonValue> runAuthed(AuthSession *rawSession, RequestBuilder buildRequest)
+QCoro::Task<QJsonValue> runAuthed(AccessTokenSource *rawSession, RequestBuilder buildRequest)
 {
-    QPointer<AuthSession> session(rawSession);
+    QPointer<AccessTokenSource> session(rawSession);
     if (!session)
         throw AuthError::plain(AuthError::Case::missingToken);
     QString token = co_await session->validAccessToken();
@@ -105,7 +105,7 @@ bool needsAuthRetry(int status, const QByteArray &body)
     return false;
 }
 
-QCoro::Task<QJsonValue> authedGetJson(QString path, QueryItems queryItems, AuthSession *session)
+QCoro::Task<QJsonValue> authedGetJson(QString path, QueryItems queryItems, AccessTokenSource *session)
 {
     const auto url = UrlBuilder::join(baseURL(), path, UrlBuilder::query(queryItems));
     if (!url)
@@ -114,7 +114,7 @@ QCoro::Task<QJsonValue> authedGetJson(QString path, QueryItems queryItems, AuthS
     co_return co_await runAuthed(session, std::move(build));
 }
 
-QCoro::Task<QJsonValue> authedPostJson(QString path, QJsonObject body, AuthSession *session)
+QCoro::Task<QJsonValue> authedPostJson(QString path, QJsonObject body, AccessTokenSource *session)
 {
     const auto url = UrlBuilder::join(baseURL(), path);
     if (!url)

@@ -1,5 +1,5 @@
 #pragma once
-#include "Network/JsonReader.h"
+#include "Models/JsonReader.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -15,7 +15,7 @@
 #include <optional>
 #include <type_traits>
 
-class AuthSession;
+class AccessTokenSource;
 
 // The product backend's client: the anonymous JSON POSTs of voice typing ("/session",
 // "/polish-plus", "/translate", "/usage"), the bearer requests of the signed-in account, and the
@@ -64,21 +64,21 @@ Response decodeAnswer(const QJsonValue &answer)
 using QueryItems = QList<QPair<QString, QString>>;
 inline constexpr std::chrono::milliseconds authedTimeout{30000};
 
-QCoro::Task<QJsonValue> authedGetJson(QString path, QueryItems queryItems, AuthSession *session);
-QCoro::Task<QJsonValue> authedPostJson(QString path, QJsonObject body, AuthSession *session);
+QCoro::Task<QJsonValue> authedGetJson(QString path, QueryItems queryItems, AccessTokenSource *session);
+QCoro::Task<QJsonValue> authedPostJson(QString path, QJsonObject body, AccessTokenSource *session);
 
 // Whether an answer asks for one forced refresh and a resend.
 bool needsAuthRetry(int status, const QByteArray &body);
 
 template <typename Response>
-QCoro::Task<Response> authedGet(QString path, QueryItems queryItems, AuthSession *session)
+QCoro::Task<Response> authedGet(QString path, QueryItems queryItems, AccessTokenSource *session)
 {
     const QJsonValue answer = co_await authedGetJson(std::move(path), std::move(queryItems), session);
     co_return detail::decodeAnswer<Response>(answer);
 }
 
 template <typename Response>
-QCoro::Task<Response> authedPost(QString path, QJsonObject body, AuthSession *session)
+QCoro::Task<Response> authedPost(QString path, QJsonObject body, AccessTokenSource *session)
 {
     const QJsonValue answer = co_await authedPostJson(std::move(path), std::move(body), session);
     co_return detail::decodeAnswer<Response>(answer);

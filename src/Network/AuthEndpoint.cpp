@@ -4,7 +4,7 @@
 #include "Network/AuthError.h"
 #include "Network/AuthErrorBody.h"
 #include "Network/HttpTransport.h"
-#include "Network/JsonReader.h"
+#include "Models/JsonReader.h"
 #include "Network/URLError.h"
 #include "Network/UrlBuilder.h"
 

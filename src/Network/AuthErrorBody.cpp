@@ -1,6 +1,6 @@
 #include "Network/AuthErrorBody.h"
 
-#include "Network/JsonReader.h"
+#include "Models/JsonReader.h"
 
 AuthErrorBody AuthErrorBody::decode(const QByteArray &body)
 {

@@ -1,8 +1,8 @@
 #include "Network/AuthLoginResponse.h"
 
-#include "Auth/AuthDateParser.h"
+#include "Network/AuthDateParser.h"
 
-#include "Network/JsonReader.h"
+#include "Models/JsonReader.h"
 
 AuthLoginResponse AuthLoginResponse::fromJson(const QJsonValue &json)
 {

@@ -1,6 +1,6 @@
 #include "Network/AuthModeSeconds.h"
 
-#include "Network/JsonReader.h"
+#include "Models/JsonReader.h"
 
 AuthModeSeconds AuthModeSeconds::fromJson(const QJsonValue &json, const QString &context)
 {

@@ -1,6 +1,6 @@
 #include "Network/BindResponse.h"
 
-#include "Network/JsonReader.h"
+#include "Models/JsonReader.h"
 
 BindResponse BindResponse::fromJson(const QJsonValue &json)
 {

@@ -1,6 +1,6 @@
 #include "Network/LinkedIdentity.h"
 
-#include "Network/JsonReader.h"
+#include "Models/JsonReader.h"
 
 #include <QJsonArray>
 

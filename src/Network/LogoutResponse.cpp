@@ -1,6 +1,6 @@
 #include "Network/LogoutResponse.h"
 
-#include "Network/JsonReader.h"
+#include "Models/JsonReader.h"
 
 LogoutResponse LogoutResponse::fromJson(const QJsonValue &json)
 {

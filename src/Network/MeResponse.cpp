@@ -1,6 +1,6 @@
 #include "Network/MeResponse.h"
 
-#include "Network/JsonReader.h"
+#include "Models/JsonReader.h"
 #include "Network/QuotaUnits.h"
 
 MeResponse MeResponse::fromJson(const QJsonValue &json)

@@ -6,7 +6,7 @@
 #include "Models/MeetingSegment.h"
 #include "Models/Participant.h"
 #include "Network/APIClient.h"
-#include "Network/DecodingError.h"
+#include "Models/DecodingError.h"
 #include "Network/URLError.h"
 #include "Network/UrlBuilder.h"
 #include "Utilities/Graphemes.h"
@@ -176,7 +176,7 @@ QString detailPath(const QString &serverId)
     return meetingsPath + QLatin1Char('/') + UrlBuilder::segment(serverId);
 }
 
-QCoro::Task<QList<ListItem>> list(AuthSession *session, int page, int limit)
+QCoro::Task<QList<ListItem>> list(AccessTokenSource *session, int page, int limit)
 {
     APIClient::QueryItems query;
     query.append({QStringLiteral("page"), QString::number(page)});
@@ -186,13 +186,13 @@ QCoro::Task<QList<ListItem>> list(AuthSession *session, int page, int limit)
     co_return items;
 }
 
-QCoro::Task<UploadResponse> upload(AuthSession *session, UploadBody body)
+QCoro::Task<UploadResponse> upload(AccessTokenSource *session, UploadBody body)
 {
     QJsonObject json = body.toJson();
     co_return co_await APIClient::authedPost<UploadResponse>(meetingsPath, std::move(json), session);
 }
 
-QCoro::Task<DetailResponse> detail(AuthSession *session, QString serverId)
+QCoro::Task<DetailResponse> detail(AccessTokenSource *session, QString serverId)
 {
     QString path = detailPath(serverId);
     co_return co_await APIClient::authedGet<DetailResponse>(std::move(path), APIClient::QueryItems(), session);

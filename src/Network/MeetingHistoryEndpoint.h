@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <optional>
 
-class AuthSession;
+class AccessTokenSource;
 class MeetingDocument;
 
 // The meeting area of the product backend: the cloud list, the upload body, documents built
@@ -103,14 +103,14 @@ inline const QString meetingsPath = QStringLiteral("api/meetings");
 // DecodingError for an answer of the wrong shape.
 
 // GET "api/meetings?page=…&limit=…"; the answer's items.
-QCoro::Task<QList<ListItem>> list(AuthSession *session, int page, int limit);
+QCoro::Task<QList<ListItem>> list(AccessTokenSource *session, int page, int limit);
 // POST "api/meetings" with the body.
-QCoro::Task<UploadResponse> upload(AuthSession *session, UploadBody body);
+QCoro::Task<UploadResponse> upload(AccessTokenSource *session, UploadBody body);
 // "api/meetings/<serverId>" with the id as one encoded segment; throws URLError (badURL) for
 // "", "." and "..", which would not stay one segment.
 QString detailPath(const QString &serverId);
 // GET "api/meetings/<serverId>"; an unsafe id fails before anything is sent.
-QCoro::Task<DetailResponse> detail(AuthSession *session, QString serverId);
+QCoro::Task<DetailResponse> detail(AccessTokenSource *session, QString serverId);
 
 UploadBody makeUploadBody(const MeetingSnapshot &snapshot);
 

@@ -2,7 +2,7 @@
 
 #include "Network/APIClient.h"
 #include "Network/HttpTransport.h"
-#include "Network/JsonReader.h"
+#include "Models/JsonReader.h"
 #include "Network/URLError.h"
 #include "Network/UrlBuilder.h"
 

@@ -1,8 +1,8 @@
 #include "Network/OutboundEndpoint.h"
 
-#include "Network/DecodingError.h"
+#include "Models/DecodingError.h"
 #include "Network/HttpTransport.h"
-#include "Network/JsonReader.h"
+#include "Models/JsonReader.h"
 #include "Network/OutboundEndpointError.h"
 #include "Network/PhoneEndpoint.h"
 #include "Network/URLError.h"

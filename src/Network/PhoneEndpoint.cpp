@@ -1,7 +1,7 @@
 #include "Network/PhoneEndpoint.h"
 
 #include "Network/HttpTransport.h"
-#include "Network/JsonReader.h"
+#include "Models/JsonReader.h"
 #include "Network/URLError.h"
 #include "Network/UrlBuilder.h"
 #include "Utilities/BuildSettings.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "Network/LocalizedError.h"
+#include "Utilities/LocalizedError.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

@@ -3,7 +3,7 @@
 #include "Network/APIClient.h"
 #include "Network/APIError.h"
 #include "Network/HttpTransport.h"
-#include "Network/JsonReader.h"
+#include "Models/JsonReader.h"
 #include "Network/UrlBuilder.h"
 
 namespace QuotaEndpoint {

@@ -1,6 +1,6 @@
 #include "Network/RefreshResponse.h"
 
-#include "Network/JsonReader.h"
+#include "Models/JsonReader.h"
 
 RefreshResponse RefreshResponse::fromJson(const QJsonValue &json)
 {

@@ -1,6 +1,6 @@
 #include "Network/SessionErrorResponse.h"
 
-#include "Network/JsonReader.h"
+#include "Models/JsonReader.h"
 
 SessionErrorResponse SessionErrorResponse::fromJson(const QJsonValue &json)
 {

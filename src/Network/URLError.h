@@ -1,5 +1,5 @@
 #pragma once
-#include "Network/LocalizedError.h"
+#include "Utilities/LocalizedError.h"
 
 // A request that got no usable HTTP answer: the transport failed, or the answer could not be used
 // at all. The texts are short ones of our own; Qt's error strings hold the whole address and

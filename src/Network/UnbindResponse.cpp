@@ -1,6 +1,6 @@
 #include "Network/UnbindResponse.h"
 
-#include "Network/JsonReader.h"
+#include "Models/JsonReader.h"
 
 UnbindResponse UnbindResponse::fromJson(const QJsonValue &json)
 {

@@ -1,6 +1,6 @@
 #include "Network/WireBonusMinutes.h"
 
-#include "Network/JsonReader.h"
+#include "Models/JsonReader.h"
 
 WireBonusMinutes WireBonusMinutes::fromJson(const QJsonValue &json, const QString &context)
 {

@@ -1,6 +1,6 @@
 #include "Network/WireQuotaBalance.h"
 
-#include "Network/JsonReader.h"
+#include "Models/JsonReader.h"
 #include "Network/QuotaUnits.h"
 
 namespace {

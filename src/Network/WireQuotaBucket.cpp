@@ -1,6 +1,6 @@
 #include "Network/WireQuotaBucket.h"
 
-#include "Network/JsonReader.h"
+#include "Models/JsonReader.h"
 
 WireQuotaBucket WireQuotaBucket::fromJson(const QJsonValue &json, const QString &context)
 {

@@ -1,36 +1,19 @@
 #include "Platform/PermissionProbe.h"
 
-#include <QAudioDevice>
-#include <QMediaDevices>
-
-#include <X11/Xlib.h>
-#include <X11/extensions/XInput2.h>
-#include <X11/extensions/XTest.h>
-
 namespace {
-class SystemPermissionProbe final : public PermissionProbe {
-public:
-    bool isAccessibilityTrusted() override { return x11InputAvailable(); }
-    bool hasCaptureDevice() override { return !QMediaDevices::audioInputs().isEmpty(); }
-};
+std::function<std::shared_ptr<PermissionProbe>()> &systemMaker()
+{
+    static std::function<std::shared_ptr<PermissionProbe>()> make;
+    return make;
+}
 } // namespace
 
 std::shared_ptr<PermissionProbe> PermissionProbe::system()
 {
-    return std::make_shared<SystemPermissionProbe>();
+    return systemMaker() ? systemMaker()() : nullptr;
 }
 
-bool PermissionProbe::x11InputAvailable()
+void PermissionProbe::installSystem(std::function<std::shared_ptr<PermissionProbe>()> make)
 {
-    Display *display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    int opcode = 0, event = 0, error = 0;
-    int major = 2, minor = 1;
-    const bool rawKeys = XQueryExtension(display, "XInputExtension", &opcode, &event, &error)
-        && XIQueryVersion(display, &major, &minor) == Success && (major > 2 || (major == 2 && minor >= 1));
-    int testEvent = 0, testError = 0, testMajor = 0, testMinor = 0;
-    const bool xtest = XTestQueryExtension(display, &testEvent, &testError, &testMajor, &testMinor);
-    XCloseDisplay(display);
-    return rawKeys && xtest;
+    systemMaker() = std::move(make);
 }

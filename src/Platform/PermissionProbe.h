@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 
 // Answers what the two permissions mean on this desktop. There is no trust list to be put on and
@@ -11,7 +12,7 @@ public:
     virtual bool isAccessibilityTrusted() = 0;
     virtual bool hasCaptureDevice() = 0;
 
+    // The desktop's probe, made by what the composition root installed; nothing when none was.
     static std::shared_ptr<PermissionProbe> system();
-    // The accessibility answer for the display named by DISPLAY.
-    static bool x11InputAvailable();
+    static void installSystem(std::function<std::shared_ptr<PermissionProbe>()> make);
 };

@@ -2,8 +2,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <chrono>
-#include <memory>
 #include <optional>
 
 // Secret items of the application (account tokens and the signed-in user summary), one value per
@@ -19,25 +17,11 @@ public:
     // Removing a missing key is not an error.
     virtual void remove(const QString &key) = 0;
 
-    // The store of the application (the desktop's Secret Service, service = bundle identifier).
+    // The store of the application: the one the composition root installed (the desktop's
+    // Secret Service), unless a test put its own in place.
     static SecureStore &shared();
-    // Replaces the shared store (not owned); nullptr restores the keychain store.
+    // Installs the application's store (not owned); the composition root calls this.
+    static void install(SecureStore *store);
+    // Replaces the shared store (not owned); nullptr restores the installed store.
     static void setShared(SecureStore *store);
-};
-
-// The Secret Service through QtKeychain (libsecret). Never falls back to an unencrypted file.
-// Jobs run on a private thread so that waiting for them does not re-enter the caller's event loop.
-class KeychainSecureStore final : public SecureStore {
-public:
-    explicit KeychainSecureStore(QString service,
-                                 std::chrono::milliseconds timeout = std::chrono::seconds{5});
-    ~KeychainSecureStore() override;
-
-    bool save(const QString &key, const QByteArray &data) override;
-    std::optional<QByteArray> load(const QString &key) override;
-    void remove(const QString &key) override;
-
-private:
-    class Worker;
-    std::unique_ptr<Worker> m_worker;
 };

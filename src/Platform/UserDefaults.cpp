@@ -1,6 +1,6 @@
 #include "Platform/UserDefaults.h"
 
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "Utilities/BuildSettings.h"
 
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 #include "TalwenBuildConfig.h"
 
 namespace BuildSettings {

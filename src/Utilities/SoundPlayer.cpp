@@ -2,7 +2,6 @@
 
 #include "Platform/ClipPlayer.h"
 #include "Platform/ClipPlayerFactory.h"
-#include "Platform/QtClipPlayerFactory.h"
 #include "Platform/UserDefaults.h"
 #include "Utilities/SoundCueSynth.h"
 #include "Utilities/WavImage.h"
@@ -42,10 +41,31 @@ SoundPlayer::SoundPlayer(UserDefaults &defaults, ClipPlayerFactory &players, QOb
 
 SoundPlayer::~SoundPlayer() = default;
 
+namespace {
+// Stands in when no output was installed: every cue is absent.
+class NoClipPlayers final : public ClipPlayerFactory {
+public:
+    std::shared_ptr<ClipPlayer> createFromWav(const QByteArray &) override { return nullptr; }
+};
+
+std::function<ClipPlayerFactory &()> &installedPlayers()
+{
+    static std::function<ClipPlayerFactory &()> players;
+    return players;
+}
+} // namespace
+
 SoundPlayer &SoundPlayer::shared()
 {
-    static SoundPlayer *instance = new SoundPlayer(UserDefaults::standard(), QtClipPlayerFactory::shared());
+    static NoClipPlayers none;
+    static SoundPlayer *instance =
+        new SoundPlayer(UserDefaults::standard(), installedPlayers() ? installedPlayers()() : none);
     return *instance;
+}
+
+void SoundPlayer::installClipPlayers(std::function<ClipPlayerFactory &()> players)
+{
+    installedPlayers() = std::move(players);
 }
 
 void SoundPlayer::setStyle(SoundEffectStyle style)

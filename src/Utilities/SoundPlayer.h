@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,8 +24,12 @@ public:
     SoundPlayer(UserDefaults &defaults, ClipPlayerFactory &players, QObject *parent = nullptr);
     ~SoundPlayer() override;
 
-    // The application's instance (the standard user defaults and audio output); never destroyed.
+    // The application's instance (the standard user defaults and the audio output the
+    // composition root installed); made on first use and never destroyed.
     static SoundPlayer &shared();
+    // Where the shared instance gets its players, asked once when the instance is made; the
+    // factory must outlive it. Without one, no cue plays.
+    static void installClipPlayers(std::function<ClipPlayerFactory &()> players);
 
     std::shared_ptr<ClipPlayer> startPlayer() const { return m_startPlayer; }
     std::shared_ptr<ClipPlayer> stopPlayer() const { return m_stopPlayer; }

@@ -1,7 +1,7 @@
 #include "App/AppDelegate.h"
-#include "App/AppNotifications.h"
+#include "Utilities/AppNotifications.h"
 #include "Platform/NotificationCenter.h"
-#include "Platform/SingleInstance.h"
+#include "Platform/Linux/SingleInstance.h"
 
 #include "support/DebugLogCapture.h"
 #include "support/RunSync.h"

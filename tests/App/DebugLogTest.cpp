@@ -1,4 +1,4 @@
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 
 #include <gtest/gtest.h>
 

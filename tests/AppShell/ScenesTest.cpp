@@ -2,7 +2,7 @@
 // panel and the pill, the main window's start task and the URL routing.
 #include "AppShell/ShellRig.h"
 
-#include "App/AppNotifications.h"
+#include "Utilities/AppNotifications.h"
 #include "Auth/TokenStorage.h"
 #include "Platform/NotificationCenter.h"
 #include "UI/FloatingPill/FloatingPillController.h"

@@ -2,7 +2,7 @@
 // pill, and the reactions to sign-in and sign-out.
 #include "AppShell/ShellRig.h"
 
-#include "App/AppNotifications.h"
+#include "Utilities/AppNotifications.h"
 #include "Auth/TokenStorage.h"
 #include "Core/MeetingCoordinator.h"
 #include "Platform/NotificationCenter.h"

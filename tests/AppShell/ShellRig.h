@@ -5,14 +5,14 @@
 // test sets, and the controller's own delays (message clears, the pill, the accessibility poll) on
 // a virtual clock.
 #include "App/AppState.h"
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 #include "App/SessionController.h"
 #include "App/TalwenMacApp.h"
 #include "Core/AudioEngine.h"
 #include "Core/TextInserter.h"
 #include "Core/TranscriptionSession.h"
 #include "Platform/PermissionProbe.h"
-#include "Platform/QtAudioInput.h"
+#include "Platform/Linux/QtAudioInput.h"
 #include "Platform/UserDefaults.h"
 #include "Utilities/SoundPlayer.h"
 #include "fakes/FakeProductBackend.h"

@@ -1,5 +1,5 @@
 // One instance per user: what a later launch may hand over to the running one.
-#include "Platform/SingleInstance.h"
+#include "Platform/Linux/SingleInstance.h"
 #include "support/RunSync.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "AuthTestSupport.h"
 
-#include "App/AppNotifications.h"
+#include "Utilities/AppNotifications.h"
 #include "Network/URLError.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the account tests: a signed-in session on a fixed clock, against the fake
 // product backend and an in-memory keychain, with a check that no token ever reaches the log.
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 #include "Auth/AuthSession.h"
 #include "Auth/TokenStorage.h"
 #include "Network/AuthError.h"

@@ -1,8 +1,8 @@
 #include "AuthTestSupport.h"
 
 #include "Network/APIClient.h"
-#include "Network/DecodingError.h"
-#include "Network/EncodingError.h"
+#include "Models/DecodingError.h"
+#include "Models/EncodingError.h"
 
 #include <limits>
 

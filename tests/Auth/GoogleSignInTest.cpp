@@ -1,6 +1,6 @@
 #include "Auth/GoogleSignIn.h"
 #include "Auth/GoogleSignInError.h"
-#include "Network/DecodingError.h"
+#include "Models/DecodingError.h"
 #include "Platform/UrlOpener.h"
 #include "Utilities/BuildSettings.h"
 

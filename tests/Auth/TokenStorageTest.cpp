@@ -1,4 +1,4 @@
-#include "Auth/AuthDateParser.h"
+#include "Network/AuthDateParser.h"
 #include "Auth/KeychainHelper.h"
 #include "Auth/TokenStorage.h"
 #include "Network/AuthLoginResponse.h"

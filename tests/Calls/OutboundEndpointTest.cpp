@@ -1,7 +1,7 @@
 #include "Network/OutboundEndpoint.h"
 
 #include "Calls/QtPrinters.h"
-#include "Network/DecodingError.h"
+#include "Models/DecodingError.h"
 #include "Network/NetworkTestSupport.h"
 #include "Network/OutboundEndpointError.h"
 #include "Network/URLError.h"

@@ -1,6 +1,6 @@
 #include "Core/OutboundTaskStore.h"
 
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 #include "Calls/QtPrinters.h"
 #include "Platform/UserDefaults.h"
 #include "fakes/FakeCallBackend.h"

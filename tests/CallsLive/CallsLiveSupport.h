@@ -1,7 +1,7 @@
 #pragma once
 // A task store whose call event sockets are real WebSockets to the fake call backend on loopback,
 // with the inactivity watchdog on a virtual clock and the store's own clock in the test's hand.
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 #include "Calls/QtPrinters.h"
 #include "Core/OutboundCallSocket.h"
 #include "Core/OutboundTaskStore.h"

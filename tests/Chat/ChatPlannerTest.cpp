@@ -76,6 +76,27 @@ TEST_F(ChatPlannerTest, AnExplicitTextLeavesTheDraftAlone)
     EXPECT_EQ(rowTags().at(1), QStringLiteral("user:sent"));
 }
 
+TEST_F(ChatPlannerTest, OverlappingRequestsEachCarryTheirOwnTurns)
+{
+    // The first answer is slow; a second message goes out meanwhile (only the composer holds it back).
+    backend.route("POST", "/plan", [](const fakes::RecordedRequest &request) {
+        const QJsonArray turns = request.json().value("messages").toArray();
+        const QString last = turns.last().toObject().value("content").toString();
+        ScriptedResponse answer = ScriptedResponse::json(200, QJsonObject{{"reply", "re " + last}});
+        return last == QLatin1String("first") ? answer.after(std::chrono::milliseconds(300)) : answer;
+    });
+    model->sendMessage(QStringLiteral("first"));
+    ASSERT_TRUE(waitUntil([&] { return backend.planRequests().size() == 1; }));
+    model->sendMessage(QStringLiteral("second"));
+    ASSERT_TRUE(waitUntil([&] { return assistantTexts().contains(QStringLiteral("re second")); }));
+    EXPECT_FALSE(model->isAITyping()); // the first completion clears it
+    ASSERT_TRUE(waitUntil([&] { return assistantTexts().contains(QStringLiteral("re first")); }));
+
+    EXPECT_EQ(backend.planRequests().at(0).json().value("messages").toArray().size(), 2);
+    EXPECT_EQ(backend.planRequests().at(1).json().value("messages").toArray().size(), 3);
+    EXPECT_EQ(rowTags().mid(1), (QStringList{"user:first", "user:second", "assistant:re second", "assistant:re first"}));
+}
+
 TEST_F(ChatPlannerTest, DisplayNameFallsThroughOnlyForMissingValues)
 {
     struct Case {

@@ -4,7 +4,7 @@
 // locale set by the test.
 #include "App/AppState.h"
 #include "Calls/QtPrinters.h"
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 #include "Core/OutboundTaskStore.h"
 #include "Platform/UserDefaults.h"
 #include "UI/Main/Pages/OutboundChatPanelModel.h"

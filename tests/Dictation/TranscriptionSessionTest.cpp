@@ -2,10 +2,12 @@
 
 #include "support/DebugLogCapture.h"
 #include "support/DictationRig.h"
+#include "UI/RecordingPanel/RecordingOverlayView.h"
 #include "Utilities/L10n.h"
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -661,3 +663,96 @@ TEST_F(TranscriptionSessionTest, AStopWhileTheConnectionIsStillOpeningLeavesNoth
     EXPECT_TRUE(log.matching("WebSocket ready").isEmpty()) << "nothing is flushed for an ended recording";
     EXPECT_EQ(log.matching("Audio stream ended, chunks: 0").size(), 1);
 }
+
+namespace {
+
+// A recognition connection that fails during a dictation says so while the user is still speaking;
+// the dictation goes on to its stop, and what was transcribed before a drop is still inserted.
+class LostRecognitionTest : public TranscriptionSessionTest {
+protected:
+    static QStringList errorLines(const DebugLogCapture &log) { return log.matching(QStringLiteral("ERROR: recognition")); }
+
+    void expectOneLineWithoutAddress(const DebugLogCapture &log, const QString &line)
+    {
+        const QStringList lines = errorLines(log);
+        ASSERT_EQ(lines, QStringList{line});
+        EXPECT_FALSE(lines.first().contains(QStringLiteral("127.0.0.1")));
+        EXPECT_FALSE(lines.first().contains(QString::number(rig.recognition.url().port())));
+    }
+};
+
+TEST_F(LostRecognitionTest, AServiceThatRefusesTheConnectionIsReportedWhileRecording)
+{
+    DebugLogCapture log;
+    rig.socketTiming->retryDelay = 10ms; // the refused upgrade is retried once
+    rig.recognition.refuseNextUpgrades(2);
+    session = rig.makeSession();
+    runSync(session->start(TranscriptionMode::direct));
+
+    const QString message = L("dictation.error.unreachable");
+    EXPECT_EQ(message, QStringLiteral("Can't reach the speech service. Nothing was transcribed."));
+    ASSERT_TRUE(waitUntil([&] { return rig.state.errorMessage() == message; }));
+    EXPECT_EQ(rig.recognition.refusedUpgrades(), 2);
+    EXPECT_TRUE(rig.state.isRecording()) << "the dictation goes on to its stop";
+
+    // The overlay shows it as it shows other errors.
+    RecordingOverlayView overlay(rig.state, [] {}, QColor(Qt::green));
+    EXPECT_EQ(overlay.topSlot(), RecordingOverlayModel::TopSlot::errorText);
+    EXPECT_EQ(overlay.errorLabel()->text(), message);
+    EXPECT_EQ(overlay.bottomRow(), RecordingOverlayModel::BottomRow::waveform);
+
+    rig.advance(1s);
+    runSync(session->stop());
+    rig.advance(2s);
+    EXPECT_FALSE(rig.state.isRecording());
+    EXPECT_TRUE(rig.clipboard->writtenTexts.isEmpty());
+    EXPECT_FALSE(rig.state.errorMessage()) << "the next dictation does not open with this notice";
+    expectOneLineWithoutAddress(log, QStringLiteral("ERROR: recognition connection failed; nothing was transcribed"));
+}
+
+TEST_F(LostRecognitionTest, ADroppedConnectionKeepsWhatWasTranscribed)
+{
+    for (const TranscriptionMode mode : {TranscriptionMode::direct, TranscriptionMode::polish}) {
+        SCOPED_TRACE(TranscriptionModes::rawValue(mode).toStdString());
+        DebugLogCapture log;
+        const int connection = int(rig.recognition.connections().size());
+        const qsizetype pastedBefore = rig.clipboard->writtenTexts.size();
+        session = rig.makeSession();
+        runSync(session->start(mode));
+        ASSERT_TRUE(rig.waitForConfig(connection));
+        rig.sendFinal(QStringLiteral("Hello there."), 400, connection);
+        ASSERT_TRUE(waitUntil([&] { return rig.state.currentTranscript() == QStringLiteral("Hello there."); }));
+        EXPECT_FALSE(rig.state.errorMessage());
+
+        rig.recognition.closeConnection(connection, 1011);
+        const QString message = L("dictation.error.connectionLost");
+        EXPECT_EQ(message, QStringLiteral("Connection to the speech service was lost."));
+        ASSERT_TRUE(waitUntil([&] { return rig.state.errorMessage() == message; }));
+        EXPECT_TRUE(rig.state.isRecording());
+
+        rig.advance(1s);
+        runSync(session->stop());
+        rig.advance(2s);
+        EXPECT_EQ(rig.clipboard->writtenTexts.mid(pastedBefore), QStringList{QStringLiteral("Hello there.")})
+            << "the text is still inserted, once";
+        EXPECT_EQ(rig.state.currentTranscript(), QStringLiteral("Hello there."));
+        EXPECT_FALSE(rig.state.errorMessage());
+        expectOneLineWithoutAddress(log, QStringLiteral("ERROR: recognition connection lost while recording; the transcript so far is kept"));
+    }
+}
+
+// The stop itself ends the results: that is no failure.
+TEST_F(LostRecognitionTest, AnOrdinaryStopReportsNothing)
+{
+    DebugLogCapture log;
+    startDictation(TranscriptionMode::direct);
+    speakFinal(QStringLiteral("Fine."), 300);
+    std::optional<QString> seen;
+    QObject::connect(&rig.state, &AppState::errorMessageChanged, [&] { seen = rig.state.errorMessage(); });
+    rig.advance(1s);
+    runSync(session->stop());
+    EXPECT_FALSE(seen);
+    EXPECT_TRUE(errorLines(log).isEmpty());
+}
+
+} // namespace

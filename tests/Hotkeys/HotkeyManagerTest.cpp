@@ -1,6 +1,6 @@
-#include "Utilities/HotkeyManager.h"
+#include "Core/HotkeyManager.h"
 
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 #include "support/FakeModifierSource.h"
 #include "support/VirtualTimerSource.h"
 

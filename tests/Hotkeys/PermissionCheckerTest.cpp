@@ -1,9 +1,9 @@
 #include "Utilities/PermissionChecker.h"
 
-#include "Platform/PermissionProbe.h"
+#include "Platform/Linux/LinuxPermissionProbe.h"
 #include "Platform/UserDefaults.h"
-#include "Platform/X11ModifierSource.h"
-#include "Utilities/HotkeyManager.h"
+#include "Platform/Linux/X11ModifierSource.h"
+#include "Core/HotkeyManager.h"
 #include "support/RecordingUrlOpener.h"
 #include "support/RunSync.h"
 #include "support/VirtualTimerSource.h"
@@ -148,7 +148,7 @@ struct WithoutDisplay {
 TEST(PermissionChecker, WithoutAnX11DisplayThereIsNoAccessibilityAndNoSystemMonitor)
 {
     WithoutDisplay noDisplay;
-    EXPECT_FALSE(PermissionProbe::x11InputAvailable());
+    EXPECT_FALSE(LinuxPermissionProbe::x11InputAvailable());
     PermissionChecker checker;
     EXPECT_FALSE(checker.hasAccessibilityPermission());
 

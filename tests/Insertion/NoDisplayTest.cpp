@@ -1,5 +1,5 @@
-#include "Platform/X11ApplicationWorkspace.h"
-#include "Platform/XTestPasteKeyPoster.h"
+#include "Platform/Linux/X11ApplicationWorkspace.h"
+#include "Platform/Linux/XTestPasteKeyPoster.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Platform/QtClipboard.h"
+#include "Platform/Linux/QtClipboard.h"
 
 #include <gtest/gtest.h>
 

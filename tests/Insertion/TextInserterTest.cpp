@@ -1,6 +1,6 @@
 #include "Core/TextInserter.h"
 
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 #include "support/FakeApplicationWorkspace.h"
 #include "support/FakeClipboard.h"
 #include "support/FakePasteKeyPoster.h"
@@ -149,17 +149,76 @@ TEST_F(TextInserterTest, AnEmptyClipboardIsEmptyAgainAfterThePaste)
     EXPECT_TRUE(clipboard.contents.isEmpty());
 }
 
-TEST_F(TextInserterTest, ABatchQueuedBeforeTheLastRestoreEndsWithThePreviousTextOnTheClipboard)
+TEST_F(TextInserterTest, ABatchQueuedBeforeTheLastRestoreCarriesTheUsersClipboardOn)
 {
+    const ClipboardSnapshot users = clipboard.contents;
     inserter.queue(QStringLiteral("one"));
     clock.advance(350ms); // "one" pasted; its restore is due at 650 ms
-    inserter.queue(QStringLiteral("two")); // snapshot of a clipboard that holds "one"
+    inserter.queue(QStringLiteral("two")); // the clipboard holds "one": no snapshot of it is taken
+    EXPECT_EQ(clipboard.snapshots, 1);
     clock.advance(300ms);
-    EXPECT_EQ(clipboard.restores, 1);
+    EXPECT_EQ(clipboard.restores, 0) << "the earlier restore is cancelled";
     clock.advance(1s);
     EXPECT_EQ(clipboardAtPaste, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
-    EXPECT_EQ(clipboard.restores, 2);
-    EXPECT_EQ(clipboard.text(), QStringLiteral("one"));
+    EXPECT_EQ(clipboard.restores, 1);
+    EXPECT_EQ(clipboard.contents, users) << "every format of what the user had comes back";
+    EXPECT_EQ(clock.pendingCount(), 0u);
+}
+
+// Final segments of a direct dictation arrive some hundred milliseconds apart, each its own batch,
+// queued while the previous paste waits for its keys or for its restore; the last restore of the
+// run brings back what the user had, in all its formats.
+TEST_F(TextInserterTest, SegmentsPastedOneByOneEndWithTheUsersClipboard)
+{
+    struct Case {
+        const char *name;
+        std::chrono::milliseconds gap;
+    };
+    const Case cases[] = {
+        {"half a second apart (the previous restore pending)", 500ms},
+        {"320 ms apart (the previous paste waiting for its keys)", 320ms},
+        {"650 ms apart (queued as the previous restore is due)", 650ms},
+        {"a second apart (every restore has run)", 1000ms},
+    };
+    const ClipboardSnapshot users = clipboard.contents;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clipboard.contents = users;
+        clipboardAtPaste.clear();
+        const QStringList segments{QStringLiteral("Hello"), QStringLiteral(" world."), QStringLiteral(" Again.")};
+        for (const QString &segment : segments) {
+            inserter.queue(segment);
+            clock.advance(c.gap);
+        }
+        inserter.flushNow();
+        clock.advance(2s);
+        EXPECT_EQ(clipboardAtPaste, segments);
+        EXPECT_EQ(clipboard.contents, users);
+        EXPECT_EQ(clock.pendingCount(), 0u);
+    }
+}
+
+TEST_F(TextInserterTest, ACopyMadeBetweenTwoSegmentsIsWhatTheRunEndsWith)
+{
+    inserter.queue(QStringLiteral("one"));
+    clock.advance(400ms); // pasted, restore pending
+    clipboard.userCopies(QStringLiteral("the user's copy"));
+    inserter.queue(QStringLiteral("two")); // a new snapshot: the user's copy
+    EXPECT_EQ(clipboard.snapshots, 2);
+    clock.advance(2s);
+    EXPECT_EQ(clipboardAtPaste, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+    EXPECT_EQ(clipboard.text(), QStringLiteral("the user's copy"));
+}
+
+TEST_F(TextInserterTest, AnEmptyBatchThatTookASnapshotOverStillPutsItBack)
+{
+    const ClipboardSnapshot users = clipboard.contents;
+    inserter.queue(QStringLiteral("one"));
+    clock.advance(400ms); // pasted, restore pending
+    inserter.queue(QString());
+    clock.advance(2s);
+    EXPECT_EQ(clipboard.writtenTexts, QStringList{QStringLiteral("one")});
+    EXPECT_EQ(clipboard.contents, users);
 }
 
 TEST_F(TextInserterTest, AFlushWhileThePreviousPasteWaitsForItsKeysPastesAfterIt)
@@ -175,7 +234,8 @@ TEST_F(TextInserterTest, AFlushWhileThePreviousPasteWaitsForItsKeysPastesAfterIt
     EXPECT_EQ(clipboardAtPaste, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
     clock.advance(1s);
     EXPECT_EQ(keys.posted, 2);
-    EXPECT_EQ(clipboard.text(), QStringLiteral("first")) << "the second batch's snapshot held the first text";
+    EXPECT_EQ(clipboard.text(), QStringLiteral("before")) << "the second batch carried the user's snapshot on";
+    EXPECT_EQ(clipboard.restores, 1);
 }
 
 TEST_F(TextInserterTest, WhenNoKeyCanBeSentTheTextStaysOnTheClipboardAndTheUserIsTold)

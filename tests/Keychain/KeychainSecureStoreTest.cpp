@@ -1,4 +1,4 @@
-#include "Platform/SecureStore.h"
+#include "Platform/Linux/KeychainSecureStore.h"
 
 #include <gtest/gtest.h>
 

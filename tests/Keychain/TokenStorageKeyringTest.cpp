@@ -1,6 +1,6 @@
-#include "Auth/AuthDateParser.h"
+#include "Network/AuthDateParser.h"
 #include "Auth/TokenStorage.h"
-#include "Platform/SecureStore.h"
+#include "Platform/Linux/KeychainSecureStore.h"
 
 #include <gtest/gtest.h>
 

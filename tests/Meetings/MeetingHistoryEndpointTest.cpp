@@ -2,7 +2,7 @@
 #include "Models/MeetingSegment.h"
 #include "Models/Participant.h"
 #include "Network/AuthError.h"
-#include "Network/DecodingError.h"
+#include "Models/DecodingError.h"
 #include "Network/MeetingHistoryEndpoint.h"
 #include "Network/URLError.h"
 #include "fakes/FakeMeetingsApi.h"

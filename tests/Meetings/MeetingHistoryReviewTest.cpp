@@ -1,4 +1,4 @@
-#include "App/AppNotifications.h"
+#include "Utilities/AppNotifications.h"
 #include "App/AppState.h"
 #include "Core/MeetingCoordinator.h"
 #include "Core/MeetingStore.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers shared by the meeting tests: the debug log as written so far, and files in folders.
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 
 #include <QDir>
 #include <QFile>

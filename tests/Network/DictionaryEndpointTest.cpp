@@ -1,4 +1,4 @@
-#include "Network/DecodingError.h"
+#include "Models/DecodingError.h"
 #include "Network/DictionaryEndpoint.h"
 #include "Network/URLError.h"
 

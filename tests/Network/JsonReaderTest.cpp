@@ -1,5 +1,5 @@
 #include "Models/JsonObjectReader.h"
-#include "Network/JsonReader.h"
+#include "Models/JsonReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Shared helpers of the backend client tests.
 #include "Network/HttpTransport.h"
-#include "Network/LocalizedError.h"
+#include "Utilities/LocalizedError.h"
 #include "fakes/FakeHttpServer.h"
 #include "support/RunSync.h"
 

@@ -1,4 +1,4 @@
-#include "Network/DecodingError.h"
+#include "Models/DecodingError.h"
 #include "Network/PhoneEndpoint.h"
 #include "Network/URLError.h"
 

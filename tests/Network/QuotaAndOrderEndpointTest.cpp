@@ -1,5 +1,5 @@
 #include "Network/APIError.h"
-#include "Network/DecodingError.h"
+#include "Models/DecodingError.h"
 #include "Network/OrderEndpoint.h"
 #include "Network/QuotaEndpoint.h"
 #include "Network/URLError.h"

@@ -1,7 +1,7 @@
 // Through the real sound path: a tone played into the test desktop's null sink comes back from
 // its virtual microphone as 16 kHz mono chunks.
 #include "Core/AudioEngine.h"
-#include "Platform/QtAudioInput.h"
+#include "Platform/Linux/QtAudioInput.h"
 
 #include "support/RunSync.h"
 #include "support/SoundServerLock.h"

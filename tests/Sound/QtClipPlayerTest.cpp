@@ -1,5 +1,5 @@
 #include "Platform/ClipPlayer.h"
-#include "Platform/QtClipPlayerFactory.h"
+#include "Platform/Linux/QtClipPlayerFactory.h"
 #include "Platform/UserDefaults.h"
 #include "Utilities/SoundCueSynth.h"
 #include "Utilities/SoundPlayer.h"

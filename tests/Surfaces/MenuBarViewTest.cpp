@@ -1,5 +1,5 @@
 // The menu-bar panel and its cards against application-state fixtures, offscreen.
-#include "App/AppNotifications.h"
+#include "Utilities/AppNotifications.h"
 #include "App/AppState.h"
 #include "Models/Language.h"
 #include "Platform/NotificationCenter.h"

@@ -1,8 +1,12 @@
 // The surface renderer writes one non-blank picture per state.
 #include "RenderSurfacesTool.h"
+#include "UI/FloatingPill/PillContentView.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include <QColor>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -58,6 +62,67 @@ TEST(RenderSurfacesTool, WritesEveryStateAsANonBlankPicture)
     // Pictures of different states differ.
     EXPECT_NE(QImage(out.path() + QStringLiteral("/overlay-recording-quiet.png")),
               QImage(out.path() + QStringLiteral("/overlay-recording-level-1.0.png")));
+}
+
+// Runs the tool on one group into `out`; the tool's errors go to the test's output.
+void runTool(const QString &out, const QString &group)
+{
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral(TALWEN_RENDER_SURFACES_TOOL), {out, group});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_EQ(tool.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+}
+
+bool sameColour(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) <= 4 && std::abs(a.green() - b.green()) <= 4 && std::abs(a.blue() - b.blue()) <= 4;
+}
+
+// Without a compositing manager the pill, its label and the overlay are cut to their outline and
+// opaque inside it: the desktop shows at their corners, never black.
+TEST(RenderSurfacesTool, DrawsTheSurfacesOfADesktopWithoutACompositor)
+{
+    QTemporaryDir out;
+    runTool(out.path(), QStringLiteral("surfaces-nocompositor"));
+    if (::testing::Test::HasFatalFailure())
+        return;
+
+    QStringList states = {QStringLiteral("pill"), QStringLiteral("pill-with-mode-label")};
+    for (const char *overlay : {"recording-quiet", "recording-level-0.2", "recording-level-1.0", "transcript-41-chars",
+                                "referral-59s", "fair-use", "upgrade-card-stopped", "upgrade-card-recording",
+                                "error-lowercase-upgrade", "upgraded-confirmation", "polishing-with-upgrade-card",
+                                "polishing"})
+        states << QStringLiteral("overlay-") + QLatin1String(overlay);
+    for (const QString &state : states) {
+        const QString path = out.path() + QLatin1Char('/') + state + QStringLiteral("-nocompositor.png");
+        const QImage image(path);
+        ASSERT_FALSE(image.isNull()) << path.toStdString();
+        EXPECT_GT(paintedShare(image), 0.01) << state.toStdString();
+    }
+    EXPECT_EQ(QDir(out.path()).entryList({QStringLiteral("*.png")}).size(), states.size());
+
+    // The pill, 32 px with 16 px of desktop round it, at twice the size.
+    const QImage pill(out.path() + QStringLiteral("/pill-nocompositor.png"));
+    const QColor desktop = pill.pixelColor(0, 0);
+    for (const QPoint &corner : {QPoint(33, 33), QPoint(94, 33), QPoint(33, 94), QPoint(94, 94)})
+        EXPECT_TRUE(sameColour(pill.pixelColor(corner), desktop)) << corner.x() << "," << corner.y();
+    EXPECT_TRUE(sameColour(pill.pixelColor(42, 64), PillContentView::opaqueFill()));
+    EXPECT_EQ(pill.pixelColor(42, 64).alpha(), 255);
+
+    // The overlay: desktop at the panel's corners, an opaque plate in the middle of its content.
+    const QImage overlay(out.path() + QStringLiteral("/overlay-recording-quiet-nocompositor.png"));
+    EXPECT_TRUE(sameColour(overlay.pixelColor(1, 1), desktop));
+    EXPECT_TRUE(sameColour(overlay.pixelColor(overlay.width() - 2, overlay.height() - 2), desktop));
+    // The 300 px content stands centred on the 380 px panel: its sides show the desktop.
+    EXPECT_TRUE(sameColour(overlay.pixelColor(20, overlay.height() / 2), desktop));
+    EXPECT_TRUE(sameColour(overlay.pixelColor(overlay.width() - 21, overlay.height() / 2), desktop));
+    const QColor plate = overlay.pixelColor(overlay.width() / 2 - 200, overlay.height() / 2);
+    EXPECT_FALSE(sameColour(plate, desktop)) << "the content is drawn on a plate of its own";
+    EXPECT_FALSE(sameColour(plate, Qt::black));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Drives the X11 modifier source with keys injected through XTest on the test display.
 #include "Platform/ModifierFlags.h"
-#include "Platform/X11ModifierSource.h"
-#include "Utilities/HotkeyManager.h"
+#include "Platform/Linux/X11ModifierSource.h"
+#include "Core/HotkeyManager.h"
 #include "support/RunSync.h"
 #include "support/VirtualTimerSource.h"
 #include "support/X11InputLock.h"

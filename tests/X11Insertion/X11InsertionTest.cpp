@@ -2,11 +2,11 @@
 // inserter pastes into it through the clipboard and XTest, and the clipboard gets back what the
 // other process had put on it. The other process is this same program, started with an
 // environment variable that makes it the paste target instead of running tests.
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 #include "Core/TextInserter.h"
-#include "Platform/QtClipboard.h"
-#include "Platform/X11ApplicationWorkspace.h"
-#include "Platform/XTestPasteKeyPoster.h"
+#include "Platform/Linux/QtClipboard.h"
+#include "Platform/Linux/X11ApplicationWorkspace.h"
+#include "Platform/Linux/XTestPasteKeyPoster.h"
 #include "support/VirtualTimerSource.h"
 #include "support/RunSync.h"
 #include "support/X11InputLock.h"
@@ -152,6 +152,68 @@ TEST(X11InsertionTest, HeldModifiersAreReleasedAndACopyMadeAfterThePasteIsKept)
     ASSERT_TRUE(waitUntil([&] { return target.saw("copied") && !QGuiApplication::clipboard()->ownsClipboard(); }, 5s));
     timers->advance(TextInserter::restoreDelay);
     EXPECT_EQ(target.clipboard().value(QStringLiteral("text/plain")), QByteArray("copied by the target"));
+}
+
+// Final segments of a direct dictation half a second apart: each is its own paste, queued while the
+// previous paste still waits to put the clipboard back. The run ends with the user's clipboard
+// contents, every format of them, as the target process reads them. Time is driven by hand; each paste is awaited in the
+// target before the clock moves on.
+TEST(X11InsertionTest, SegmentsHalfASecondApartEndWithTheUsersClipboard)
+{
+    if (!onX11())
+        GTEST_SKIP() << "needs an X11 display (QT_QPA_PLATFORM=xcb)";
+    X11InputLock lock;
+    auto timers = std::make_shared<VirtualTimerSource>();
+    TextInserter inserter(std::make_shared<QtClipboard>(), std::make_shared<XTestPasteKeyPoster>(),
+                          std::make_shared<X11ApplicationWorkspace>(), timers);
+
+    TargetProcess target;
+    ASSERT_TRUE(target.process.waitForStarted(5000));
+    ASSERT_TRUE(waitUntil([&] { return target.saw("ready"); }, 10s)) << "the target never had the focus";
+    // The user's contents, here served by this process: reading another process's clipboard is
+    // covered above, and under load one of its conversions can time out, which is no concern of
+    // this test.
+    auto *held = new QMimeData;
+    held->setText(QStringLiteral("held before ✓"));
+    held->setHtml(QStringLiteral("<i>held before</i>"));
+    held->setData(customFormat, QByteArray("\x00\x01raw", 5));
+    QGuiApplication::clipboard()->setMimeData(held);
+    QMap<QString, QByteArray> before;
+    before.insert(QStringLiteral("text/plain"), QByteArray("held before ✓"));
+    before.insert(QStringLiteral("text/html"), QByteArray("<i>held before</i>"));
+    before.insert(customFormat, QByteArray("\x00\x01raw", 5));
+
+    const QStringList segments{QStringLiteral("one"), QStringLiteral(" two"), QStringLiteral(" three")};
+    QString expected;
+    for (const QString &segment : segments) {
+        inserter.queue(segment);
+        timers->advance(TextInserter::debounceDelay);
+        timers->advance(TextInserter::keyDelay);
+        expected += segment;
+        ASSERT_TRUE(waitUntil([&] { return target.text == expected; }, 5s))
+            << "the line edit holds: " << target.text.toStdString();
+        timers->advance(500ms - TextInserter::debounceDelay - TextInserter::keyDelay);
+    }
+    timers->advance(2s);
+
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    EXPECT_TRUE(waitUntil([&] { return clipboard->ownsClipboard() && clipboard->text() == QStringLiteral("held before ✓"); }, 5s))
+        << "the clipboard holds: " << clipboard->text().toStdString();
+    // The target learns of the new owner through an X event that may come after its next command:
+    // its report is asked again until it has seen the change.
+    QMap<QString, QByteArray> after;
+    const auto sameAsBefore = [&] {
+        after = target.clipboard();
+        for (const QString &format : {QStringLiteral("text/plain"), QStringLiteral("text/html"), customFormat})
+            if (after.value(format) != before.value(format))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(waitUntil(sameAsBefore, 15s));
+    EXPECT_EQ(after.value(QStringLiteral("text/plain")), before.value(QStringLiteral("text/plain")));
+    EXPECT_EQ(after.value(QStringLiteral("text/html")), before.value(QStringLiteral("text/html")));
+    EXPECT_EQ(after.value(customFormat), before.value(customFormat));
+    EXPECT_EQ(target.text, expected) << "nothing pasted a second time";
 }
 
 } // namespace

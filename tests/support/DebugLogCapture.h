@@ -1,6 +1,6 @@
 #pragma once
 // Reads what the code under test wrote to the debug log since the capture was made.
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 
 #include <QFile>
 #include <QStringList>

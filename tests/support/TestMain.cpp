@@ -1,7 +1,8 @@
 // Entry point of every test program: a QApplication on the offscreen platform unless the
 // environment picked one (scripts/test sets xcb for the X11 tests), and private XDG folders so
 // that no test touches the user's settings or data.
-#include "App/DebugLog.h"
+#include "App/AppServices.h"
+#include "Utilities/DebugLog.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,9 @@ int main(int argc, char **argv)
     setDebugLogPathForTesting(root + QStringLiteral("/talwen-debug.log"));
 
     QApplication app(argc, argv);
+    // The desktop's implementations behind the shared accessors, as the application installs
+    // them; tests put their fakes in front.
+    AppServices::installPlatform();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -42,7 +42,9 @@ QImage render(QWidget *widget, const QColor &backdrop, int margin, QWidget::Rend
     image.setDevicePixelRatio(scale);
     image.fill(backdrop);
     QPainter painter(&image);
-    widget->render(&painter, QPoint(margin, margin), QRegion(), flags);
+    // A masked widget is drawn from its mask's bounding rectangle: keep it at its own place.
+    const QPoint maskOffset = widget->mask().isEmpty() ? QPoint() : widget->mask().boundingRect().topLeft();
+    widget->render(&painter, QPoint(margin, margin) + maskOffset, QRegion(), flags);
     return image;
 }
 

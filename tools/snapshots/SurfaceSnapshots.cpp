@@ -6,7 +6,9 @@
 #include "UI/MenuBar/ModeCard.h"
 #include "UI/RecordingPanel/AudioWaveformView.h"
 #include "UI/RecordingPanel/RecordingOverlayView.h"
+#include "UI/Common/FloatingWindow.h"
 #include "UI/Common/SurfaceStyle.h"
+#include "Platform/CompositingManager.h"
 
 #include <QCoreApplication>
 #include <QEnterEvent>
@@ -70,11 +72,12 @@ void renderMenuBar(Writer &out, const QString &scratch)
     });
 }
 
-void renderPill(Writer &out)
+// `suffix` names the variant: empty with a compositing manager, "-nocompositor" without.
+void renderPill(Writer &out, const QString &suffix = QString())
 {
     FloatingPillController controller;
     controller.show(nullptr, [] {});
-    out.write(QStringLiteral("pill"), render(controller.window(), desktop, 16, QWidget::DrawChildren));
+    out.write(QStringLiteral("pill") + suffix, render(controller.window(), desktop, 16, QWidget::DrawChildren));
 
     // The label over the pill, as they stand on screen.
     controller.showModeLabel(TranscriptionModes::displayName(TranscriptionMode::direct));
@@ -88,12 +91,13 @@ void renderPill(Writer &out)
     for (QWidget *window : {label, pill})
         window->render(&painter, window->geometry().topLeft() - both.topLeft(), QRegion(), QWidget::DrawChildren);
     painter.end();
-    out.write(QStringLiteral("pill-with-mode-label"), image);
+    out.write(QStringLiteral("pill-with-mode-label") + suffix, image);
 }
 
-void renderOverlay(Writer &out, const QString &scratch)
+void renderOverlay(Writer &out, const QString &scratch, const QString &suffix = QString())
 {
-    const auto overlay = [&](const QString &name, const std::function<void(AppState &)> &prepare) {
+    const auto overlay = [&](const QString &state, const std::function<void(AppState &)> &prepare) {
+        const QString name = state + suffix;
         Scene scene = makeScene(scratch, name);
         // The panel: 380 × 90 at least, the view centred on it.
         QWidget panel;
@@ -104,6 +108,10 @@ void renderOverlay(Writer &out, const QString &scratch)
         const QSize size(380, qMax(90, view->height()));
         panel.setFixedSize(size);
         view->move((size.width() - view->width()) / 2, (size.height() - view->height()) / 2);
+        // Cut as the real panel is, where no compositing manager runs.
+        FloatingWindow::setOutline(&panel, [view](const QWidget *window) {
+            return RecordingOverlayView::outline(window, view);
+        });
         out.write(name, render(&panel, desktop, 0, QWidget::DrawChildren));
     };
 
@@ -167,6 +175,18 @@ void renderSurfaces(Context &context)
     renderOverlay(context.out, context.scratch);
 }
 
+// The same surfaces on a desktop without a compositing manager: cut to their outline by a shape
+// mask and painted opaque inside it.
+void renderSurfacesWithoutCompositor(Context &context)
+{
+    CompositingManager::setProbe([] { return false; });
+    const QString suffix = QStringLiteral("-nocompositor");
+    renderPill(context.out, suffix);
+    renderOverlay(context.out, context.scratch, suffix);
+    CompositingManager::setProbe({});
+}
+
 } // namespace
 
 TALWEN_SNAPSHOT_GROUP("surfaces", renderSurfaces);
+TALWEN_SNAPSHOT_GROUP("surfaces-nocompositor", renderSurfacesWithoutCompositor);

@@ -102,5 +102,14 @@ void CardShadowEffect::draw(QPainter *painter)
     }
     const int margin = int(std::ceil(m_blurRadius));
     painter->drawPixmap(bounds.topLeft() + m_offset - QPointF(margin, margin), m_cached);
-    drawSource(painter);
+    // The card itself as a device pixmap, as Qt's own effects draw their source: drawSource()
+    // puts a widget that is not at its parent's origin at twice its offset under QWidget::render().
+    QPoint at;
+    const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &at, QGraphicsEffect::NoPad);
+    if (source.isNull())
+        return;
+    const QTransform transform = painter->worldTransform();
+    painter->setWorldTransform(QTransform());
+    painter->drawPixmap(at, source);
+    painter->setWorldTransform(transform);
 }

@@ -1,5 +1,6 @@
 #include "UI/Common/ChipButton.h"
 
+#include "UI/Common/ButtonKeys.h"
 #include "UI/Common/SurfaceStyle.h"
 #include "UI/Common/SymbolIcon.h"
 
@@ -55,4 +56,11 @@ void ChipButton::paintEvent(QPaintEvent *)
     painter.setFont(font());
     painter.drawText(QRect(x, content.y(), content.right() - x + 1, content.height()),
                      Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
+    ButtonKeys::paintFocusRing(painter, this, QRectF(rect()), m_look.cornerRadius);
+}
+
+void ChipButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!ButtonKeys::pressOnReturn(this, event))
+        QAbstractButton::keyPressEvent(event);
 }

@@ -55,7 +55,15 @@ SheetHost::SheetHost(QWidget *window)
     connect(escape, &QShortcut::activated, this, &SheetHost::dismissTop);
 }
 
-SheetHost::~SheetHost() = default;
+SheetHost::~SheetHost()
+{
+    // The cards and their sheets are deleted after this body, as children: their destroyed
+    // signals must not reach the entries, which are gone by then.
+    for (const Entry &entry : m_entries)
+        if (entry.sheet)
+            entry.sheet->disconnect(this);
+    m_entries.clear();
+}
 
 SheetHost *SheetHost::of(const QWidget *widget)
 {

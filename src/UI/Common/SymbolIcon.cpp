@@ -25,6 +25,14 @@ const QHash<QString, QString> &table()
         {QStringLiteral("xmark.circle.fill"), QString()},
         {QStringLiteral("arrow.up.circle.fill"), QString()},
         {QStringLiteral("stop.fill"), QStringLiteral("media-playback-stop")},
+        // The sign-in buttons: drawings of our own only (a plain fruit, never a company's mark).
+        {QStringLiteral("applelogo"), QString()},
+        {QStringLiteral("message.fill"), QString()},
+        {QStringLiteral("phone.fill"), QString()},
+        {QStringLiteral("chart.bar.doc.horizontal"), QString()},
+        {QStringLiteral("chevron.right"), QString()},
+        {QStringLiteral("arrow.down"), QString()},
+        {QStringLiteral("lock.shield.fill"), QString()},
         {QStringLiteral("book.closed.fill"), QString()},
         {QStringLiteral("gearshape.fill"), QString()},
         {QStringLiteral("phone.bubble.fill"), QString()},
@@ -35,7 +43,6 @@ const QHash<QString, QString> &table()
         {QStringLiteral("star.fill"), QString()},
         {QStringLiteral("rectangle.portrait.and.arrow.right"), QString()},
         // Calls: the theme's phone icons differ too much in shape and weight; ours match the design.
-        {QStringLiteral("phone.fill"), QString()},
         {QStringLiteral("phone.down.fill"), QString()},
         {QStringLiteral("phone.down.circle.fill"), QString()},
         {QStringLiteral("chevron.down"), QString()},

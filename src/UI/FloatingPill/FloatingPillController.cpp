@@ -21,12 +21,31 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
+        if (FloatingWindow::isOpaque(this)) {
+            // Cut to the rounded plate by the window's mask: an opaque plate of the same darkness.
+            painter.fillRect(rect(), QColor(0x33, 0x33, 0x33));
+            return;
+        }
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.55f));
         painter.drawRoundedRect(QRectF(rect()), 8, 8);
     }
 };
+
+QPainterPath circle(const QWidget *window)
+{
+    QPainterPath path;
+    path.addEllipse(QRectF(window->rect()));
+    return path;
+}
+
+QPainterPath labelPlate(const QWidget *window)
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(window->rect()), 8, 8);
+    return path;
+}
 } // namespace
 
 FloatingPillController::FloatingPillController(QObject *parent)
@@ -64,6 +83,7 @@ void FloatingPillController::show(AppState *, std::function<void()> onTap)
     window->setObjectName(QStringLiteral("floatingPill"));
     FloatingWindow::configure(window, FloatingWindow::Input::receivesMouse);
     window->setFixedSize(32, 32);
+    FloatingWindow::setOutline(window, circle);
     auto *view = new PillContentView(window);
     view->move(0, 0);
     // The view reaches the controller weakly: a click after the controller is gone does nothing.
@@ -93,6 +113,7 @@ void FloatingPillController::showModeLabel(const QString &text)
         window->setObjectName(QStringLiteral("modeLabel"));
         FloatingWindow::configure(window, FloatingWindow::Input::ignoresMouse);
         window->setFixedSize(140, 28);
+        FloatingWindow::setOutline(window, labelPlate);
         auto *plate = new LabelPlate(window);
         plate->setGeometry(0, 0, 140, 28);
         auto *label = new QLabel(plate);

@@ -1,9 +1,11 @@
 #pragma once
-#include "Network/AuthProvider.h"
+#include "UI/Login/LoginModel.h"
+#include "UI/Common/SheetHost.h"
+#include "UI/Login/PhoneSignInSheet.h"
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
-
-#include <QCoroTask>
 
 #include <functional>
 
@@ -11,32 +13,50 @@ class AppState;
 class AuthManager;
 class AuthSession;
 class QAbstractButton;
+class SheetHost;
 class QLabel;
 
-// The sign-in view. A stand-in until the real one exists: Google and Apple buttons that run the
-// browser sign-in, verify the identity token with the backend, fill the account session and
-// AppState, then call onSignedIn if given. A failure shows its short text under the buttons.
+// The sign-in page: Apple, Google, a WeChat button that announces what is coming, and the phone
+// sheet. Embedded by the main window while nobody is signed in, by the settings and meeting
+// sign-in sheets (whose onSignedIn closes them) and by the last onboarding step. It renders its
+// LoginModel and forwards clicks; an attempt outlives the page (see LoginModel).
 class LoginView final : public QWidget {
     Q_OBJECT
 public:
     LoginView(AppState &appState, AuthSession &authSession, AuthManager &authManager,
               std::function<void()> onSignedIn = {}, QWidget *parent = nullptr);
+    ~LoginView() override;
 
-    // One sign-in; never throws (its failure is shown).
-    QCoro::Task<> signIn(AuthProvider provider);
+    static constexpr int buttonColumnWidth = 360;
 
-    bool isBusy() const { return m_busy; }
-    QString errorText() const;
+    // Nothing once the model has gone (it never goes while the page lives).
+    LoginModel *model() const { return m_model; }
+
+    QAbstractButton *appleButton() const { return m_apple; }
+    QAbstractButton *googleButton() const { return m_google; }
+    QAbstractButton *weChatButton() const { return m_weChat; }
+    QAbstractButton *phoneButton() const { return m_phone; }
+    QLabel *errorLabel() const { return m_error; }
+    // The coming-soon alert while it shows.
+    QMessageBox *comingSoonAlert() const { return m_alert; }
+    // The phone sheet while it shows.
+    PhoneSignInSheet *phoneSheet() const { return m_sheet; }
 
 private:
-    void setBusy(bool busy);
+    void render();
+    void syncAlert();
+    void syncPhoneSheet();
+    void presentPhoneSheet();
+    void dismissPhoneSheet();
 
-    AppState &m_appState;
-    AuthSession &m_authSession;
-    AuthManager &m_authManager;
-    std::function<void()> m_onSignedIn;
-    bool m_busy = false;
-    QAbstractButton *m_google;
+    QPointer<LoginModel> m_model;
     QAbstractButton *m_apple;
+    QAbstractButton *m_google;
+    QAbstractButton *m_weChat;
+    QAbstractButton *m_phone;
     QLabel *m_error;
+    QPointer<QMessageBox> m_alert;
+    QPointer<PhoneSignInSheet> m_sheet;
+    QPointer<QWidget> m_sheetFrame;
+    QPointer<SheetHost> m_sheetHost;
 };

@@ -1,6 +1,6 @@
 #include "UI/Main/MainAppView.h"
 
-#include "App/AppNotifications.h"
+#include "Utilities/AppNotifications.h"
 #include "App/AppState.h"
 #include "App/SessionController.h"
 #include "Platform/NotificationCenter.h"

@@ -1,8 +1,12 @@
 #include "UI/MenuBar/CardFrame.h"
 
+#include "UI/Common/ButtonKeys.h"
 #include "UI/Common/SurfaceStyle.h"
+#include "UI/MenuBar/CardAccessible.h"
 
+#include <QAccessible>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -17,12 +21,16 @@ QColor mix(const QColor &a, const QColor &b, qreal t)
 } // namespace
 
 CardFrame::CardFrame(TranscriptionMode mode, QWidget *parent)
-    : QWidget(parent)
+    : QAbstractButton(parent)
     , m_mode(mode)
     , m_animation(new QVariantAnimation(this))
 {
+    CardAccessible::install();
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(TranscriptionModes::displayName(mode));
+    setAccessibleDescription(TranscriptionModes::description(mode));
     m_drawnBorder = targetBorder();
     m_fromBorder = m_drawnBorder;
     m_animation->setDuration(120);
@@ -46,6 +54,10 @@ void CardFrame::setSelected(bool selected)
     m_selected = selected;
     selectionChanged();
     animateToTarget();
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 void CardFrame::setHoveringMode(std::optional<TranscriptionMode> mode)
@@ -95,23 +107,30 @@ void CardFrame::paintEvent(QPaintEvent *)
     painter.fillPath(shape, SurfaceStyle::controlBackground(this));
     painter.setPen(QPen(m_drawnBorder.color, m_drawnBorder.width));
     painter.drawPath(shape);
+    ButtonKeys::paintFocusRing(painter, this, QRectF(rect()).adjusted(2, 2, -2, -2), 8);
+}
+
+void CardFrame::keyPressEvent(QKeyEvent *event)
+{
+    if (!ButtonKeys::pressOnReturn(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void CardFrame::enterEvent(QEnterEvent *event)
 {
-    QWidget::enterEvent(event);
+    QAbstractButton::enterEvent(event);
     Q_EMIT hoverChanged(m_mode);
 }
 
 void CardFrame::leaveEvent(QEvent *event)
 {
-    QWidget::leaveEvent(event);
+    QAbstractButton::leaveEvent(event);
     Q_EMIT hoverChanged(std::nullopt);
 }
 
 void CardFrame::changeEvent(QEvent *event)
 {
-    QWidget::changeEvent(event);
+    QAbstractButton::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && m_animation->state() == QAbstractAnimation::Stopped) {
         m_drawnBorder = targetBorder();
         update();

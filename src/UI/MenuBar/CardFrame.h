@@ -2,7 +2,7 @@
 #include "Models/TranscriptionMode.h"
 #include "UI/MenuBar/CardStyle.h"
 
-#include <QWidget>
+#include <QAbstractButton>
 
 #include <optional>
 
@@ -10,8 +10,10 @@ class QVariantAnimation;
 
 // The common frame of the mode and translate cards: a rounded shape in the control background,
 // stroked by the border rule, shrunk a little while the pointer is over it. Pointer entry and exit
-// are reported so that the panel can share one hover state among its cards.
-class CardFrame : public QWidget {
+// are reported so that the panel can share one hover state among its cards. A card is a button to
+// assistive technology and the keyboard (Tab and arrows reach it, Space and Return press it); the
+// selection is the application's current mode, never flipped by the button itself.
+class CardFrame : public QAbstractButton {
     Q_OBJECT
 public:
     CardFrame(TranscriptionMode mode, QWidget *parent = nullptr);
@@ -38,6 +40,7 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     // Called when the selection changed; subclasses update their status symbol.
     virtual void selectionChanged() {}
 

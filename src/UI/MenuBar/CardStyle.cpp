@@ -35,6 +35,14 @@ QString CardStyle::selectedShortName(const QString &targetLanguage)
     return QStringLiteral("EN");
 }
 
+QString CardStyle::languageName(const QString &targetLanguage)
+{
+    for (const Language &language : Language::supportedTargets())
+        if (language.code == targetLanguage)
+            return language.name;
+    return QString();
+}
+
 QString CardStyle::languageMenuLabel(const QString &targetLanguage)
 {
     return QStringLiteral("\u2192 ") + selectedShortName(targetLanguage);

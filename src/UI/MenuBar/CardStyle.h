@@ -28,6 +28,8 @@ bool isExhaustedText(const QString &remainingText);
 
 // The short label of the target language, "EN" when the code is not a supported target.
 QString selectedShortName(const QString &targetLanguage);
+// The full name of the target language for assistive technology; empty when not a supported target.
+QString languageName(const QString &targetLanguage);
 // The translate menu's label: an arrow, a space and the short label.
 QString languageMenuLabel(const QString &targetLanguage);
 

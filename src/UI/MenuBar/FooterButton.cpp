@@ -1,5 +1,6 @@
 #include "UI/MenuBar/FooterButton.h"
 
+#include "UI/Common/ButtonKeys.h"
 #include "UI/Common/SurfaceStyle.h"
 #include "UI/Common/SymbolIcon.h"
 
@@ -27,7 +28,7 @@ FooterButton::FooterButton(QString icon, QString title, QWidget *parent)
 {
     setText(title);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_animation->setDuration(100);
     m_animation->setEasingCurve(QEasingCurve::InOutQuad);
@@ -107,6 +108,13 @@ void FooterButton::paintEvent(QPaintEvent *)
     const QRect titleRect(titleX, content.y(), qMax(0, right - titleX + 1), content.height());
     painter.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft,
                      QFontMetrics(titleFont()).elidedText(text(), Qt::ElideRight, titleRect.width()));
+    ButtonKeys::paintFocusRing(painter, this, QRectF(rect()).adjusted(highlightInset, 0, -highlightInset, 0), 6);
+}
+
+void FooterButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!ButtonKeys::pressOnReturn(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void FooterButton::enterEvent(QEnterEvent *event)

@@ -6,7 +6,8 @@ class QVariantAnimation;
 
 // One row of the menu-bar panel's footer (and the meeting row): a symbol in a 15 px frame, a
 // title, an optional subtitle at the right end, and a soft highlight while the pointer is over it.
-// No system chrome; the whole rectangle is clickable.
+// No system chrome; the whole rectangle is clickable. Tab and arrows reach it, Space and Return
+// press it.
 class FooterButton final : public QAbstractButton {
     Q_OBJECT
 public:
@@ -29,6 +30,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
 private:

@@ -43,3 +43,17 @@ void MainWindowLocator::bringMainWindowForward()
     window->raise();
     window->activateWindow();
 }
+
+void MainWindowLocator::bringApplicationForward()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || window->testAttribute(Qt::WA_ShowWithoutActivating)
+            || window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
+            continue;
+        const Qt::WindowType type = window->windowType();
+        if (type == Qt::Tool || type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen)
+            continue;
+        window->raise();
+        window->activateWindow();
+    }
+}

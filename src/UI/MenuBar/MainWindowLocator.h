@@ -13,5 +13,8 @@ QWidget *find(const QList<QWidget *> &windows);
 bool canBecomeKey(const QWidget *window);
 // Brings the main window forward and gives it the focus; only raises the application when none.
 void bringMainWindowForward();
+// Brings the application's ordinary windows to the front. Windows that never take the focus
+// (the floating pill, the recording panel) are left alone.
+void bringApplicationForward();
 
 } // namespace MainWindowLocator

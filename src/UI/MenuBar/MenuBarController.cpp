@@ -1,6 +1,7 @@
 #include "UI/MenuBar/MenuBarController.h"
 
 #include "App/AppState.h"
+#include "Utilities/DebugLog.h"
 #include "UI/Common/SurfaceStyle.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/MenuBar/MenuBarPresentation.h"
@@ -12,7 +13,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QWidget>
 
 namespace {
@@ -36,6 +39,16 @@ MenuBarController::MenuBarController(AppState &appState, MenuBarActions actions,
     m_view = new MenuBarView(m_appState, m_actions, m_panel);
     layout->addWidget(m_view);
     m_panel->installEventFilter(this);
+    // The panel gives way to what its rows bring up, and to any other window of ours that is
+    // activated, as a menu-bar panel does when another window takes the focus.
+    connect(m_view, &MenuBarView::openingAnotherWindow, m_panel, &QWidget::hide);
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *window) {
+        if (!m_panel || !m_panel->isVisible() || !window || window == m_panel->windowHandle())
+            return;
+        // Menus and tooltips opened from the panel are popups of their own; they leave it open.
+        if (window->type() == Qt::Window || window->type() == Qt::Dialog)
+            m_panel->hide();
+    });
 
     m_tray->setToolTip(QStringLiteral("Talwen"));
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -55,6 +68,24 @@ MenuBarController::~MenuBarController()
 void MenuBarController::install()
 {
     m_tray->show();
+    if (trayAvailable())
+        return;
+    vlog(QStringLiteral("No system tray: the tray panel is unavailable until one appears"));
+    if (!m_trayPoll) {
+        m_trayPoll = new QTimer(this);
+        m_trayPoll->setInterval(trayPollMs);
+        connect(m_trayPoll, &QTimer::timeout, this, &MenuBarController::checkTrayAvailability);
+    }
+    m_trayPoll->start();
+}
+
+void MenuBarController::checkTrayAvailability()
+{
+    if (!m_trayPoll || !m_trayPoll->isActive() || !trayAvailable())
+        return;
+    m_trayPoll->stop();
+    // Qt embeds the icon by itself once a tray host shows up; this only tells the log.
+    vlog(QStringLiteral("System tray found: the tray panel is available"));
 }
 
 QString MenuBarController::traySymbol(TranscriptionMode mode)
@@ -93,6 +124,12 @@ void MenuBarController::showPanel()
         screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), m_panel->size());
     m_panel->move(panelPosition(anchor, m_panel->size(), available));
+    // The panel itself holds the focus when it opens: an activated window would otherwise hand it
+    // to its first control, whose focus ring a mouse user has no use for. Tab and the arrows move
+    // it onto the controls from here.
+    if (QWidget *focused = m_panel->focusWidget(); focused && focused != m_panel)
+        focused->clearFocus();
+    m_panel->setFocus(Qt::PopupFocusReason);
     m_panel->show();
     m_panel->raise();
     m_panel->activateWindow();
@@ -113,8 +150,12 @@ void MenuBarController::togglePanel()
 
 bool MenuBarController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_panel && event->type() == QEvent::Hide)
+    if (watched == m_panel && event->type() == QEvent::Hide) {
         m_sinceHidden.start();
+        // Keyboard focus is for this opening only: the next one, by mouse, shows no focus ring.
+        if (QWidget *focused = m_panel->focusWidget())
+            focused->clearFocus();
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -6,10 +6,13 @@
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
+#include <QSystemTrayIcon>
+
+#include <functional>
 
 class AppState;
 class MenuBarView;
-class QSystemTrayIcon;
+class QTimer;
 class QWidget;
 
 // The menu-bar item: a tray icon showing the current mode's symbol (green while recording) that
@@ -21,8 +24,15 @@ public:
     MenuBarController(AppState &appState, MenuBarActions actions, QObject *parent = nullptr);
     ~MenuBarController() override;
 
-    // Puts the icon into the system tray.
+    // Puts the icon into the system tray. Without a tray host (stock GNOME without an indicator
+    // extension) the icon has nowhere to go: that is logged, and the tray is looked for again until
+    // one appears.
     void install();
+    // Looks for a tray host once; logs when one has appeared since install() found none.
+    void checkTrayAvailability();
+    // How the controller asks whether a tray host exists (tests replace it).
+    std::function<bool()> trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    static constexpr int trayPollMs = 2000;
 
     QSystemTrayIcon *trayIcon() const { return m_tray; }
     QWidget *panel() const { return m_panel; }
@@ -55,6 +65,7 @@ private:
     QPointer<QWidget> m_panel;
     MenuBarView *m_view;
     QElapsedTimer m_sinceHidden;
+    QTimer *m_trayPoll = nullptr;
     TranscriptionMode m_shownMode = TranscriptionMode::polish;
     bool m_shownRecording = false;
 };

@@ -1,8 +1,8 @@
 #include "UI/MenuBar/MenuBarView.h"
 
-#include "App/AppNotifications.h"
+#include "Utilities/AppNotifications.h"
 #include "App/AppState.h"
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UrlOpener.h"
 #include "UI/Common/ChipButton.h"
@@ -56,7 +56,8 @@ MenuBarView::MenuBarView(AppState &appState, MenuBarActions actions, QWidget *pa
     stack->addWidget(new HairLine(0, this));
     stack->addWidget(buildFooter());
 
-    connect(m_meeting, &FooterButton::clicked, this, [] {
+    connect(m_meeting, &FooterButton::clicked, this, [this] {
+        Q_EMIT openingAnotherWindow();
         MainWindowLocator::bringMainWindowForward();
         NotificationCenter::defaultCenter().post(talwenOpenMeetingPage);
     });
@@ -94,9 +95,10 @@ QWidget *MenuBarView::buildHeader()
     look.cornerRadius = 4;
     look.fill = SurfaceStyle::talwenGreen();
     m_upgrade = new ChipButton(L("action.upgrade"), look, header);
-    m_upgrade->setFocusPolicy(Qt::NoFocus);
+    m_upgrade->setFocusPolicy(Qt::TabFocus);
     row->addWidget(m_upgrade);
     connect(m_upgrade, &ChipButton::clicked, this, [this] {
+        Q_EMIT openingAnotherWindow();
         if (m_actions.openPaymentPage)
             m_actions.openPaymentPage();
     });
@@ -136,6 +138,9 @@ QWidget *MenuBarView::buildFooter()
     column->setSpacing(0);
     m_privacy = new FooterButton(QStringLiteral("lock.fill"), L("menu.privacy"), footer);
     m_noise = new FooterButton(QString(), QString(), footer);
+    // A toggle to assistive technology, under one name whichever state its title shows.
+    m_noise->setCheckable(true);
+    m_noise->setAccessibleName(L("menu.noise"));
     m_settings = new FooterButton(QStringLiteral("gear"), L("menu.settings"), footer);
     column->addWidget(m_privacy);
     column->addWidget(new HairLine(12, footer));
@@ -143,14 +148,19 @@ QWidget *MenuBarView::buildFooter()
     column->addWidget(new HairLine(12, footer));
     column->addWidget(m_settings);
 
-    connect(m_privacy, &FooterButton::clicked, this, [] {
+    connect(m_privacy, &FooterButton::clicked, this, [this] {
+        Q_EMIT openingAnotherWindow();
         const QUrl page = MenuBarPresentation::privacyPageUrl(BuildSettings::docsUrl());
         if (!page.isEmpty())
             UrlOpener::shared().open(page);
     });
-    connect(m_noise, &FooterButton::clicked, this,
-            [this] { m_appState.setNoiseCancellation(!m_appState.noiseCancellation()); });
-    connect(m_settings, &FooterButton::clicked, this, [] {
+    // A click, Space or Return, or the toggle action of assistive technology flips the row.
+    connect(m_noise, &FooterButton::toggled, this, [this](bool on) {
+        if (on != m_appState.noiseCancellation())
+            m_appState.setNoiseCancellation(on);
+    });
+    connect(m_settings, &FooterButton::clicked, this, [this] {
+        Q_EMIT openingAnotherWindow();
         MainWindowLocator::bringMainWindowForward();
         NotificationCenter::defaultCenter().post(talwenOpenSettingsPage);
     });
@@ -194,6 +204,7 @@ void MenuBarView::refreshNoiseRow()
     const MenuBarPresentation::FooterRow row = MenuBarPresentation::noiseRow(m_appState.noiseCancellation());
     m_noise->setSymbol(row.symbol);
     m_noise->setTitle(L(row.titleKey));
+    m_noise->setChecked(m_appState.noiseCancellation());
 }
 
 // The panel is 280 wide; its height follows from the wrapped descriptions at that width.

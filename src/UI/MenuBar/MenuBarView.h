@@ -34,6 +34,10 @@ public:
     FooterButton *noiseRow() const { return m_noise; }
     FooterButton *settingsRow() const { return m_settings; }
 
+Q_SIGNALS:
+    // A row or button is about to bring up the main window or a web page: the panel gives way.
+    void openingAnotherWindow();
+
 protected:
     void showEvent(QShowEvent *event) override;
 

@@ -32,6 +32,7 @@ ModeCard::ModeCard(TranscriptionMode mode, QWidget *parent)
     column->addWidget(m_description);
     row->addLayout(column, 1);
     updateStatusIcon();
+    connect(this, &QAbstractButton::clicked, this, &ModeCard::activated);
 }
 
 void ModeCard::setRemainingText(const std::optional<QString> &text)
@@ -43,18 +44,6 @@ void ModeCard::setRemainingText(const std::optional<QString> &text)
 QString ModeCard::statusSymbol() const
 {
     return m_status->property("symbol").toString();
-}
-
-void ModeCard::mousePressEvent(QMouseEvent *event)
-{
-    event->accept();
-}
-
-void ModeCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        Q_EMIT activated();
-    event->accept();
 }
 
 void ModeCard::selectionChanged()

@@ -21,11 +21,10 @@ public:
     QString statusSymbol() const;
 
 Q_SIGNALS:
+    // The card was clicked or pressed from the keyboard or by assistive technology.
     void activated();
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void selectionChanged() override;
     void changeEvent(QEvent *event) override;
 

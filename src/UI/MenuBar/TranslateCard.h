@@ -29,16 +29,20 @@ public:
     QString statusSymbol() const;
 
 Q_SIGNALS:
+    // The select area was clicked, or the card pressed from the keyboard or by assistive technology.
     void activated();
     void targetLanguageChosen(const QString &code);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    // Only the select area answers the pointer; the menu button is a button of its own.
+    bool hitButton(const QPoint &pos) const override;
     void selectionChanged() override;
     void changeEvent(QEvent *event) override;
 
 private:
-    void rebuildMenu();
+    void buildMenu();
+    void updateMenuChecks();
+    void openMenu();
     void updateStatusIcon();
 
     QColor m_modeColor;

@@ -3,6 +3,7 @@
 #include "App/AppState.h"
 #include "Platform/UrlOpener.h"
 #include "UI/Common/ChipButton.h"
+#include "UI/Common/FloatingWindow.h"
 #include "UI/Common/SurfaceStyle.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/RecordingPanel/ActivitySpinner.h"
@@ -100,6 +101,26 @@ QLabel *symbolLabel(const QString &symbol, int size, const QColor &color, QWidge
 }
 } // namespace
 
+// Clear over the desktop as a rule; where no compositing manager blends it, the panel is cut to
+// this view's rounded rectangle and the view fills it with the window colour.
+void RecordingOverlayView::paintEvent(QPaintEvent *)
+{
+    if (!FloatingWindow::isOpaque(this))
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), SurfaceStyle::windowBackground(this));
+}
+
+QPainterPath RecordingOverlayView::outline(const QWidget *panel, const QWidget *view)
+{
+    QPainterPath path;
+    if (view)
+        path.addRoundedRect(QRectF(QRect(view->mapTo(panel, QPoint(0, 0)), view->size())), outlineRadius, outlineRadius);
+    else
+        path.addRect(QRectF(panel->rect()));
+    return path;
+}
+
 RecordingOverlayView::RecordingOverlayView(AppState &appState, std::function<void()> onStop, QColor talwenGreen,
                                            QWidget *parent)
     : QWidget(parent)
@@ -183,6 +204,7 @@ QWidget *RecordingOverlayView::buildBanner()
     row->addWidget(m_bannerText);
     m_bannerDismiss = new SymbolButton(QStringLiteral("xmark.circle.fill"), 11, SurfaceStyle::secondaryText(this),
                                        QSize(14, 14), QColor(), banner);
+    m_bannerDismiss->setAccessibleName(L("overlay.dismiss_notice"));
     row->addWidget(m_bannerDismiss);
     row->addStretch(1);
     connect(m_bannerDismiss, &QAbstractButton::clicked, this, [this] { m_appState.setFairUseWarningPending(false); });
@@ -255,6 +277,7 @@ QWidget *RecordingOverlayView::buildBottomRow()
     m_waveform = new AudioWaveformView(28, mode, m_recording);
     m_stop = new SymbolButton(QStringLiteral("stop.fill"), 9, Qt::white, QSize(24, 24), m_talwenGreen, m_recording);
     recording->addWidget(m_waveform);
+    m_stop->setAccessibleName(L("overlay.stop"));
     recording->addWidget(m_stop);
     row->addWidget(m_recording);
     row->addStretch(1);

@@ -2,6 +2,7 @@
 #include "UI/RecordingPanel/RecordingOverlayModel.h"
 
 #include <QColor>
+#include <QPainterPath>
 #include <QWidget>
 
 #include <functional>
@@ -28,6 +29,11 @@ public:
     void setOnStop(std::function<void()> onStop) { m_onStop = std::move(onStop); }
     bool hasStopAction() const { return bool(m_onStop); }
 
+    // The panel's outline where no compositing manager runs: this view's rectangle within the
+    // panel, rounded.
+    static QPainterPath outline(const QWidget *panel, const QWidget *view);
+    static constexpr int outlineRadius = 12;
+
     RecordingOverlayModel::TopSlot topSlot() const { return m_topSlot; }
     RecordingOverlayModel::BottomRow bottomRow() const { return m_bottomRow; }
 
@@ -42,6 +48,9 @@ public:
     AudioWaveformView *waveform() const { return m_waveform; }
     QAbstractButton *stopButton() const { return m_stop; }
     FlatLineView *flatLine() const { return m_flatLine; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QWidget *buildToast();

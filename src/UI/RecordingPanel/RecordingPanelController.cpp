@@ -40,6 +40,10 @@ void RecordingPanelController::show(AppState &appState, std::function<void()> on
     auto *view = new RecordingOverlayView(appState, std::move(onStop), SurfaceStyle::talwenGreen(), panel);
     layout->addWidget(view, 0, Qt::AlignCenter);
     panel->installEventFilter(this);
+    QPointer<RecordingOverlayView> outlined(view);
+    FloatingWindow::setOutline(panel, [outlined](const QWidget *window) {
+        return RecordingOverlayView::outline(window, outlined.data());
+    }, view);
     m_panel = panel;
     m_view = view;
     fitPanel();

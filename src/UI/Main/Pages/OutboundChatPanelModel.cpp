@@ -1,7 +1,7 @@
 #include "UI/Main/Pages/OutboundChatPanelModel.h"
 
 #include "App/AppState.h"
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 #include "Core/OutboundTaskStore.h"
 #include "Network/ErrorDescription.h"
 #include "Network/OutboundEndpoint.h"

@@ -1,8 +1,8 @@
 #include "UI/Main/Pages/TranslationCall/TranslationCallModel.h"
 
-#include "App/DebugLog.h"
+#include "Utilities/DebugLog.h"
 #include "Core/TranslationCallAudio.h"
-#include "Network/LocalizedError.h"
+#include "Utilities/LocalizedError.h"
 #include "Network/PhoneEndpoint.h"
 
 #include <QCoreApplication>

@@ -1,0 +1,83 @@
+#include "UI/Login/ProviderButton.h"
+
+#include "UI/Common/SymbolIcon.h"
+#include "UI/Login/LoginStyle.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+constexpr int iconGap = 8;
+constexpr qreal radius = 8;
+constexpr qreal disabledOpacity = 0.4;
+} // namespace
+
+ProviderButton::ProviderButton(const Look &look, const QString &text, QWidget *parent)
+    : QAbstractButton(parent), m_look(look)
+{
+    setText(text);
+    setFont(LoginStyle::font(14, QFont::DemiBold));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(text);
+}
+
+QSize ProviderButton::sizeHint() const
+{
+    const int textWidth = QFontMetrics(font()).horizontalAdvance(text());
+    return QSize(m_look.iconPixelSize + iconGap + textWidth + 32, buttonHeight);
+}
+
+QSize ProviderButton::minimumSizeHint() const { return QSize(buttonHeight, buttonHeight); }
+
+void ProviderButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(m_look.opacity * (isEnabled() ? 1.0 : disabledOpacity));
+
+    const QRectF box = QRectF(rect());
+    QPainterPath shape;
+    shape.addRoundedRect(box, radius, radius);
+    QColor fill = m_look.background;
+    if (isDown())
+        fill = fill.lightness() > 128 ? fill.darker(108) : fill.lighter(130);
+    painter.fillPath(shape, fill);
+    if (m_look.border.isValid()) {
+        // A one-pixel line inside the edge.
+        QPainterPath inner;
+        inner.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+        painter.setPen(QPen(m_look.border, 1));
+        painter.drawPath(inner);
+    }
+    if (hasFocus()) {
+        QPainterPath ring;
+        ring.addRoundedRect(box.adjusted(1.5, 1.5, -1.5, -1.5), radius - 1, radius - 1);
+        painter.setPen(QPen(QColor(0, 122, 255, 160), 2));
+        painter.drawPath(ring);
+    }
+
+    // The icon and the title, centred together.
+    QFont iconFont = LoginStyle::font(m_look.iconPixelSize, m_look.iconWeight);
+    const int iconWidth = m_look.symbol.isEmpty() ? QFontMetrics(iconFont).horizontalAdvance(m_look.letter)
+                                                  : m_look.iconPixelSize;
+    const QFontMetrics metrics(font());
+    const int textWidth = metrics.horizontalAdvance(text());
+    const int total = iconWidth + iconGap + textWidth;
+    int x = (width() - total) / 2;
+    const int midY = height() / 2;
+    if (!m_look.symbol.isEmpty()) {
+        const QPixmap icon = SymbolIcon::pixmap(m_look.symbol, m_look.iconPixelSize, m_look.iconColor, devicePixelRatioF());
+        painter.drawPixmap(QRect(x, midY - m_look.iconPixelSize / 2, m_look.iconPixelSize, m_look.iconPixelSize), icon);
+    } else {
+        painter.setFont(iconFont);
+        painter.setPen(m_look.iconColor);
+        painter.drawText(QRect(x, 0, iconWidth, height()), Qt::AlignCenter, m_look.letter);
+    }
+    x += iconWidth + iconGap;
+    painter.setFont(font());
+    painter.setPen(m_look.textColor);
+    painter.drawText(QRect(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+}

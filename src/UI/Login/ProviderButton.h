@@ -1,0 +1,36 @@
+#pragma once
+#include <QAbstractButton>
+#include <QColor>
+#include <QString>
+
+// One of the four sign-in buttons: a rounded rectangle (radius 8, 44 high, as wide as its
+// column) with an icon and a title centred on it. The icon is a symbol of the symbol table or a
+// single letter (the Google "G"). A disabled button is drawn faded.
+class ProviderButton final : public QAbstractButton {
+    Q_OBJECT
+public:
+    struct Look {
+        QColor background;
+        QColor textColor;
+        QColor border;          // invalid: none
+        qreal opacity = 1.0;    // the whole button
+        QString symbol;         // a symbol name, or empty
+        QString letter;         // drawn when there is no symbol
+        QColor iconColor;
+        int iconPixelSize = 14;
+        QFont::Weight iconWeight = QFont::Normal;
+    };
+
+    ProviderButton(const Look &look, const QString &text, QWidget *parent = nullptr);
+
+    static constexpr int buttonHeight = 44;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Look m_look;
+};
