@@ -1,7 +1,9 @@
 #include "Core/OutboundCallSocket.h"
 
 #include "Utilities/DebugLog.h"
+#include "Core/CallSocketSupport.h"
 #include "Core/OutboundTaskStore.h"
+#include "Network/CallSocketAddress.h"
 #include "Network/OutboundEndpoint.h"
 #include "Network/URLError.h"
 #include "Network/UrlBuilder.h"
@@ -24,8 +26,6 @@
 namespace {
 
 using Status = OutboundTask::Status;
-
-constexpr auto kCloseGrace = std::chrono::seconds(5);
 
 const QString kWatchdogReason =
     QStringLiteral("通话超时：") + QStringLiteral("45")
@@ -303,46 +303,6 @@ std::optional<qint64> wholeSeconds(const QJsonValue &value)
     return qint64(std::trunc(seconds));
 }
 
-// Short texts of our own: Qt's error strings carry the whole address.
-QString describeSocketError(QAbstractSocket::SocketError error)
-{
-    switch (error) {
-    case QAbstractSocket::ConnectionRefusedError:
-        return URLError(URLError::Code::cannotConnectToHost).errorDescription();
-    case QAbstractSocket::HostNotFoundError:
-        return URLError(URLError::Code::cannotFindHost).errorDescription();
-    case QAbstractSocket::SocketTimeoutError:
-        return URLError(URLError::Code::timedOut).errorDescription();
-    case QAbstractSocket::RemoteHostClosedError:
-    case QAbstractSocket::NetworkError:
-        return URLError(URLError::Code::networkConnectionLost).errorDescription();
-    case QAbstractSocket::SslHandshakeFailedError:
-    case QAbstractSocket::SslInternalError:
-    case QAbstractSocket::SslInvalidUserDataError:
-        return URLError(URLError::Code::secureConnectionFailed).errorDescription();
-    default:
-        break;
-    }
-    return URLError(URLError::Code::unknown).errorDescription();
-}
-
-// Closes a connection politely and lets it go once the peer has answered (or after a grace
-// period), so that the close frame is really sent even when its owner is gone by then.
-void closeAndRelease(QWebSocket *webSocket)
-{
-    if (webSocket->state() == QAbstractSocket::ConnectedState) {
-        QObject::connect(webSocket, &QWebSocket::disconnected, webSocket, &QObject::deleteLater);
-        QTimer::singleShot(kCloseGrace, webSocket, [webSocket] {
-            webSocket->abort();
-            webSocket->deleteLater();
-        });
-        webSocket->close(QWebSocketProtocol::CloseCodeGoingAway);
-        return;
-    }
-    webSocket->abort();
-    webSocket->deleteLater();
-}
-
 } // namespace
 
 std::shared_ptr<OutboundCallSocket> OutboundCallSocket::create(QString callId, QUuid taskId, OutboundTaskStore *store)
@@ -375,27 +335,17 @@ OutboundCallSocket::~OutboundCallSocket()
     m_openWaiters.request_stop();
     if (m_webSocket) {
         QObject::disconnect(m_webSocket, nullptr, this, nullptr);
-        closeAndRelease(m_webSocket);
+        closeAndReleaseCallSocket(m_webSocket);
         m_webSocket = nullptr;
     }
 }
 
 std::optional<QUrl> OutboundCallSocket::eventAddress(const QUrl &baseURL, const QString &callId)
 {
-    if (callId.isEmpty() || UrlBuilder::isUnsafeSegment(callId) || UrlBuilder::segment(callId) != callId)
+    // The backend's own ids need no encoding; one that would is not one of its ids.
+    if (UrlBuilder::segment(callId) != callId)
         return std::nullopt;
-    QString text = baseURL.toString();
-    text.replace(QStringLiteral("http://"), QStringLiteral("ws://"));
-    text.replace(QStringLiteral("https://"), QStringLiteral("wss://"));
-    if (text.endsWith(QLatin1Char('/')))
-        text.chop(1);
-    const QUrl url(text + QStringLiteral("/ws/") + callId, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return std::nullopt;
-    // Events carry phone numbers and transcripts: unencrypted only on this machine.
-    if (url.scheme() != QLatin1String("wss") && !(url.scheme() == QLatin1String("ws") && BuildSettings::isLoopback(url)))
-        return std::nullopt;
-    return url;
+    return CallSocketAddress::make(baseURL, QStringLiteral("ws"), callId);
 }
 
 QString OutboundCallSocket::logPrefix() const { return QStringLiteral("OutboundCallSocket[") + m_callId + QStringLiteral("]"); }
@@ -434,7 +384,7 @@ void OutboundCallSocket::disconnect()
         QWebSocket *webSocket = m_webSocket;
         m_webSocket = nullptr;
         QObject::disconnect(webSocket, nullptr, this, nullptr);
-        closeAndRelease(webSocket);
+        closeAndReleaseCallSocket(webSocket);
     }
     // A socket that closes itself is forgotten by the store too; when the store closed it, it
     // has forgotten it already.
@@ -462,7 +412,7 @@ void OutboundCallSocket::onBinaryMessage(const QByteArray &data)
     handle(utf8.hasError() ? QByteArray() : text.toUtf8());
 }
 
-void OutboundCallSocket::onConnectionError(QAbstractSocket::SocketError error) { receiveFailed(describeSocketError(error)); }
+void OutboundCallSocket::onConnectionError(QAbstractSocket::SocketError error) { receiveFailed(callSocketErrorText(error)); }
 
 void OutboundCallSocket::onDisconnected()
 {

@@ -7,6 +7,8 @@
 #include "Utilities/BuildSettings.h"
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <atomic>
 #include <cstdint>
@@ -21,6 +23,28 @@ QJsonObject StartTranslationRequest::toJson() const
             {QStringLiteral("phoneNumber"), phoneNumber},
             {QStringLiteral("userLanguage"), userLanguage},
             {QStringLiteral("targetLanguage"), targetLanguage}};
+}
+
+QByteArray StartTranslationRequest::toJsonBytes() const
+{
+    // A string as the JSON writer escapes it: the one element of a compact array.
+    const auto jsonString = [](const QString &text) {
+        const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+        return array.mid(1, array.size() - 2);
+    };
+    // In the order of the fields; QJsonObject would sort the keys.
+    const QList<QPair<QString, QString>> fields{{QStringLiteral("callId"), callId},
+                                                {QStringLiteral("phoneNumber"), phoneNumber},
+                                                {QStringLiteral("userLanguage"), userLanguage},
+                                                {QStringLiteral("targetLanguage"), targetLanguage}};
+    QByteArray out("{");
+    for (const auto &[key, value] : fields) {
+        if (out.size() > 1)
+            out += ',';
+        out += jsonString(key) + ':' + jsonString(value);
+    }
+    out += '}';
+    return out;
 }
 
 StartTranslationResponse StartTranslationResponse::fromJson(const QJsonValue &json)
@@ -57,7 +81,7 @@ QCoro::Task<StartTranslationResponse> startTranslationCall(StartTranslationReque
     request.method = "POST";
     request.url = address(QStringLiteral("translate-calls"));
     request.headers = {{"Content-Type", "application/json"}};
-    request.body = WireJson::encode(start.toJson());
+    request.body = start.toJsonBytes();
     request.hasBody = true;
     request.timeout = startTimeout;
     const HttpTransport::Response response = co_await HttpTransport::send(std::move(request));

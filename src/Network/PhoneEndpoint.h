@@ -26,6 +26,8 @@ struct StartTranslationRequest {
     QString targetLanguage;
 
     QJsonObject toJson() const;
+    // The wire body: compact JSON with the keys in the order above.
+    QByteArray toJsonBytes() const;
 };
 
 struct StartTranslationResponse {

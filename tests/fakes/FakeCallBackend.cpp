@@ -10,6 +10,7 @@ namespace fakes {
 
 namespace {
 constexpr QByteArrayView kEventPathPrefix = "/ws/";
+constexpr QByteArrayView kTranslationPathPrefix = "/translate-client-ws/";
 }
 
 EventFrame EventFrame::json(const QJsonValue &value)
@@ -45,9 +46,21 @@ FakeCallBackend::FakeCallBackend(QObject *parent)
                                                        {QStringLiteral("callId"), request.json().value(QStringLiteral("callId"))},
                                                        {QStringLiteral("status"), QStringLiteral("initiated")}});
     });
+    route("POST", "/translate-calls", [this](const RecordedRequest &request) {
+        if (m_translationStartAnswer)
+            return *m_translationStartAnswer;
+        const QJsonValue callId = m_translationCallId ? QJsonValue(*m_translationCallId)
+                                                      : request.json().value(QStringLiteral("callId"));
+        return ScriptedResponse::json(200, QJsonObject{{QStringLiteral("success"), true},
+                                                       {QStringLiteral("callId"), callId},
+                                                       {QStringLiteral("status"), QStringLiteral("initiated")}})
+            .after(m_translationStartDelay);
+    });
     setFallback([this](const RecordedRequest &request) {
         if (request.method == "POST" && isHangupPath(request.path))
             return m_hangupAnswer;
+        if (request.method == "POST" && isTranslationHangupPath(request.path))
+            return m_translationHangupAnswer;
         return ScriptedResponse::raw(404, "not found");
     });
 }
@@ -58,6 +71,33 @@ bool FakeCallBackend::isHangupPath(const QByteArray &path)
 {
     const QList<QByteArray> parts = path.split('/');
     return parts.size() == 4 && parts[0].isEmpty() && parts[1] == "calls" && !parts[2].isEmpty() && parts[3] == "hangup";
+}
+
+bool FakeCallBackend::isTranslationHangupPath(const QByteArray &path)
+{
+    const QList<QByteArray> parts = path.split('/');
+    return parts.size() == 4 && parts[0].isEmpty() && parts[1] == "translate-calls" && !parts[2].isEmpty()
+        && parts[3] == "hangup";
+}
+
+QList<RecordedRequest> FakeCallBackend::translationHangupRequests() const
+{
+    QList<RecordedRequest> out;
+    for (const RecordedRequest &request : requests()) {
+        if (request.method == "POST" && isTranslationHangupPath(request.path))
+            out.append(request);
+    }
+    return out;
+}
+
+QList<RecordedRequest> FakeCallBackend::translationUpgrades() const
+{
+    QList<RecordedRequest> out;
+    for (const RecordedRequest &request : requests()) {
+        if (request.method == "GET" && request.path.startsWith(kTranslationPathPrefix))
+            out.append(request);
+    }
+    return out;
 }
 
 QList<RecordedRequest> FakeCallBackend::hangupRequests() const
@@ -76,6 +116,14 @@ namespace fakes {
 
 bool FakeCallBackend::takeOverConnection(QTcpSocket *socket, const RecordedRequest &head)
 {
+    if (head.path.startsWith(kTranslationPathPrefix)) {
+        if (m_stallTranslationUpgrades) {
+            socket->setParent(this); // held open, never answered
+            return true;
+        }
+        m_webSocketServer->handleConnection(socket);
+        return true;
+    }
     if (m_refuseEventSockets || !head.path.startsWith(kEventPathPrefix))
         return false;
     m_webSocketServer->handleConnection(socket);
@@ -86,6 +134,10 @@ void FakeCallBackend::acceptEventSocket()
 {
     while (QWebSocket *socket = m_webSocketServer->nextPendingConnection()) {
         socket->setParent(this);
+        if (socket->requestUrl().path(QUrl::FullyEncoded).startsWith(QString::fromLatin1(kTranslationPathPrefix))) {
+            acceptTranslationSocket(socket);
+            continue;
+        }
         const QString callId = socket->requestUrl().path().mid(kEventPathPrefix.size());
         EventSocket &entry = m_eventSockets[callId];
         entry.socket = socket;
@@ -186,6 +238,113 @@ QList<QByteArray> FakeCallBackend::callOrder() const
             order.append("POST /calls");
     }
     return order;
+}
+
+} // namespace fakes
+
+namespace fakes {
+
+void FakeCallBackend::acceptTranslationSocket(QWebSocket *socket)
+{
+    const QString callId = socket->requestUrl().path(QUrl::FullyEncoded).mid(kTranslationPathPrefix.size());
+    EventSocket &entry = m_translationSockets[callId];
+    entry.socket = socket;
+    entry.open = true;
+    m_translationOpenedOrder.append(callId);
+    connect(socket, &QWebSocket::textMessageReceived, this, [this, callId](const QString &text) {
+        const EventFrame frame = EventFrame::text(text.toUtf8());
+        m_translationSockets[callId].received.append(frame);
+        Q_EMIT translationFrameReceived(callId, frame);
+    });
+    connect(socket, &QWebSocket::binaryMessageReceived, this, [this, callId](const QByteArray &bytes) {
+        const EventFrame frame = EventFrame::binaryFrame(bytes);
+        m_translationSockets[callId].received.append(frame);
+        Q_EMIT translationFrameReceived(callId, frame);
+    });
+    connect(socket, &QWebSocket::aboutToClose, this, [this, callId] {
+        EventSocket &closing = m_translationSockets[callId];
+        if (!closing.closingByUs && closing.socket) {
+            closing.clientCloseCode = int(closing.socket->closeCode());
+            closing.clientCloseReason = closing.socket->closeReason();
+        }
+    });
+    connect(socket, &QWebSocket::disconnected, this, [this, callId] {
+        EventSocket &closed = m_translationSockets[callId];
+        closed.open = false;
+        closed.ended = true;
+        if (closed.socket)
+            closed.socket->deleteLater();
+    });
+    const QList<EventFrame> frames = entry.pending;
+    entry.pending.clear();
+    for (const EventFrame &frame : frames)
+        send(entry, frame);
+    Q_EMIT translationSocketOpened(callId);
+}
+
+void FakeCallBackend::pushTranslation(const QString &callId, const EventFrame &frame)
+{
+    EventSocket &entry = m_translationSockets[callId];
+    if (entry.open && entry.socket)
+        send(entry, frame);
+    else if (!entry.ended)
+        entry.pending.append(frame);
+}
+
+void FakeCallBackend::pushTranslationStatus(const QString &callId, const QString &status)
+{
+    pushTranslation(callId, EventFrame::json(QJsonObject{{QStringLiteral("type"), QStringLiteral("status")},
+                                                         {QStringLiteral("status"), status}}));
+}
+
+void FakeCallBackend::closeTranslationSocket(const QString &callId, QWebSocketProtocol::CloseCode code)
+{
+    EventSocket &entry = m_translationSockets[callId];
+    if (!entry.socket)
+        return;
+    entry.closingByUs = true;
+    entry.socket->close(code);
+}
+
+void FakeCallBackend::dropTranslationSocket(const QString &callId)
+{
+    EventSocket &entry = m_translationSockets[callId];
+    if (!entry.socket)
+        return;
+    entry.closingByUs = true;
+    entry.socket->abort();
+}
+
+bool FakeCallBackend::isTranslationSocketOpen(const QString &callId) const
+{
+    const auto found = m_translationSockets.constFind(callId);
+    return found != m_translationSockets.constEnd() && found->open;
+}
+
+bool FakeCallBackend::translationSocketEnded(const QString &callId) const
+{
+    const auto found = m_translationSockets.constFind(callId);
+    return found != m_translationSockets.constEnd() && found->ended;
+}
+
+std::optional<int> FakeCallBackend::translationClientCloseCode(const QString &callId) const
+{
+    const auto found = m_translationSockets.constFind(callId);
+    if (found == m_translationSockets.constEnd())
+        return std::nullopt;
+    return found->clientCloseCode;
+}
+
+QString FakeCallBackend::translationClientCloseReason(const QString &callId) const
+{
+    const auto found = m_translationSockets.constFind(callId);
+    return found == m_translationSockets.constEnd() ? QString() : found->clientCloseReason;
+}
+
+QList<EventFrame> FakeCallBackend::translationFramesReceived(const QString &callId) const
+{
+    const auto found = m_translationSockets.constFind(callId);
+    return found == m_translationSockets.constEnd() ? QList<EventFrame>() : found->received;
 }
 
 } // namespace fakes

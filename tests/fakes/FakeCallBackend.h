@@ -6,6 +6,12 @@
 // the setters below, or a route of its own): POST "plan" gives the planner reply, "plan-narrative"
 // the narrative, "calls" accepts the call, and "calls/<id>/hangup" ends it, for any call id.
 //
+// The translated-call operations: POST "translate-calls" starts a call (answering with the
+// request's callId unless a test scripts another id, an error, a delay or a dropped connection),
+// and "translate-calls/<id>/hangup" ends it. The translated call's WebSocket,
+// "/translate-client-ws/<callId>", records every frame the client sends and its close code and
+// reason, and pushes, closes or drops on demand like the event socket.
+//
 // The event WebSocket of a call, "/ws/<callId>", lives on the same port. It stays silent until a
 // test pushes frames to it (frames pushed before the client has connected wait for it), closes
 // or drops on demand, and records the close code the client sent.
@@ -77,8 +83,41 @@ public:
     std::optional<int> clientCloseCode(const QString &callId) const;
     bool eventSocketEnded(const QString &callId) const;
 
+    // Translated calls. Unset: {"success": true, "callId": <scripted id, else the request's
+    // callId>, "status": "initiated"}.
+    void setTranslationStartAnswer(std::optional<ScriptedResponse> answer) { m_translationStartAnswer = std::move(answer); }
+    void setTranslationCallId(std::optional<QString> callId) { m_translationCallId = std::move(callId); }
+    // Delays the default answer (the scripted id or the request's).
+    void setTranslationStartDelay(std::chrono::milliseconds delay) { m_translationStartDelay = delay; }
+    void setTranslationHangupAnswer(ScriptedResponse answer) { m_translationHangupAnswer = std::move(answer); }
+    QList<RecordedRequest> translationStartRequests() const { return requestsTo("POST", "/translate-calls"); }
+    // Hang-ups of every translated call; the id is the (still encoded) middle segment of the path.
+    QList<RecordedRequest> translationHangupRequests() const;
+    static bool isTranslationHangupPath(const QByteArray &path);
+    // The upgrade requests of translated-call sockets, as received.
+    QList<RecordedRequest> translationUpgrades() const;
+
+    // While set, upgrades to the translated call's socket get no answer: the client's socket stays
+    // opening.
+    void setStallTranslationUpgrades(bool stall) { m_stallTranslationUpgrades = stall; }
+
+    // The translated call's socket; `callId` is the last path segment as sent (still encoded).
+    void pushTranslation(const QString &callId, const EventFrame &frame);
+    void pushTranslationStatus(const QString &callId, const QString &status);
+    void closeTranslationSocket(const QString &callId, QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodeNormal);
+    void dropTranslationSocket(const QString &callId);
+    bool isTranslationSocketOpen(const QString &callId) const;
+    bool translationSocketEnded(const QString &callId) const;
+    std::optional<int> translationClientCloseCode(const QString &callId) const;
+    QString translationClientCloseReason(const QString &callId) const;
+    // What the client sent, in order.
+    QList<EventFrame> translationFramesReceived(const QString &callId) const;
+    QStringList translationSocketCallIds() const { return m_translationOpenedOrder; }
+
 Q_SIGNALS:
     void eventSocketOpened(const QString &callId);
+    void translationSocketOpened(const QString &callId);
+    void translationFrameReceived(const QString &callId, const fakes::EventFrame &frame);
 
 protected:
     bool takeOverConnection(QTcpSocket *socket, const RecordedRequest &head) override;
@@ -91,9 +130,12 @@ private:
         bool ended = false;
         bool closingByUs = false;
         std::optional<int> clientCloseCode;
+        QString clientCloseReason;
+        QList<EventFrame> received;
     };
 
     void acceptEventSocket();
+    void acceptTranslationSocket(QWebSocket *socket);
     void send(EventSocket &entry, const EventFrame &frame);
 
     QWebSocketServer *m_webSocketServer = nullptr;
@@ -107,6 +149,14 @@ private:
     QString m_narrative = QStringLiteral("OK");
     std::optional<ScriptedResponse> m_startCallAnswer;
     ScriptedResponse m_hangupAnswer = ScriptedResponse::json(200, QJsonObject{{QStringLiteral("success"), true}});
+
+    QMap<QString, EventSocket> m_translationSockets;
+    bool m_stallTranslationUpgrades = false;
+    QStringList m_translationOpenedOrder;
+    std::optional<ScriptedResponse> m_translationStartAnswer;
+    std::optional<QString> m_translationCallId;
+    std::chrono::milliseconds m_translationStartDelay{0};
+    ScriptedResponse m_translationHangupAnswer = ScriptedResponse::json(200, QJsonObject{{QStringLiteral("success"), true}});
 };
 
 } // namespace fakes

@@ -42,6 +42,11 @@ const QHash<QString, QString> &table()
         {QStringLiteral("person.badge.key"), QString()},
         {QStringLiteral("star.fill"), QString()},
         {QStringLiteral("rectangle.portrait.and.arrow.right"), QString()},
+        // Calls: the theme's phone icons differ too much in shape and weight; ours match the design.
+        {QStringLiteral("phone.down.fill"), QString()},
+        {QStringLiteral("phone.down.circle.fill"), QString()},
+        {QStringLiteral("chevron.down"), QString()},
+        {QStringLiteral("arrow.left.arrow.right"), QString()},
     };
     return names;
 }

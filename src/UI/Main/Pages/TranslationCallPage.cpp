@@ -1,17 +1,522 @@
 #include "UI/Main/Pages/TranslationCallPage.h"
 
-#include "UI/Common/PageHeader.h"
 #include "UI/Common/Theme.h"
+#include "UI/Common/ChipButton.h"
+#include "UI/Common/SymbolIcon.h"
+#include "UI/Common/TopAppBar.h"
+#include "UI/Main/Pages/TranslationCall/CallPageParts.h"
+#include "UI/Main/Pages/TranslationCall/CountryCodeField.h"
+#include "UI/Main/Pages/TranslationCall/LanguageField.h"
+#include "UI/Main/Pages/TranslationCall/LanguageTag.h"
+#include "UI/Main/Pages/TranslationCall/PhoneNumberField.h"
+#include "UI/Main/Pages/TranslationCall/TranslationLanguages.h"
+#include "Utilities/DetachedTask.h"
 
+#include <QEasingCurve>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
-TranslationCallPage::TranslationCallPage(AppState &, SessionController &, QWidget *parent)
-    : QWidget(parent)
+using CS = Theme;
+using Texts = TranslationCallTexts::PagePhase;
+
+namespace {
+
+QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
-    setObjectName(QStringLiteral("TranslationCallPage"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new PageHeader(QStringLiteral("TranslationCallPage"), QStringLiteral("stand-in"), this));
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(font);
+    QPalette palette = l->palette();
+    palette.setColor(QPalette::WindowText, color);
+    l->setPalette(palette);
+    return l;
+}
+
+// A rounded fill (and border) behind a widget's content.
+class Panel final : public QWidget {
+public:
+    Panel(QColor fill, qreal radius, QColor border, QWidget *parent)
+        : QWidget(parent), m_fill(fill), m_radius(radius), m_border(border)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setBrush(m_fill);
+        p.setPen(m_border.isValid() ? QPen(m_border, 1) : Qt::NoPen);
+        p.drawRoundedRect(r, m_radius, m_radius);
+    }
+
+private:
+    QColor m_fill;
+    qreal m_radius;
+    QColor m_border;
+};
+
+// The active view's header strip: a fill with a line along its bottom.
+class HeaderStrip final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), CS::surfaceContainerLow());
+        p.fillRect(QRect(0, height() - 1, width(), 1), CS::withAlpha(CS::outlineVariant(), 0.4));
+    }
+};
+
+// The body behind every phase view.
+class Backdrop final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), CS::background()); }
+};
+
+QWidget *centred(QWidget *content, QWidget *parent)
+{
+    auto *holder = new QWidget(parent);
+    auto *column = new QVBoxLayout(holder);
     column->addStretch(1);
+    column->addWidget(content, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return holder;
+}
+
+QLabel *symbolLabel(const QString &symbol, int size, const QColor &color, QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    l->setFixedSize(size, size);
+    l->setScaledContents(true);
+    l->setPixmap(SymbolIcon::pixmap(symbol, size, color, 2));
+    return l;
+}
+
+} // namespace
+
+TranslationCallPage::TranslationCallPage(AppState &, SessionController &, QWidget *parent)
+    : TranslationCallPage(new TranslationCallModel, parent)
+{
+}
+
+TranslationCallPage::TranslationCallPage(TranslationCallModel *model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    m_model->setParent(this);
+    build();
+    connect(m_model, &TranslationCallModel::phaseChanged, this, &TranslationCallPage::showPhase);
+    connect(m_model, &TranslationCallModel::inputsChanged, this, &TranslationCallPage::showInputs);
+    connect(m_model, &TranslationCallModel::statusMessageChanged, this, &TranslationCallPage::showStatus);
+    connect(m_model, &TranslationCallModel::statusLineChanged, this, &TranslationCallPage::showStatus);
+    connect(m_model, &TranslationCallModel::dialErrorChanged, this, &TranslationCallPage::showDialError);
+    connect(m_model, &TranslationCallModel::sessionChanged, this, &TranslationCallPage::rebuildCaptions);
+    connect(m_model, &TranslationCallModel::captionAdded, this, &TranslationCallPage::addCaption);
+    connect(m_model, &TranslationCallModel::captionUpdated, this, &TranslationCallPage::updateCaption);
+    showInputs();
+    showPhase();
+    showStatus();
+    showDialError();
+    rebuildCaptions();
+}
+
+TranslationCallPage::~TranslationCallPage()
+{
+    // The model goes with the page; it is told nothing more and ends the call.
+    QObject::disconnect(m_model, nullptr, this, nullptr);
+    m_model->endCallForGood();
+}
+
+void TranslationCallPage::build()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_topBar = new TopAppBar(QString(), false, this);
+    layout->addWidget(m_topBar);
+    auto *backdrop = new Backdrop(this);
+    auto *body = new QVBoxLayout(backdrop);
+    body->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(backdrop);
+    body->addWidget(m_stack);
+    layout->addWidget(backdrop, 1);
+    m_dialer = buildDialer();
+    m_ringing = buildRinging();
+    m_active = buildActive();
+    m_ended = buildEnded();
+    for (QWidget *view : {m_dialer, m_ringing, m_active, m_ended})
+        m_stack->addWidget(view);
+
+    for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+        auto *shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, &TranslationCallPage::pressCallIfEnabled);
+    }
+}
+
+QWidget *TranslationCallPage::buildDialer()
+{
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *content = new QWidget(scroll);
+    content->setAttribute(Qt::WA_TranslucentBackground);
+    auto *outer = new QHBoxLayout(content);
+    outer->setContentsMargins(24, 24, 24, 24);
+
+    auto *card = new Panel(CS::surfaceContainerLowest(), 16, CS::withAlpha(CS::outlineVariant(), 0.3), content);
+    card->setMaximumWidth(640);
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(32, 32, 32, 32);
+    column->setSpacing(24);
+
+    auto *titleBlock = new QVBoxLayout;
+    titleBlock->setSpacing(6);
+    titleBlock->addWidget(label(QStringLiteral("Start Translated Call"), CS::h2(), CS::onSurface(), card));
+    QLabel *subtitle = label(QStringLiteral("Enter the recipient's number and pick languages — AI translates in both "
+                                            "directions during the call."),
+                             CS::bodyMd(), CS::onSurfaceVariant(), card);
+    subtitle->setWordWrap(true);
+    titleBlock->addWidget(subtitle);
+    column->addLayout(titleBlock);
+
+    auto *languages = new QHBoxLayout;
+    languages->setSpacing(16);
+    m_myLanguage = new LanguageField(QStringLiteral("YOUR LANGUAGE"), card);
+    m_theirLanguage = new LanguageField(QStringLiteral("THEIR LANGUAGE"), card);
+    languages->addWidget(m_myLanguage, 1);
+    languages->addWidget(m_theirLanguage, 1);
+    column->addLayout(languages);
+    connect(m_myLanguage, &LanguageField::codePicked, m_model, &TranslationCallModel::setMyLanguage);
+    connect(m_theirLanguage, &LanguageField::codePicked, m_model, &TranslationCallModel::setTheirLanguage);
+
+    m_languageWarning = label(QStringLiteral("Pick two different languages."), CS::bodySm(), CS::error(), card);
+    column->addWidget(m_languageWarning);
+
+    auto *numberPanel = new Panel(CS::surfaceContainerLow(), 16, QColor(), card);
+    auto *numberColumn = new QVBoxLayout(numberPanel);
+    numberColumn->setContentsMargins(24, 24, 24, 24);
+    numberColumn->setSpacing(24);
+    auto *numberRow = new QHBoxLayout;
+    numberRow->setSpacing(16);
+    m_countryField = new CountryCodeField(TranslationCallTexts::countryCodes(), numberPanel);
+    m_phoneField = new PhoneNumberField(numberPanel);
+    numberRow->addWidget(m_countryField);
+    numberRow->addWidget(m_phoneField, 1);
+    numberColumn->addLayout(numberRow);
+    m_callButton = new CallButton(numberPanel);
+    numberColumn->addWidget(m_callButton);
+    column->addWidget(numberPanel);
+    connect(m_countryField, &CountryCodeField::codePicked, m_model, &TranslationCallModel::setCountryCode);
+    connect(m_phoneField, &PhoneNumberField::digitsEdited, m_model, &TranslationCallModel::setPhoneDigits);
+    connect(m_callButton, &QAbstractButton::clicked, this,
+            [this] { launchDetached(m_model, &TranslationCallModel::dial); });
+
+    m_dialErrorLine = new ErrorLine(card);
+    column->addWidget(m_dialErrorLine);
+
+    outer->addStretch(0);
+    outer->addWidget(card, 1, Qt::AlignTop);
+    outer->addStretch(0);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+QWidget *TranslationCallPage::languageRow(QWidget *parent, int arrowSize, QList<LanguageTag *> &tags)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto *mine = new LanguageTag(QString(), CS::primary(), row);
+    auto *theirs = new LanguageTag(QString(), CS::secondary(), row);
+    layout->addWidget(mine);
+    layout->addWidget(symbolLabel(QStringLiteral("arrow.left.arrow.right"), arrowSize, CS::outline(), row));
+    layout->addWidget(theirs);
+    tags = {mine, theirs};
+    return row;
+}
+
+QWidget *TranslationCallPage::hangupButton(const QString &title, QWidget *parent)
+{
+    ChipButton::Look look;
+    look.symbol = QStringLiteral("phone.down.fill");
+    look.symbolPixelSize = 14;
+    look.titlePixelSize = 14;
+    look.titleWeight = QFont::DemiBold;
+    look.padding = QMargins(24, 0, 24, 0);
+    look.cornerRadius = 8;
+    look.fill = CS::error();
+    look.foreground = Qt::white;
+    look.spacing = 8;
+    auto *button = new ChipButton(title, look, parent);
+    button->setFixedHeight(44);
+    button->setAccessibleName(title);
+    connect(button, &QAbstractButton::clicked, this, [this] { launchDetached(m_model, &TranslationCallModel::hangup); });
+    return button;
+}
+
+QWidget *TranslationCallPage::buildRinging()
+{
+    auto *content = new QWidget(this);
+    auto *column = new QVBoxLayout(content);
+    column->setSpacing(24);
+    column->addWidget(new RingingEmblem(content), 0, Qt::AlignHCenter);
+    m_ringingNumber = label(QString(), CS::h2(), CS::onSurface(), content);
+    column->addWidget(m_ringingNumber, 0, Qt::AlignHCenter);
+    m_ringingStatus = label(QString(), CS::bodyMd(), CS::onSurfaceVariant(), content);
+    column->addWidget(m_ringingStatus, 0, Qt::AlignHCenter);
+    column->addWidget(languageRow(content, 12, m_ringingTags), 0, Qt::AlignHCenter);
+    column->addSpacing(8 - 24 + 24); // the button stands 8 below the row, on top of the spacing
+    column->addWidget(hangupButton(QStringLiteral("Cancel"), content), 0, Qt::AlignHCenter);
+    return centred(content, this);
+}
+
+QWidget *TranslationCallPage::buildActive()
+{
+    auto *view = new QWidget(this);
+    auto *column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new HeaderStrip(view);
+    auto *headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(0, 16, 0, 16);
+    headerColumn->setSpacing(6);
+    m_activeNumber = label(QString(), CS::bodyLg(), CS::onSurface(), header);
+    headerColumn->addWidget(m_activeNumber, 0, Qt::AlignHCenter);
+    headerColumn->addWidget(languageRow(header, 11, m_activeTags), 0, Qt::AlignHCenter);
+    headerColumn->addSpacing(4);
+    m_statusLine = label(QString(), CS::bodySm(), CS::onSurfaceVariant(), header);
+    m_statusLine->setWordWrap(true);
+    m_statusLine->setAlignment(Qt::AlignHCenter);
+    headerColumn->addWidget(m_statusLine);
+    column->addWidget(header);
+
+    m_captionScroll = new QScrollArea(view);
+    m_captionScroll->setWidgetResizable(true);
+    m_captionScroll->setFrameShape(QFrame::NoFrame);
+    m_captionScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_captionScroll->viewport()->setAutoFillBackground(false);
+    m_captionColumn = new QWidget(m_captionScroll);
+    m_captionColumn->setAttribute(Qt::WA_TranslucentBackground);
+    m_captionLayout = new QVBoxLayout(m_captionColumn);
+    m_captionLayout->setContentsMargins(24, 24, 24, 24);
+    m_captionLayout->setSpacing(8);
+    m_captionPlaceholder = label(TranslationCallTexts::kNoCaptionsYet, CS::bodySm(), CS::outline(), m_captionColumn);
+    m_captionPlaceholder->setAlignment(Qt::AlignHCenter);
+    m_captionPlaceholder->setContentsMargins(0, 32, 0, 0);
+    m_captionLayout->addWidget(m_captionPlaceholder);
+    m_captionLayout->addStretch(1);
+    m_captionScroll->setWidget(m_captionColumn);
+    column->addWidget(m_captionScroll, 1);
+    connect(m_captionScroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int) {
+        if (m_followingNewest)
+            scrollToLastCaption();
+    });
+
+    column->addSpacing(24);
+    column->addWidget(hangupButton(QStringLiteral("End call"), view), 0, Qt::AlignHCenter);
+    column->addSpacing(24);
+    return view;
+}
+
+QWidget *TranslationCallPage::buildEnded()
+{
+    auto *content = new QWidget(this);
+    auto *column = new QVBoxLayout(content);
+    column->setSpacing(16);
+    column->addWidget(symbolLabel(QStringLiteral("phone.down.circle.fill"), 48, CS::outline(), content), 0, Qt::AlignHCenter);
+    column->addWidget(label(QStringLiteral("Call ended"), CS::h3(), CS::onSurface(), content), 0, Qt::AlignHCenter);
+    // Why the call ended, when it did not end as it should.
+    m_endedErrorLine = new ErrorLine(content);
+    m_endedErrorLine->setMaximumWidth(480);
+    column->addWidget(m_endedErrorLine, 0, Qt::AlignHCenter);
+    ChipButton::Look look;
+    look.titlePixelSize = 13;
+    look.titleWeight = QFont::DemiBold;
+    look.padding = QMargins(14, 7, 14, 7);
+    look.cornerRadius = 6;
+    look.fill = CS::primaryContainer();
+    look.foreground = Qt::white;
+    auto *newCall = new ChipButton(QStringLiteral("New call"), look, content);
+    newCall->setAccessibleName(QStringLiteral("New call"));
+    connect(newCall, &QAbstractButton::clicked, m_model, &TranslationCallModel::resetDialer);
+    column->addWidget(newCall, 0, Qt::AlignHCenter);
+    return centred(content, this);
+}
+
+QWidget *TranslationCallPage::currentView() const { return m_stack->currentWidget(); }
+
+void TranslationCallPage::showPhase()
+{
+    const auto phase = m_model->phase();
+    m_topBar->setTitle(TranslationCallTexts::title(phase));
+    m_topBar->setShowLiveDot(phase == Texts::active);
+    switch (phase) {
+    case Texts::dialer:
+        m_stack->setCurrentWidget(m_dialer);
+        m_phoneField->setFocus(Qt::OtherFocusReason);
+        break;
+    case Texts::ringing:
+        m_stack->setCurrentWidget(m_ringing);
+        break;
+    case Texts::active:
+        m_stack->setCurrentWidget(m_active);
+        break;
+    case Texts::ended:
+        m_stack->setCurrentWidget(m_ended);
+        break;
+    }
+    showDialError();
+}
+
+void TranslationCallPage::showInputs()
+{
+    m_myLanguage->setCode(m_model->myLanguage());
+    m_theirLanguage->setCode(m_model->theirLanguage());
+    m_countryField->setCode(m_model->countryCode());
+    m_phoneField->setDigits(m_model->phoneDigits());
+    m_languageWarning->setVisible(m_model->myLanguage() == m_model->theirLanguage());
+    m_callButton->setCallable(m_model->canCall());
+    const QString number = m_model->displayPhoneNumber();
+    m_ringingNumber->setText(number);
+    m_activeNumber->setText(number);
+    for (const QList<LanguageTag *> *tags : {&m_ringingTags, &m_activeTags}) {
+        (*tags)[0]->setName(languageName(m_model->myLanguage()));
+        (*tags)[1]->setName(languageName(m_model->theirLanguage()));
+    }
+}
+
+void TranslationCallPage::showStatus()
+{
+    m_ringingStatus->setText(TranslationCallTexts::ringingStatus(m_model->statusMessage()));
+    m_statusLine->setText(m_model->statusLine());
+}
+
+void TranslationCallPage::showDialError()
+{
+    const auto &error = m_model->dialError();
+    m_dialErrorLine->setText(error.value_or(QString()));
+    m_dialErrorLine->setVisible(error.has_value());
+    m_endedErrorLine->setText(error.value_or(QString()));
+    m_endedErrorLine->setVisible(error.has_value() && !error->isEmpty());
+}
+
+QList<CaptionBubble *> TranslationCallPage::captionBubbles() const
+{
+    QList<CaptionBubble *> bubbles;
+    for (int i = 0; i < m_captionLayout->count(); ++i) {
+        QWidget *row = m_captionLayout->itemAt(i)->widget();
+        if (!row || row == m_captionPlaceholder)
+            continue;
+        if (auto *bubble = row->findChild<CaptionBubble *>(QString(), Qt::FindDirectChildrenOnly))
+            bubbles.append(bubble);
+    }
+    return bubbles;
+}
+
+QList<LanguageTag *> TranslationCallPage::languageTags() const { return m_ringingTags + m_activeTags; }
+
+void TranslationCallPage::rebuildCaptions()
+{
+    for (QWidget *row : std::as_const(m_captionRows)) {
+        m_captionLayout->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+    m_captionRows.clear();
+    m_lastCaptionId = QUuid();
+    m_followingNewest = false;
+    TranslationCallSession *session = m_model->session();
+    const qsizetype count = session ? session->captions().size() : 0;
+    for (qsizetype i = 0; i < count; ++i)
+        addCaption(i, session->captions().at(i).id);
+    m_captionPlaceholder->setVisible(m_captionRows.isEmpty());
+}
+
+void TranslationCallPage::addCaption(qsizetype index, const QUuid &id)
+{
+    TranslationCallSession *session = m_model->session();
+    if (!session || index < 0 || index >= session->captions().size())
+        return;
+    const TranslationCaption &caption = session->captions().at(index);
+    auto *row = new QWidget(m_captionColumn);
+    auto *rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    auto *bubble = new CaptionBubble(caption, row);
+    if (caption.role == CaptionRole::user) {
+        rowLayout->addStretch(1);
+        rowLayout->addWidget(bubble);
+    } else {
+        rowLayout->addWidget(bubble);
+        rowLayout->addStretch(1);
+    }
+    // Row i of the list stands after the placeholder.
+    m_captionLayout->insertWidget(int(index) + 1, row);
+    m_captionRows.insert(id, row);
+    m_captionPlaceholder->setVisible(false);
+
+    const QUuid last = session->captions().last().id;
+    if (last != m_lastCaptionId) {
+        m_lastCaptionId = last;
+        // After the layout has placed the new row.
+        QTimer::singleShot(0, this, &TranslationCallPage::scrollToLastCaption);
+    }
+}
+
+void TranslationCallPage::updateCaption(qsizetype index, const QUuid &id)
+{
+    TranslationCallSession *session = m_model->session();
+    QWidget *row = m_captionRows.value(id);
+    if (!session || !row || index < 0 || index >= session->captions().size())
+        return;
+    if (auto *bubble = row->findChild<CaptionBubble *>(QString(), Qt::FindDirectChildrenOnly))
+        bubble->update(session->captions().at(index));
+}
+
+void TranslationCallPage::scrollToLastCaption()
+{
+    // The newest caption is the last row: its bottom edge meets the view's at the end of the
+    // range. The range grows once the layout has placed the row; the scroll follows it until it
+    // has arrived.
+    m_followingNewest = true;
+    QScrollBar *bar = m_captionScroll->verticalScrollBar();
+    if (m_scrollAnimation)
+        m_scrollAnimation->stop();
+    else {
+        m_scrollAnimation = new QPropertyAnimation(bar, "value", this);
+        m_scrollAnimation->setDuration(150);
+        m_scrollAnimation->setEasingCurve(QEasingCurve::OutCubic);
+        connect(m_scrollAnimation, &QPropertyAnimation::finished, this, [this, bar] {
+            m_followingNewest = bar->value() != bar->maximum();
+        });
+    }
+    m_scrollAnimation->setStartValue(bar->value());
+    m_scrollAnimation->setEndValue(bar->maximum());
+    m_scrollAnimation->start();
+}
+
+void TranslationCallPage::pressCallIfEnabled()
+{
+    if (m_model->phase() == Texts::dialer && m_callButton->isEnabled())
+        m_callButton->click();
 }

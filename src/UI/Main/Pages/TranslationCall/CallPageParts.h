@@ -1,0 +1,65 @@
+#pragma once
+// The painted pieces of the translated-call page.
+#include "Models/TranslationCaption.h"
+
+#include <QAbstractButton>
+#include <QWidget>
+
+class QLabel;
+
+// The dialler's full-width green Call button: bright with a soft shadow while a call can be
+// placed, faded without one while not (and then disabled).
+class CallButton final : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit CallButton(QWidget *parent = nullptr);
+    void setCallable(bool callable);
+    QSize sizeHint() const override { return {320, 56}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// The ringing view's emblem: two rings around a phone.
+class RingingEmblem final : public QWidget {
+public:
+    explicit RingingEmblem(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// A warning symbol and a text on a rounded red-tinted strip.
+class ErrorLine final : public QWidget {
+public:
+    explicit ErrorLine(QWidget *parent = nullptr);
+    void setText(const QString &text);
+    QString text() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QLabel *m_text;
+};
+
+// One caption as a bubble: the speaker's text and, below it, its translation (or "翻译中…" while
+// it is still coming). The other party's bubbles stand on the left, the user's on the right.
+class CaptionBubble final : public QWidget {
+public:
+    explicit CaptionBubble(const TranslationCaption &caption, QWidget *parent = nullptr);
+    void update(const TranslationCaption &caption);
+
+    QLabel *originalLabel() const { return m_original; }
+    QLabel *translationLabel() const { return m_translation; }
+    bool isInterim() const { return m_interim; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    CaptionRole m_role;
+    bool m_interim = false;
+    QLabel *m_original;
+    QLabel *m_translation;
+};

@@ -1,0 +1,60 @@
+#include "UI/Main/Pages/TranslationCall/MenuFaceButton.h"
+
+#include "UI/Common/Theme.h"
+#include "UI/Common/SymbolIcon.h"
+
+#include <QFontMetrics>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+
+MenuFaceButton::MenuFaceButton(Look look, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_look(std::move(look))
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (m_menu)
+            m_menu->popup(mapToGlobal(QPoint(0, height() + 2)));
+    });
+}
+
+QSize MenuFaceButton::sizeHint() const
+{
+    const QFontMetrics metrics(m_look.font);
+    return {m_look.padding * 2 + metrics.horizontalAdvance(text()) + m_look.spacing + m_look.chevronPixelSize, 44};
+}
+
+void MenuFaceButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    p.fillPath(shape, m_look.fill);
+    if (m_look.border.isValid()) {
+        p.setPen(QPen(m_look.border, 1));
+        p.drawPath(shape);
+    }
+    const QRect inner = rect().adjusted(m_look.padding, 0, -m_look.padding, 0);
+    const int chevron = m_look.chevronPixelSize;
+    const QFontMetrics metrics(m_look.font);
+    // Measured advances of scripts drawn through fallback fonts run short: elide only against the
+    // room there is.
+    const int room = inner.width() - chevron - m_look.spacing;
+    const int textWidth = m_look.chevronAtEdge ? room : std::min(metrics.horizontalAdvance(text()) + 2, room);
+    p.setFont(m_look.font);
+    p.setPen(m_look.textColor);
+    const QRect textRect(inner.left(), inner.top(), textWidth, inner.height());
+    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, metrics.elidedText(text(), Qt::ElideRight, textWidth));
+    const int chevronX = m_look.chevronAtEdge ? inner.right() - chevron + 1 : textRect.right() + 1 + m_look.spacing;
+    const QPixmap symbol = SymbolIcon::pixmap(QStringLiteral("chevron.down"), chevron, Theme::outline(),
+                                              devicePixelRatioF());
+    p.drawPixmap(QRect(chevronX, (height() - chevron) / 2, chevron, chevron), symbol);
+    if (hasFocus()) {
+        p.setPen(QPen(Theme::withAlpha(Theme::primaryContainer(), 0.8), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+    }
+}

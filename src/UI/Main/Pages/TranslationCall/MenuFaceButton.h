@@ -1,0 +1,36 @@
+#pragma once
+#include <QAbstractButton>
+#include <QColor>
+#include <QFont>
+
+class QMenu;
+
+// The face of a call-form menu: a rounded field with a text and a chevron, no system chrome.
+// Pressing it opens its menu under it.
+class MenuFaceButton final : public QAbstractButton {
+    Q_OBJECT
+public:
+    struct Look {
+        QFont font;
+        QColor textColor;
+        int chevronPixelSize = 11;
+        QColor fill;
+        QColor border; // invalid: none
+        int padding = 16;
+        int spacing = 6;
+        bool chevronAtEdge = true; // flexible space between text and chevron
+    };
+
+    MenuFaceButton(Look look, QWidget *parent = nullptr);
+
+    void setMenu(QMenu *menu) { m_menu = menu; }
+    QMenu *menu() const { return m_menu; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Look m_look;
+    QMenu *m_menu = nullptr;
+};
