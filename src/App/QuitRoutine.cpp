@@ -4,7 +4,7 @@
 #include "Utilities/DebugLog.h"
 #include "App/SessionController.h"
 #include "Core/MeetingCoordinator.h"
-#include "Network/LocalizedError.h"
+#include "Utilities/LocalizedError.h"
 #include "Utilities/QuitSteps.h"
 #include "Utilities/TimerSource.h"
 
