@@ -7,7 +7,7 @@
 #include "Network/OutboundEndpoint.h"
 #include "Network/URLError.h"
 #include "Network/UrlBuilder.h"
-#include "Network/WebSocketLimits.h"
+#include "Core/WebSocketLimits.h"
 #include "Utilities/BuildSettings.h"
 #include "Utilities/CancellableSleep.h"
 

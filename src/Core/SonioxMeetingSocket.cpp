@@ -3,7 +3,7 @@
 #include "Utilities/DebugLog.h"
 #include "Core/RecognitionConnection.h"
 #include "Models/SonioxResponse.h"
-#include "Network/WebSocketLimits.h"
+#include "Core/WebSocketLimits.h"
 #include "Utilities/BuildSettings.h"
 #include "Utilities/CancellableSleep.h"
 #include "Utilities/Graphemes.h"

@@ -2,7 +2,7 @@
 
 #include "Utilities/DebugLog.h"
 #include "Core/RecognitionConnection.h"
-#include "Network/WebSocketLimits.h"
+#include "Core/WebSocketLimits.h"
 #include "Utilities/BuildSettings.h"
 #include "Utilities/CancellableSleep.h"
 

@@ -1,5 +1,5 @@
 // Every WebSocket of ours reads within a bound: an oversized message ends the connection early.
-#include "Network/WebSocketLimits.h"
+#include "Core/WebSocketLimits.h"
 
 #include "fakes/HostileWebSocketPeer.h"
 #include "support/DebugLogCapture.h"

@@ -1,4 +1,4 @@
-#include "Network/WebSocketLimits.h"
+#include "Core/WebSocketLimits.h"
 
 #include "Utilities/DebugLog.h"
 
