@@ -6,6 +6,8 @@
 // user's own folders. Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include "snapshots/SnapshotKit.h"
 
+#include "App/AppServices.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFont>
@@ -30,6 +32,8 @@ int main(int argc, char **argv)
     qputenv("TZ", "Asia/Shanghai");
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    // The desktop's implementations, as the app's root installs them (permission probe, stores).
+    AppServices::installPlatform();
     QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei")));
     QStringList args = QCoreApplication::arguments();
     if (args.size() < 2 || !scratch.isValid()) {

@@ -75,8 +75,11 @@ TEST(X11MainWindow, AClickOutsideClosesTheProfilePopover)
     EXPECT_TRUE(popup->geometry().bottom() < footer->mapToGlobal(QPoint(0, 0)).y()
                 || popup->geometry().top() > footer->mapToGlobal(QPoint(0, footer->height())).y());
 
+    // While a popup is open it grabs the pointer: a click on the page reaches the popup, outside it.
     QWidget *page = rig.app->mainAppView()->currentPageView();
-    QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(page->width() / 2, page->height() / 2));
+    const QPoint pageCentre = page->mapToGlobal(QPoint(page->width() / 2, page->height() / 2));
+    ASSERT_FALSE(popup->geometry().contains(pageCentre));
+    QTest::mouseClick(popup, Qt::LeftButton, {}, popup->mapFromGlobal(pageCentre));
     EXPECT_TRUE(waitUntil([&] { return !footer->showingPopover(); }));
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
