@@ -11,12 +11,6 @@ namespace {
 constexpr auto kCloseGrace = std::chrono::seconds(5);
 }
 
-void limitCallSocket(QWebSocket *webSocket)
-{
-    webSocket->setMaxAllowedIncomingMessageSize(quint64(kCallSocketMaxMessageBytes));
-    webSocket->setMaxAllowedIncomingFrameSize(quint64(kCallSocketMaxMessageBytes));
-}
-
 QString callSocketErrorText(QAbstractSocket::SocketError error)
 {
     switch (error) {

@@ -6,12 +6,6 @@
 
 class QWebSocket;
 
-// The largest message taken from the call backend; a larger one fails the receive.
-inline constexpr qint64 kCallSocketMaxMessageBytes = 1024 * 1024;
-
-// Limits what a call socket accepts from its peer.
-void limitCallSocket(QWebSocket *webSocket);
-
 // A socket failure in our own short words: Qt's error texts carry the whole address.
 QString callSocketErrorText(QAbstractSocket::SocketError error);
 

@@ -3,6 +3,7 @@
 #include "Utilities/DebugLog.h"
 #include "Core/CallSocketSupport.h"
 #include "Core/CaptionMerger.h"
+#include "Core/WebSocketLimits.h"
 #include "Network/CallSocketAddress.h"
 #include "Network/PhoneEndpoint.h"
 #include "Network/URLError.h"
@@ -65,7 +66,7 @@ void TranslationCallSession::connect()
         return;
     }
     m_webSocket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    limitCallSocket(m_webSocket);
+    WebSocketLimits::apply(m_webSocket, QStringLiteral("TranslationCall"));
     QObject::connect(m_webSocket, &QWebSocket::connected, this, &TranslationCallSession::onConnected);
     QObject::connect(m_webSocket, &QWebSocket::textMessageReceived, this, &TranslationCallSession::onTextMessage);
     QObject::connect(m_webSocket, &QWebSocket::binaryMessageReceived, this, &TranslationCallSession::onBinaryMessage);
