@@ -1,5 +1,5 @@
 // The surface renderer writes one non-blank picture per state.
-#include "RenderSurfacesTool.h"
+#include "support/SnapshotToolRun.h"
 #include "UI/FloatingPill/PillContentView.h"
 
 #include <gtest/gtest.h>
@@ -14,28 +14,10 @@
 
 namespace {
 
-// The share of pixels that differ from the top-left one (the backdrop).
-double paintedShare(const QImage &image)
-{
-    const QRgb backdrop = image.pixel(0, 0);
-    qint64 differing = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            differing += image.pixel(x, y) != backdrop;
-    return double(differing) / (double(image.width()) * image.height());
-}
-
 TEST(RenderSurfacesTool, WritesEveryStateAsANonBlankPicture)
 {
     QTemporaryDir out;
-    QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral(TALWEN_RENDER_SURFACES_TOOL), {out.path(), QStringLiteral("surfaces")});
-    ASSERT_TRUE(tool.waitForFinished(60000));
-    ASSERT_EQ(tool.exitStatus(), QProcess::NormalExit);
-    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    ASSERT_TRUE(renderSnapshotGroup(out.path(), QStringLiteral("surfaces")));
 
     const QStringList states = {
         QStringLiteral("menubar-signed-out"), QStringLiteral("menubar-free-registered"),
@@ -67,14 +49,7 @@ TEST(RenderSurfacesTool, WritesEveryStateAsANonBlankPicture)
 // Runs the tool on one group into `out`; the tool's errors go to the test's output.
 void runTool(const QString &out, const QString &group)
 {
-    QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral(TALWEN_RENDER_SURFACES_TOOL), {out, group});
-    ASSERT_TRUE(tool.waitForFinished(60000));
-    ASSERT_EQ(tool.exitStatus(), QProcess::NormalExit);
-    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    ASSERT_TRUE(renderSnapshotGroup(out, group));
 }
 
 bool sameColour(QColor a, QColor b)

@@ -1,5 +1,5 @@
 // The snapshot tool draws every state of the translated-call page as a non-blank picture.
-#include "RenderSurfacesTool.h"
+#include "support/SnapshotToolRun.h"
 
 #include <gtest/gtest.h>
 
@@ -10,27 +10,10 @@
 
 namespace {
 
-double paintedShare(const QImage &image)
-{
-    const QRgb backdrop = image.pixel(0, 0);
-    qint64 differing = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            differing += image.pixel(x, y) != backdrop;
-    return double(differing) / (double(image.width()) * image.height());
-}
-
 TEST(TranslationCallSnapshots, EveryStateIsANonBlankPicture)
 {
     QTemporaryDir out;
-    QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral(TALWEN_RENDER_SURFACES_TOOL), {out.path(), QStringLiteral("translationcall")});
-    ASSERT_TRUE(tool.waitForFinished(60000));
-    ASSERT_EQ(tool.exitStatus(), QProcess::NormalExit);
-    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    ASSERT_TRUE(renderSnapshotGroup(out.path(), QStringLiteral("translationcall")));
 
     const QStringList states = {
         QStringLiteral("translationcall-dialer-initial"),  QStringLiteral("translationcall-dialer-enabled"),

@@ -1,5 +1,5 @@
 // The voice input page and the phone sheet render every listed state as a non-blank picture.
-#include "RenderSurfacesTool.h"
+#include "support/SnapshotToolRun.h"
 
 #include <gtest/gtest.h>
 
@@ -10,28 +10,10 @@
 
 namespace {
 
-// The share of pixels that differ from the top-left one (the backdrop).
-double paintedShare(const QImage &image)
-{
-    const QRgb backdrop = image.pixel(0, 0);
-    qint64 differing = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            differing += image.pixel(x, y) != backdrop;
-    return double(differing) / (double(image.width()) * image.height());
-}
-
 TEST(VoiceInputSnapshots, WritesEveryStateAsANonBlankPicture)
 {
     QTemporaryDir out;
-    QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral(TALWEN_RENDER_SURFACES_TOOL), {out.path(), QStringLiteral("voiceinput")});
-    ASSERT_TRUE(tool.waitForFinished(60000));
-    ASSERT_EQ(tool.exitStatus(), QProcess::NormalExit);
-    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    ASSERT_TRUE(renderSnapshotGroup(out.path(), QStringLiteral("voiceinput")));
 
     const QStringList states = {
         QStringLiteral("voiceinput-no-quota"),      QStringLiteral("voiceinput-registered-plus-direct"),
