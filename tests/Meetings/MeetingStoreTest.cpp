@@ -19,7 +19,7 @@ namespace {
 
 QString fixtureFolder()
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/fixtures/store");
+    return QString::fromUtf8(TALWEN_TEST_FIXTURES) + QStringLiteral("/store");
 }
 
 QDateTime utc(const char *text)
