@@ -12,6 +12,8 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace window_testing;
@@ -296,6 +298,12 @@ TEST_F(Sheets, AnOpenUsageSheetFollowsPlanAndQuotaInPlace)
     ASSERT_EQ(notLoaded.size(), 1);
     EXPECT_EQ(notLoaded[0]->text(), L("quota.bucket.not_loaded"));
     EXPECT_TRUE(sheet->scrollContent()->findChildren<QLabel *>(QStringLiteral("usageSectionTitle")).isEmpty());
+    // Short content needs no scroll bar.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    auto *scroll = sheet->findChild<QScrollArea *>(QStringLiteral("usageScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
 }
 
 TEST_F(Sheets, AChangeRightBeforeTheSheetGoesTouchesNothingDestroyed)

@@ -17,6 +17,7 @@
 #include "UI/Settings/UsageDetailsView.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QMap>
 #include <QStyle>
 
@@ -78,6 +79,16 @@ struct Window {
 
 const QSize windowSize(1180, 760);
 
+// The window once its layout has settled: the banner slot learns its width in the first pass and
+// takes the banner's wrapped height in the next.
+QImage renderWindow(QWidget *window)
+{
+    renderAt(window, windowSize);
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return renderAt(window, windowSize);
+}
+
 void renderBanners(Writer &out, const QString &scratch)
 {
     {
@@ -86,7 +97,7 @@ void renderBanners(Writer &out, const QString &scratch)
             QStringLiteral("支付成功！已为你的账户增加 1200 分钟会议时长。这些时长永不过期，会在每月套餐时长用完后自动使用；"
                            "如需查看明细，请打开用量详情。"));
         MainAppView view(*w.scene.state, w.controller, w.authManager, w.session, AppPage::voiceInput);
-        out.write(QStringLiteral("account-banner-payment"), renderAt(&view, windowSize));
+        out.write(QStringLiteral("account-banner-payment"), renderWindow(&view));
     }
     {
         Window w(scratch, QStringLiteral("account-banner-migration"));
@@ -94,7 +105,7 @@ void renderBanners(Writer &out, const QString &scratch)
         quota.planMigratedFrom = QStringLiteral("basic");
         w.scene.state->setUserQuota(quota);
         MainAppView view(*w.scene.state, w.controller, w.authManager, w.session, AppPage::voiceInput);
-        out.write(QStringLiteral("account-banner-migration"), renderAt(&view, windowSize));
+        out.write(QStringLiteral("account-banner-migration"), renderWindow(&view));
     }
 }
 
@@ -102,8 +113,15 @@ void renderBanners(Writer &out, const QString &scratch)
 QImage renderSheet(QWidget *sheet, QSize size)
 {
     Theme::pinLightPalette(sheet);
+    QPalette palette = sheet->palette();
+    palette.setColor(QPalette::Window, Theme::surfaceContainerLowest());
+    sheet->setPalette(palette);
     if (size.height() <= 0)
         size.setHeight(sheet->heightForWidth(size.width()));
+    // Laid out once, then settled: a scroll area decides on its bars after its first resize.
+    renderAt(sheet, size, Theme::surfaceContainerLowest());
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     return renderAt(sheet, size, Theme::surfaceContainerLowest());
 }
 

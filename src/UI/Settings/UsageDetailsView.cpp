@@ -66,6 +66,12 @@ UsageDetailsView::UsageDetailsView(AppState &appState, SessionController &sessio
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The rows sit on the sheet's own white card: nothing of the scroll area paints over it.
+    QPalette clear = m_scroll->palette();
+    clear.setColor(QPalette::Window, Qt::transparent);
+    clear.setColor(QPalette::Base, Qt::transparent);
+    m_scroll->setPalette(clear);
+    m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
     column->addWidget(new SoftDivider(Theme::withAlpha(Theme::System::separator(), 0.4), this));
