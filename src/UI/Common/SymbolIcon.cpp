@@ -47,6 +47,12 @@ const QHash<QString, QString> &table()
         {QStringLiteral("phone.down.circle.fill"), QString()},
         {QStringLiteral("chevron.down"), QString()},
         {QStringLiteral("arrow.left.arrow.right"), QString()},
+        // The account sheets and the top-up window.
+        {QStringLiteral("clock.badge.exclamationmark.fill"), QString()},
+        {QStringLiteral("keyboard"), QString()},
+        {QStringLiteral("captions.bubble"), QString()},
+        {QStringLiteral("plus.app.fill"), QString()},
+        {QStringLiteral("largecircle.fill.circle"), QString()},
     };
     return names;
 }
