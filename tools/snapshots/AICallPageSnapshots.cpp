@@ -109,6 +109,9 @@ void detail(Context &context, const QString &name, const OutboundTask &shown,
         model.setTranscriptMode(*mode);
     TaskDetailFullScreen view(model);
     view.setTask(s.store->task(shown.id), snapshotNow());
+    // Laid out as on screen: the scroll area measures its content once it is shown.
+    view.resize(TaskDetailWindow::kSize);
+    view.show();
     settle();
     context.out.write(name, renderAt(&view, TaskDetailWindow::kSize));
 }

@@ -48,6 +48,8 @@ public:
     explicit CentredColumn(QWidget *column) : m_column(column)
     {
         m_column->setParent(this);
+        // A widget given a parent stays hidden until told otherwise.
+        m_column->show();
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);

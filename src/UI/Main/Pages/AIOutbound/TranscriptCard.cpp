@@ -16,6 +16,7 @@ using namespace TaskDetailTexts;
 namespace {
 
 constexpr int kFreeSide = 60;
+constexpr int kMaxLineWidth = 520;
 
 bool isAgent(OutboundTask::Speaker speaker)
 {
@@ -139,6 +140,18 @@ void TranscriptBubble::setTurn(const OutboundTask::Turn &turn, TranscriptMode mo
     QColor second = agent ? Theme::withAlpha(QColor(Qt::white), 0.75) : Theme::onSurfaceVariant();
     Theme::setTextColor(m_text, main);
     Theme::setTextColor(m_translation, secondary ? second : main);
+    // As wide as the longer line, up to a comfortable reading width; a wrapped label alone would
+    // settle on a narrow guess of its own.
+    int natural = 0;
+    for (QLabel *line : {m_text, m_translation}) {
+        if (!line->isHidden() && !line->text().isEmpty()) {
+            const QRect bounds = QFontMetrics(line->font()).boundingRect(QRect(0, 0, kMaxLineWidth, 100000),
+                                                                         Qt::TextWordWrap, line->text());
+            natural = std::max(natural, bounds.width() + 1);
+        }
+    }
+    m_text->setMinimumWidth(natural);
+    m_translation->setMinimumWidth(natural);
 }
 
 TranscriptModePicker::TranscriptModePicker(QWidget *parent)
