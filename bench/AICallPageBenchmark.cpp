@@ -1,8 +1,9 @@
 // An open task detail of a running call while its transcript grows: 1,000 turns with Chinese text
 // and a translation arrive one store update each. Each update is timed from the store's change
 // through the page's refresh to the next turn of the event loop (layout and painting included):
-// "median_ms" and "worst_ms" per refresh against a 16 ms frame, and "rss_mb_per_1000_turns", the
-// growth of the resident memory over the run.
+// "median_ms" and "worst_ms" per refresh against a 16 ms frame ("store_median_ms" of it is the
+// store replacing and saving the task), and "rss_mb_per_1000_turns", the growth of the resident
+// memory over the run.
 #include "App/AppState.h"
 #include "Core/OutboundTaskStore.h"
 #include "Platform/UserDefaults.h"
@@ -77,6 +78,8 @@ void BM_DetailRefreshPerTurn(benchmark::State &state)
     const int turns = int(state.range(0));
     std::vector<double> millis;
     millis.reserve(size_t(turns));
+    std::vector<double> storeMillis; // the store's own part: replacing and saving the task
+    storeMillis.reserve(size_t(turns));
     const double rssBefore = residentMegabytes();
     for (auto _ : state) {
         for (int i = 0; i < turns; ++i) {
@@ -84,6 +87,7 @@ void BM_DetailRefreshPerTurn(benchmark::State &state)
             QElapsedTimer timer;
             timer.start();
             store.update(task);
+            storeMillis.push_back(double(timer.nsecsElapsed()) / 1e6);
             page.refreshNow();
             QCoreApplication::processEvents();
             const double elapsed = double(timer.nsecsElapsed()) / 1e6;
@@ -94,6 +98,8 @@ void BM_DetailRefreshPerTurn(benchmark::State &state)
     std::vector<double> sorted = millis;
     std::sort(sorted.begin(), sorted.end());
     state.counters["median_ms"] = sorted.empty() ? 0 : sorted[sorted.size() / 2];
+    std::sort(storeMillis.begin(), storeMillis.end());
+    state.counters["store_median_ms"] = storeMillis.empty() ? 0 : storeMillis[storeMillis.size() / 2];
     state.counters["worst_ms"] = sorted.empty() ? 0 : sorted.back();
     state.counters["over_16ms"] = double(std::count_if(sorted.begin(), sorted.end(), [](double v) { return v > 16; }));
     state.counters["rss_mb_per_1000_turns"] = (rssAfter - rssBefore) * 1000.0 / std::max(1, turns);

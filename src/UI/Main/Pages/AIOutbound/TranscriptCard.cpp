@@ -125,19 +125,21 @@ TranscriptBubble::TranscriptBubble(const OutboundTask::Turn &turn, TranscriptMod
 
 void TranscriptBubble::setTurn(const OutboundTask::Turn &turn, TranscriptMode mode)
 {
-    const bool agent = isAgent(m_speaker);
     const BubbleLines lines = bubbleLines(turn, mode);
-    if (m_text->text() != lines.text.value_or(QString()))
-        m_text->setText(lines.text.value_or(QString()));
+    // A refresh hands every bubble its turn again; only a changed one is laid out anew.
+    if (m_shown && m_shown->text == lines.text && m_shown->translation == lines.translation)
+        return;
+    m_shown = lines;
+    const bool agent = isAgent(m_speaker);
+    m_text->setText(lines.text.value_or(QString()));
     m_text->setVisible(lines.text.has_value());
-    if (m_translation->text() != lines.translation.value_or(QString()))
-        m_translation->setText(lines.translation.value_or(QString()));
+    m_translation->setText(lines.translation.value_or(QString()));
     m_translation->setVisible(lines.translation.has_value());
     // Under the text the translation is the small second line; alone it is the main line.
     const bool secondary = lines.text.has_value();
     m_translation->setFont(Theme::font(secondary ? 11 : 13));
-    QColor main = agent ? QColor(Qt::white) : Theme::onSurface();
-    QColor second = agent ? Theme::withAlpha(QColor(Qt::white), 0.75) : Theme::onSurfaceVariant();
+    const QColor main = agent ? QColor(Qt::white) : Theme::onSurface();
+    const QColor second = agent ? Theme::withAlpha(QColor(Qt::white), 0.75) : Theme::onSurfaceVariant();
     Theme::setTextColor(m_text, main);
     Theme::setTextColor(m_translation, secondary ? second : main);
     // As wide as the longer line, up to a comfortable reading width; a wrapped label alone would

@@ -40,6 +40,7 @@ private:
     QWidget *m_bubble;
     QLabel *m_text;
     QLabel *m_translation;
+    std::optional<TaskDetailTexts::BubbleLines> m_shown;
 };
 
 // The three-way choice of the transcript mode.
