@@ -53,6 +53,21 @@ const QHash<QString, QString> &table()
         {QStringLiteral("captions.bubble"), QString()},
         {QStringLiteral("plus.app.fill"), QString()},
         {QStringLiteral("largecircle.fill.circle"), QString()},
+        // The AI call page and its task detail: our own drawings, to match the phone symbols above.
+        {QStringLiteral("plus.circle.fill"), QString()},
+        {QStringLiteral("phone"), QString()},
+        {QStringLiteral("phone.arrow.up.right"), QString()},
+        {QStringLiteral("phone.arrow.down.left.fill"), QString()},
+        {QStringLiteral("phone.connection.fill"), QString()},
+        {QStringLiteral("calendar"), QString()},
+        {QStringLiteral("stopwatch"), QString()},
+        {QStringLiteral("clock"), QString()},
+        {QStringLiteral("chevron.left"), QString()},
+        {QStringLiteral("bolt.fill"), QString()},
+        {QStringLiteral("doc.on.doc"), QString()},
+        {QStringLiteral("arrow.clockwise"), QString()},
+        {QStringLiteral("circle.fill"), QString()},
+        {QStringLiteral("info.circle.fill"), QString()},
     };
     return names;
 }
