@@ -6,7 +6,9 @@
 #include "Platform/NotificationCenter.h"
 #include "UI/Common/KitButton.h"
 #include "UI/Login/HotkeyCaptureSheet.h"
+#include "UI/Common/HotkeyVisual.h"
 #include "UI/Onboarding/AccessibilityTutorialMock.h"
+#include "UI/Onboarding/HotkeyStepView.h"
 #include "UI/Onboarding/MicTestStepView.h"
 #include "UI/Onboarding/PermissionsStepView.h"
 #include "UI/Onboarding/PracticeStepView.h"
@@ -288,6 +290,28 @@ TEST(PermissionChecker, HelpPageUnderTheDocumentationSite)
     EXPECT_EQ(PermissionChecker::helpPageAddress(QUrl(QStringLiteral("https://docs.example/"))),
               QUrl(QStringLiteral("https://docs.example/docs/linux-accessibility")));
     EXPECT_TRUE(PermissionChecker::helpPageAddress(QUrl()).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(OnboardingView, HeldChordLightsTheRecordStepsCaps)
+{
+    OnboardingRig rig;
+    HotkeySpec rightControl;
+    rightControl.control = HotkeySide::right;
+    rig.state().setHotkeySpec(rightControl);
+    OnboardingView &view = rig.buildView();
+    rig.goTo(OnboardingStep::recordHotkey);
+    auto *step = qobject_cast<HotkeyStepView *>(view.stepView());
+    ASSERT_NE(step, nullptr);
+    ASSERT_NE(step->visual(), nullptr);
+    EXPECT_FALSE(step->visual()->isActive());
+    rig.modifierSources.back()->report(ModifierFlags::withDeviceIndependentBits(ModifierFlags::rightControl));
+    EXPECT_TRUE(step->visual()->isActive());
+    rig.modifierSources.back()->report(0);
+    EXPECT_FALSE(step->visual()->isActive());
 }
 
 } // namespace

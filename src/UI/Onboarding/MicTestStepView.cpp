@@ -73,6 +73,7 @@ MicTestStepView::MicTestStepView(MicTestStepModel *model, QWidget *parent)
     m_statusLabel = label(QString(), OnboardingStyle::font(13), secondaryText(this), status, Qt::AlignHCenter);
     m_statusLabel->setObjectName(QStringLiteral("micTestStatus"));
     m_statusLabel->setMaximumWidth(560);
+    m_statusLabel->setMinimumWidth(120);
     row->addWidget(m_statusLabel);
     column->addWidget(status, 0, Qt::AlignHCenter);
 

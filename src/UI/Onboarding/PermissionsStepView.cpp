@@ -12,6 +12,7 @@
 #include "Utilities/PermissionChecker.h"
 
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -58,7 +59,7 @@ PermissionsStepView::PermissionsStepView(AppState &appState, PermissionType type
     column->addWidget(m_icon, 0, Qt::AlignHCenter);
     column->addWidget(label(L(key(type, "title")), OnboardingStyle::font(24, QFont::Bold), primaryText(this), this));
     QLabel *description = label(L(key(type, "desc")), OnboardingStyle::font(15), secondaryText(this), this);
-    description->setMaximumWidth(560);
+    description->setFixedWidth(560);
     column->addWidget(description, 0, Qt::AlignHCenter);
 
     m_grantedRow = new QWidget(this);
@@ -75,6 +76,7 @@ PermissionsStepView::PermissionsStepView(AppState &appState, PermissionType type
     m_button->setTint(talwenGreen());
     m_button->setFont(OnboardingStyle::font(15, QFont::DemiBold));
     m_button->setPadding(QMargins(20, 9, 20, 9));
+    m_button->setMinimumWidth(QFontMetrics(m_button->font()).horizontalAdvance(m_button->text()) + 48);
     column->addWidget(m_button, 0, Qt::AlignHCenter);
     connect(m_button, &QAbstractButton::clicked, this, &PermissionsStepView::handleGrant);
 
@@ -82,7 +84,7 @@ PermissionsStepView::PermissionsStepView(AppState &appState, PermissionType type
         m_mock = new AccessibilityTutorialMock(m_timers, this);
         column->addWidget(m_mock, 0, Qt::AlignHCenter);
         m_hint = label(L("acc.hint"), OnboardingStyle::font(11), secondaryText(this), this);
-        m_hint->setMaximumWidth(420);
+        m_hint->setFixedWidth(420);
         column->addWidget(m_hint, 0, Qt::AlignHCenter);
     }
     refresh();

@@ -137,6 +137,7 @@ PracticeStepView::PracticeStepView(PracticeStepModel *model, QWidget *parent)
     m_result->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_result->setAutoFillBackground(false);
     scroll->setWidget(m_result);
+    m_result->setAutoFillBackground(false); // the box's own fill shows through
     boxLayout->addWidget(scroll);
     resultGroup->addWidget(box);
     test->addLayout(resultGroup);
