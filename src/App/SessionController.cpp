@@ -248,13 +248,7 @@ void SessionController::setup(AppState *appState, AuthManager *authManager, Auth
 
     launchDetached(self.data(), &SessionController::fetchQuota, appState->userKey());
 
-    {
-        PermissionChecker permissions(m_env.permissions, m_env.timers, QUrl());
-        permissions.checkMicrophone();
-        permissions.setHasAccessibilityPermission(m_env.permissions->isAccessibilityTrusted());
-        appState->setHasMicrophonePermission(permissions.hasMicrophonePermission());
-        appState->setHasAccessibilityPermission(permissions.hasAccessibilityPermission());
-    }
+    readPermissions(*appState);
 
     if (appState->hasAccessibilityPermission())
         setHotkeyManager(makeHotkeyManager().release());
@@ -275,6 +269,15 @@ void SessionController::setup(AppState *appState, AuthManager *authManager, Auth
                 self->onPillTapped();
         });
     });
+}
+
+void SessionController::readPermissions(AppState &appState)
+{
+    PermissionChecker permissions(m_env.permissions, m_env.timers, QUrl());
+    permissions.checkMicrophone();
+    permissions.setHasAccessibilityPermission(m_env.permissions->isAccessibilityTrusted());
+    appState.setHasMicrophonePermission(permissions.hasMicrophonePermission());
+    appState.setHasAccessibilityPermission(permissions.hasAccessibilityPermission());
 }
 
 void SessionController::registerObservers()
@@ -608,40 +611,20 @@ void SessionController::cycleMode()
     vlog(QStringLiteral("Mode cycled to: ") + TranscriptionModes::rawValue(next));
 }
 
-QCoro::Task<> SessionController::fetchQuota(QString userId)
+// The quota of a fetch's answer. Members the answer leaves out keep their values from the quota
+// held so far.
+UserQuota SessionController::quotaFromAnswer(const QuotaEndpoint::Response &response, const std::optional<UserQuota> &old,
+                                             UserPlan plan, bool isAuthenticated)
 {
-    QPointer<SessionController> self(this);
-    std::optional<QString> email = m_appState ? m_appState->userEmail() : std::nullopt;
-    std::optional<QString> name = m_appState ? m_appState->userName() : std::nullopt;
-
-    std::optional<QuotaEndpoint::Response> answer;
-    try {
-        answer = co_await QuotaEndpoint::fetch(std::move(userId), std::move(email), std::move(name));
-    } catch (...) {
-        vlog(QStringLiteral("Quota fetch failed: ") + describeError(std::current_exception()));
-        co_return;
-    }
-    if (!self || !m_appState)
-        co_return;
-    const QuotaEndpoint::Response &response = *answer;
-    AppState &state = *m_appState;
-
-    if (const std::optional<UserPlan> plan = UserPlans::fromRawValue(response.plan)) {
-        if (state.userPlan() != *plan)
-            state.setUserPlan(*plan);
-        state.defaults().setString(kUserPlanKey, response.plan);
-    }
-
-    const std::optional<UserQuota> old = state.userQuota();
     UserQuota quota;
     quota.totalSeconds = response.totalSeconds;
     quota.monthlySeconds = response.monthlySeconds;
     quota.modeSeconds = UserQuota::ModeSeconds{response.modeSeconds.direct, response.modeSeconds.translate,
                                                response.modeSeconds.polish};
     quota.paidRemainingSeconds = response.remainingSeconds;
-    quota.plan = state.userPlan();
+    quota.plan = plan;
     quota.monthKey = response.monthKey;
-    quota.registered = response.registered.value_or(state.isAuthenticated());
+    quota.registered = response.registered.value_or(isAuthenticated);
     quota.anonLimit = response.anonLimit;
     if (response.quotaBalance)
         quota.quotaBalance = response.quotaBalance->toModel();
@@ -668,7 +651,34 @@ QCoro::Task<> SessionController::fetchQuota(QString userId)
     else if (old)
         quota.inviteRewardSeconds = old->inviteRewardSeconds;
 
-    state.setUserQuota(quota);
+    return quota;
+}
+
+QCoro::Task<> SessionController::fetchQuota(QString userId)
+{
+    QPointer<SessionController> self(this);
+    std::optional<QString> email = m_appState ? m_appState->userEmail() : std::nullopt;
+    std::optional<QString> name = m_appState ? m_appState->userName() : std::nullopt;
+
+    std::optional<QuotaEndpoint::Response> answer;
+    try {
+        answer = co_await QuotaEndpoint::fetch(std::move(userId), std::move(email), std::move(name));
+    } catch (...) {
+        vlog(QStringLiteral("Quota fetch failed: ") + describeError(std::current_exception()));
+        co_return;
+    }
+    if (!self || !m_appState)
+        co_return;
+    const QuotaEndpoint::Response &response = *answer;
+    AppState &state = *m_appState;
+
+    if (const std::optional<UserPlan> plan = UserPlans::fromRawValue(response.plan)) {
+        if (state.userPlan() != *plan)
+            state.setUserPlan(*plan);
+        state.defaults().setString(kUserPlanKey, response.plan);
+    }
+
+    state.setUserQuota(quotaFromAnswer(response, state.userQuota(), state.userPlan(), state.isAuthenticated()));
 }
 
 QCoro::Task<> SessionController::refreshQuotaIfSignedIn()

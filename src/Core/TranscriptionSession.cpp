@@ -190,6 +190,7 @@ QCoro::Task<> TranscriptionSession::start(TranscriptionMode mode, std::optional<
 
     state->setIsRecording(true);
     state->setCurrentMode(mode);
+    m_finalText.clear();
     state->setCurrentTranscript(QString());
     state->setPartialTranscript(QString());
     state->setRecordingDuration(0);
@@ -354,6 +355,7 @@ QCoro::Task<> TranscriptionSession::runTranscription(QPointer<TranscriptionSessi
             vlog(QStringLiteral("Final: ") + result->text);
             // The service's tokens carry their own spacing.
             finalText += result->text;
+            session->m_finalText = finalText;
             state->setCurrentTranscript(finalText);
             state->setPartialTranscript(QString());
             if (mode == TranscriptionMode::direct)
@@ -440,7 +442,8 @@ QCoro::Task<> TranscriptionSession::stopRecording(std::shared_ptr<Completion> do
     if (!state)
         co_return;
 
-    const QString text = state->currentTranscript();
+    // The session's own text: what the views show may have been changed by anyone.
+    const QString text = m_finalText;
     if (mode == TranscriptionMode::direct)
         inserter().flushNow();
 
