@@ -11,6 +11,8 @@
 #include "Core/TextInserter.h"
 #include "Core/TranscriptionSession.h"
 #include "Network/APIClient.h"
+#include "Network/PaymentPage.h"
+#include "Utilities/Graphemes.h"
 #include "Network/APIError.h"
 #include "Utilities/LocalizedError.h"
 #include "Network/OrderEndpoint.h"
@@ -34,7 +36,6 @@
 
 #include <QGuiApplication>
 #include <QMetaType>
-#include <QTextBoundaryFinder>
 #include <QWidget>
 
 #include <cmath>
@@ -43,7 +44,6 @@
 namespace {
 
 const QString kUserPlanKey = QStringLiteral("userPlan");
-const QString kPaymentCallback = QStringLiteral("talwen://payment-success");
 
 // Half of the free plan's allowance per mode: below it a free user is shown the payment page.
 double halfQuotaThreshold(TranscriptionMode mode)
@@ -109,13 +109,8 @@ std::int64_t minutesToSeconds(std::int64_t minutes)
 
 QString capitalisedFirst(const QString &text)
 {
-    if (text.isEmpty())
-        return text;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = finder.toNextBoundary();
-    if (end <= 0)
-        end = text.size();
-    return text.left(end).toUpper() + text.mid(end);
+    const QString first = Graphemes::prefix(text, 1);
+    return first.toUpper() + text.mid(first.size());
 }
 
 QString planDisplayName(const std::optional<QString> &plan)
@@ -812,25 +807,7 @@ void SessionController::openDeferredPaymentPromptWhenInserted()
 
 std::optional<QUrl> SessionController::paymentPageUrl(const QString &userId, const std::optional<QString> &productId)
 {
-    const QString text = APIClient::payURL().toString(QUrl::FullyEncoded) + QStringLiteral("/pay.html");
-    QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
-        return std::nullopt;
-
-    // Query-component encoding: everything but what a query may carry literally, and never the
-    // separators "&", "=", "+" and "#".
-    static const QByteArray literal = "!$'()*,;:@/?";
-    auto item = [](const char *name, const QString &value) {
-        return QString::fromLatin1(name) + QLatin1Char('=')
-               + QString::fromLatin1(QUrl::toPercentEncoding(value, literal));
-    };
-    QStringList items{item("userId", userId), item("callback", kPaymentCallback)};
-    if (productId)
-        items << item("productId", *productId);
-    url.setQuery(items.join(QLatin1Char('&')), QUrl::StrictMode);
-    if (!url.isValid())
-        return std::nullopt;
-    return url;
+    return PaymentPage::address(APIClient::payURL(), userId, productId);
 }
 
 void SessionController::openPaymentPage(std::optional<QString> productId)

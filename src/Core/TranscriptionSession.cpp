@@ -17,10 +17,10 @@
 #include "Platform/ClipPlayer.h"
 #include "Utilities/L10n.h"
 #include "Utilities/SoundPlayer.h"
+#include "Utilities/Graphemes.h"
 #include "Utilities/TimerSleep.h"
 
 #include <QMetaObject>
-#include <QTextBoundaryFinder>
 
 #include <charconv>
 #include <cmath>
@@ -78,11 +78,7 @@ namespace {
 // Characters as the user sees them, not UTF-16 units.
 qsizetype characterCount(const QString &text)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
+    return Graphemes::count(text);
 }
 
 // "%.1f" whatever the process locale says.

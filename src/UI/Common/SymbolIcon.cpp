@@ -56,6 +56,12 @@ const QHash<QString, QString> &table()
         {QStringLiteral("wifi"), QString()},
         {QStringLiteral("magnifyingglass"), QString()},
         {QStringLiteral("switch.2"), QString()},
+        // The account sheets and the top-up window.
+        {QStringLiteral("clock.badge.exclamationmark.fill"), QString()},
+        {QStringLiteral("keyboard"), QString()},
+        {QStringLiteral("captions.bubble"), QString()},
+        {QStringLiteral("plus.app.fill"), QString()},
+        {QStringLiteral("largecircle.fill.circle"), QString()},
     };
     return names;
 }
