@@ -351,8 +351,13 @@ std::unique_ptr<HotkeyManager> SessionController::makeHotkeyManager()
 void SessionController::setHotkeyManager(HotkeyManager *manager)
 {
     HotkeyManager *old = std::exchange(m_hotkeyManager, manager);
-    if (manager)
+    if (manager) {
         manager->setParent(this);
+        // A monitor made while something holds the hotkeys paused (a restart during the
+        // onboarding's hotkey test) starts paused too; the last resume wakes it.
+        if (m_hotkeyPauseDepth > 0)
+            manager->pause();
+    }
     if (old)
         old->deleteLater();
     Q_EMIT hotkeyManagerChanged();
@@ -496,6 +501,7 @@ QCoro::Task<> SessionController::runStart(std::chrono::steady_clock::time_point 
                 playErrorTone();
                 surfaceMainWindow();
             }
+            Q_EMIT dictationAttemptFailed(AttemptFailure::quotaLocal);
             co_return;
         }
         if (quota->registered && state->userPlan() == UserPlan::free && !m_halfQuotaWarningShown.contains(mode)
@@ -544,6 +550,7 @@ void SessionController::handleStartFailure(TranscriptionMode mode, const std::ex
             dropSession();
             m_appState->setIsRecording(false);
             enterQuotaExhaustedUX(QuotaBucket::voice);
+            Q_EMIT dictationAttemptFailed(AttemptFailure::quotaServer);
             return;
         }
         if (e.errorCase() == APIError::Case::loginRequired) {
@@ -552,6 +559,7 @@ void SessionController::handleStartFailure(TranscriptionMode mode, const std::ex
             m_appState->setIsRecording(false);
             surfaceMainWindow();
             openDeferredPaymentPromptWhenInserted();
+            Q_EMIT dictationAttemptFailed(AttemptFailure::loginRequired);
             return;
         }
     } catch (...) {
@@ -563,6 +571,7 @@ void SessionController::handleStartFailure(TranscriptionMode mode, const std::ex
     dismissErrorAfterDelay(4);
     // No text is coming: a free-plan prompt decided by this start can open now.
     openDeferredPaymentPromptWhenInserted();
+    Q_EMIT dictationAttemptFailed(AttemptFailure::startError);
 }
 
 QCoro::Task<> SessionController::stopRecording()

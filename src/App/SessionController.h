@@ -66,6 +66,11 @@ public:
         std::function<void()> surfaceMainWindow;
     };
 
+    // Why a requested dictation did not happen: refused for quota by the local check or by the
+    // server, or its start failed (the microphone, the key request, the network).
+    enum class AttemptFailure { quotaLocal, quotaServer, loginRequired, startError };
+    Q_ENUM(AttemptFailure)
+
     static constexpr std::chrono::seconds pillDelay{3};
     static constexpr std::chrono::milliseconds accessibilityPollInterval{2000};
     static constexpr double quotaRefreshThreshold = 60;
@@ -130,6 +135,8 @@ Q_SIGNALS:
     void isSetUpChanged();
     void sessionChanged();
     void hotkeyManagerChanged();
+    // A dictation the user asked for was refused or failed to start (see AttemptFailure).
+    void dictationAttemptFailed(SessionController::AttemptFailure reason);
 
 private:
     void registerObservers();

@@ -3,11 +3,12 @@
 #include "Platform/PermissionProbe.h"
 #include "Platform/UrlOpener.h"
 #include "Platform/UserDefaults.h"
+#include "Utilities/BuildSettings.h"
 
 #include <QPointer>
 
 PermissionChecker::PermissionChecker(QObject *parent)
-    : PermissionChecker(PermissionProbe::system(), TimerSource::qt(), helpAddressFromDefaults(), parent)
+    : PermissionChecker(PermissionProbe::system(), TimerSource::qt(), helpPageAddress(), parent)
 {
 }
 
@@ -43,6 +44,11 @@ void PermissionChecker::setHasAccessibilityPermission(bool value)
 void PermissionChecker::checkMicrophone()
 {
     setHasMicrophonePermission(m_probe->hasCaptureDevice());
+}
+
+void PermissionChecker::checkAccessibility()
+{
+    setHasAccessibilityPermission(m_probe->isAccessibilityTrusted());
 }
 
 QCoro::Task<bool> PermissionChecker::requestMicrophone()
@@ -84,6 +90,22 @@ void PermissionChecker::openAccessibilitySettings()
         if (self->m_helpAddress.isValid() && self->m_helpAddress.scheme() == QLatin1String("https"))
             UrlOpener::shared().open(self->m_helpAddress);
     }));
+}
+
+QUrl PermissionChecker::helpPageAddress()
+{
+    return helpPageAddress(BuildSettings::docsUrl());
+}
+
+QUrl PermissionChecker::helpPageAddress(const QUrl &docsSite)
+{
+    if (!docsSite.isValid() || docsSite.isEmpty())
+        return {};
+    QString text = docsSite.toString(QUrl::FullyEncoded);
+    while (text.endsWith(QLatin1Char('/')))
+        text.chop(1);
+    const QUrl page(text + QStringLiteral("/docs/linux-accessibility"), QUrl::StrictMode);
+    return page.isValid() ? page : QUrl();
 }
 
 QString PermissionChecker::helpAddressDefaultsKey()

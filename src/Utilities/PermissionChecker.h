@@ -21,7 +21,7 @@ class PermissionChecker final : public QObject {
     Q_PROPERTY(bool hasAccessibilityPermission READ hasAccessibilityPermission WRITE setHasAccessibilityPermission
                    NOTIFY hasAccessibilityPermissionChanged)
 public:
-    // The system probe, Qt timers and the help address of the user defaults.
+    // The system probe, Qt timers and the help page under the documentation site.
     explicit PermissionChecker(QObject *parent = nullptr);
     PermissionChecker(std::shared_ptr<PermissionProbe> probe, std::shared_ptr<TimerSource> timers, QUrl helpAddress,
                       QObject *parent = nullptr);
@@ -33,6 +33,8 @@ public:
     void setHasAccessibilityPermission(bool value);
 
     void checkMicrophone();
+    // Reads the accessibility state into its flag (what a poll tick does).
+    void checkAccessibility();
     // Nothing to ask here: the answer is whether a capture device exists.
     QCoro::Task<bool> requestMicrophone();
 
@@ -44,7 +46,12 @@ public:
     // would take, the help address (a setting, empty by default) is opened instead, if set.
     void openAccessibilitySettings();
 
-    // The user-defaults key of the help address; only https addresses are opened.
+    // The accessibility help page under the documentation site (a build setting); empty when no
+    // site is configured.
+    static QUrl helpPageAddress();
+    static QUrl helpPageAddress(const QUrl &docsSite);
+
+    // The user-defaults key of a help address; only https addresses are opened.
     static QString helpAddressDefaultsKey();
     static QUrl helpAddressFromDefaults();
 

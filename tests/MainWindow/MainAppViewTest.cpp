@@ -7,6 +7,7 @@
 #include "UI/Common/QuotaExhaustedSheet.h"
 #include "UI/Main/SidebarItem.h"
 #include "UI/Main/SidebarView.h"
+#include "UI/Onboarding/OnboardingFlowModel.h"
 #include "UI/Onboarding/OnboardingView.h"
 #include "Platform/UrlOpener.h"
 
@@ -62,9 +63,23 @@ TEST(MainAppView, FinishingOnboardingStoresTheFlagAndShowsSignInOrTheHeldPage)
         EXPECT_EQ(view.currentPage(), AppPage::settings);
         EXPECT_EQ(view.currentPageView(), nullptr);
 
-        rig.find<>("onboardingFinish")->click();
-        EXPECT_EQ(rig.defaults.boolValue(QStringLiteral("hasCompletedOnboarding")), std::optional<bool>(true));
-        EXPECT_FALSE(rig.state().isOnboarding());
+        // The flow's last step: its finish is enabled only when signed in.
+        auto *onboarding = qobject_cast<OnboardingView *>(view.screenWidget());
+        ASSERT_NE(onboarding, nullptr);
+        onboarding->model()->showStepForPreview(OnboardingStep::signIn);
+        QAbstractButton *finish = rig.find<>("onboardingForward");
+        ASSERT_NE(finish, nullptr);
+        EXPECT_EQ(finish->isEnabled(), signedIn);
+        finish->click();
+        if (!signedIn) {
+            EXPECT_EQ(rig.defaults.boolValue(QStringLiteral("hasCompletedOnboarding")), std::nullopt);
+            EXPECT_TRUE(rig.state().isOnboarding());
+            // Nothing else finishes the flow; here the app would go on only after a sign-in.
+            rig.state().setIsOnboarding(false);
+        } else {
+            EXPECT_EQ(rig.defaults.boolValue(QStringLiteral("hasCompletedOnboarding")), std::optional<bool>(true));
+            EXPECT_FALSE(rig.state().isOnboarding());
+        }
         if (signedIn) {
             EXPECT_EQ(view.screen(), MainAppView::Screen::layout);
             ASSERT_NE(view.currentPageView(), nullptr);

@@ -47,6 +47,15 @@ const QHash<QString, QString> &table()
         {QStringLiteral("phone.down.circle.fill"), QString()},
         {QStringLiteral("chevron.down"), QString()},
         {QStringLiteral("arrow.left.arrow.right"), QString()},
+        // The onboarding's pictures: drawings of our own, so the hands and the status strip look
+        // the same on every desktop.
+        {QStringLiteral("hand.raised.fill"), QString()},
+        {QStringLiteral("hand.point.left.fill"), QString()},
+        {QStringLiteral("hand.point.down.fill"), QString()},
+        {QStringLiteral("info.circle.fill"), QString()},
+        {QStringLiteral("wifi"), QString()},
+        {QStringLiteral("magnifyingglass"), QString()},
+        {QStringLiteral("switch.2"), QString()},
         // The account sheets and the top-up window.
         {QStringLiteral("clock.badge.exclamationmark.fill"), QString()},
         {QStringLiteral("keyboard"), QString()},

@@ -129,7 +129,9 @@ QWidget *MainAppView::buildOnboarding()
             controller->resumeHotkey();
     };
     callbacks.onComplete = [this] { m_appState.setIsOnboarding(false); };
-    return new OnboardingView(m_appState, m_authManager, m_authSession, std::move(callbacks), nullptr, this);
+    OnboardingView::Environment environment;
+    environment.sessionController = controller;
+    return new OnboardingView(m_appState, m_authManager, m_authSession, std::move(callbacks), std::move(environment), this);
 }
 
 QWidget *MainAppView::buildSignIn()

@@ -1,18 +1,34 @@
 #pragma once
 #include "Models/HotkeySpec.h"
+#include "UI/Onboarding/OnboardingStep.h"
+#include "Utilities/TimerSource.h"
 
+#include <QDateTime>
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class AppState;
+class AudioInput;
 class AuthManager;
 class AuthSession;
+class HotkeyCaptureSheet;
+class KitButton;
+class ModifierSource;
+class OnboardingFlowModel;
 class PermissionChecker;
+class PermissionProbe;
+class ProgressStrip;
+class SessionController;
+class SystemSettingsOpener;
 
-// The first-run flow. A stand-in until the real onboarding exists: one button that stores
-// "hasCompletedOnboarding" = true and then calls onComplete.
+// The first-run flow in the main window: the progress strip, the current step's view (a new one
+// on every visit; the old one goes with deleteLater), Back and the step's forward control, and the
+// hotkey capture sheet while the flow asks for it. Navigation lives in OnboardingFlowModel.
 class OnboardingView final : public QWidget {
     Q_OBJECT
 public:
@@ -24,17 +40,53 @@ public:
         std::function<void()> onComplete;
     };
 
-    // Takes ownership of `permissionChecker` (a new one when none is given).
+    // What the steps work with; empty members mean the desktop's own. Tests put fakes here.
+    struct Environment {
+        std::shared_ptr<PermissionProbe> permissions;
+        std::shared_ptr<TimerSource> timers;
+        std::optional<QUrl> accessibilityHelpPage;
+        std::function<std::unique_ptr<AudioInput>()> makeAudioInput;
+        // The modifier keys a hotkey step watches (this application's key events by default).
+        std::function<std::unique_ptr<ModifierSource>()> makeModifierSource;
+        // The capture sheet's source (the sheet's own default when empty).
+        std::function<std::unique_ptr<ModifierSource>()> makeCaptureSource;
+        SystemSettingsOpener *settingsOpener = nullptr;
+        // Reports refused and failed dictations to the practice steps.
+        QPointer<SessionController> sessionController;
+        std::optional<bool> trayAvailable;
+        std::function<QDateTime()> now;
+    };
+
     OnboardingView(AppState &appState, AuthManager &authManager, AuthSession &authSession, Callbacks callbacks,
-                   PermissionChecker *permissionChecker = nullptr, QWidget *parent = nullptr);
+                   Environment environment, QWidget *parent = nullptr);
+    OnboardingView(AppState &appState, AuthManager &authManager, AuthSession &authSession, Callbacks callbacks,
+                   QWidget *parent = nullptr);
+    ~OnboardingView() override;
 
-    PermissionChecker *permissionChecker() const { return m_permissionChecker; }
-
-    // What the finish button does.
-    void finish();
+    OnboardingFlowModel *model() const { return m_model; }
+    ProgressStrip *progressStrip() const { return m_strip; }
+    QWidget *stepView() const { return m_stepView; }
+    KitButton *backButton() const { return m_back; }
+    KitButton *forwardButton() const { return m_forward; }
+    HotkeyCaptureSheet *captureSheet() const;
 
 private:
+    void showStep();
+    QWidget *buildStep(OnboardingStep step);
+    void refreshBar();
+    void syncCaptureSheet();
+    PermissionChecker *newChecker();
+
     AppState &m_appState;
+    AuthManager &m_authManager;
+    AuthSession &m_authSession;
     Callbacks m_callbacks;
-    PermissionChecker *m_permissionChecker;
+    Environment m_env;
+    OnboardingFlowModel *m_model;
+    ProgressStrip *m_strip;
+    QWidget *m_content;
+    QPointer<QWidget> m_stepView;
+    KitButton *m_back;
+    KitButton *m_forward;
+    QPointer<QWidget> m_captureSheet; // a HotkeyCaptureSheet
 };

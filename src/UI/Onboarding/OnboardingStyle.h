@@ -1,0 +1,36 @@
+#pragma once
+#include "Models/TranscriptionMode.h"
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+// What every onboarding view shares: the accent, the mode pictures and small label helpers.
+namespace OnboardingStyle {
+
+QColor talwenGreen();
+QColor orange();
+QColor modeColor(TranscriptionMode mode);
+QString modeSymbol(TranscriptionMode mode);
+// The mode's name and description as the tutorial writes them (the same in every language).
+QString modeName(TranscriptionMode mode);
+QString modeDescription(TranscriptionMode mode);
+
+QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
+QColor secondaryText(const QWidget *widget);
+QColor primaryText(const QWidget *widget);
+
+// A plain-text label (never guessed as rich text), wrapping and centred unless told otherwise.
+QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr,
+              Qt::Alignment alignment = Qt::AlignHCenter, bool wrap = true);
+// A symbol drawn into a label at `pixelSize`.
+QLabel *symbol(const QString &name, int pixelSize, const QColor &color, QWidget *parent = nullptr);
+
+} // namespace OnboardingStyle
+
+namespace OnboardingStyle {
+QColor withAlpha(QColor color, qreal alpha);
+}

@@ -1,0 +1,243 @@
+// The first-run flow: every step in the states a user meets.
+#include "snapshots/SnapshotKit.h"
+
+#include "Auth/AuthManager.h"
+#include "Auth/AuthSession.h"
+#include "Platform/AudioInput.h"
+#include "Platform/ModifierFlags.h"
+#include "Platform/ModifierSource.h"
+#include "Platform/PermissionProbe.h"
+#include "Platform/SecureStore.h"
+#include "UI/Onboarding/AccessibilityTutorialMock.h"
+#include "UI/Onboarding/MicLevelMonitor.h"
+#include "UI/Onboarding/MicTestStepModel.h"
+#include "UI/Onboarding/MicTestStepView.h"
+#include "UI/Onboarding/OnboardingFlowModel.h"
+#include "UI/Onboarding/OnboardingView.h"
+#include "UI/Onboarding/PermissionsStepView.h"
+
+// The tests' virtual clock (header only): the pictures' animations stop where they are put.
+#include "../../tests/support/VirtualTimerSource.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMap>
+
+#include <chrono>
+
+using namespace Snapshots;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ScratchSecureStore final : public SecureStore {
+public:
+    ScratchSecureStore() { SecureStore::setShared(this); }
+    ~ScratchSecureStore() override { SecureStore::setShared(nullptr); }
+    bool save(const QString &key, const QByteArray &data) override
+    {
+        m_items.insert(key, data);
+        return true;
+    }
+    std::optional<QByteArray> load(const QString &key) override
+    {
+        return m_items.contains(key) ? std::optional<QByteArray>(m_items.value(key)) : std::nullopt;
+    }
+    void remove(const QString &key) override { m_items.remove(key); }
+
+private:
+    QMap<QString, QByteArray> m_items;
+};
+
+class FixedPermissions final : public PermissionProbe {
+public:
+    bool isAccessibilityTrusted() override { return accessibility; }
+    bool hasCaptureDevice() override { return microphone; }
+    bool accessibility = true;
+    bool microphone = true;
+};
+
+// A microphone that never delivers: the pictures set the levels themselves.
+class SilentInput final : public AudioInput {
+public:
+    AudioInputFormat deviceFormat() const override { return {48000, 1}; }
+    void installTap(qsizetype, Tap) override {}
+    void removeTap() override {}
+    void prepare() override {}
+    void start() override {}
+    void stop() override {}
+};
+
+class PlayedKeys final : public ModifierSource {
+public:
+    bool start() override { return true; }
+    void stop() override {}
+    bool isRunning() const override { return true; }
+    std::uint64_t currentFlags() const override { return 0; }
+    void press(std::uint64_t flags) { Q_EMIT flagsChanged(flags); }
+};
+
+const QSize windowSize(1180, 760);
+
+struct Flow {
+    ScratchSecureStore store;
+    Scene scene;
+    std::unique_ptr<AuthSession> session = std::make_unique<AuthSession>();
+    std::unique_ptr<AuthManager> manager;
+    std::shared_ptr<FixedPermissions> permissions = std::make_shared<FixedPermissions>();
+    std::shared_ptr<VirtualTimerSource> timers = std::make_shared<VirtualTimerSource>();
+    PlayedKeys *keys = nullptr;
+    std::unique_ptr<OnboardingView> view;
+
+    Flow(const QString &scratch, const QString &name, bool trayAvailable = true)
+    {
+        scene = makeScene(scratch, name);
+        manager = std::make_unique<AuthManager>(*scene.defaults);
+        OnboardingView::Environment env;
+        env.permissions = permissions;
+        env.timers = timers;
+        env.accessibilityHelpPage = QUrl();
+        env.makeAudioInput = [] { return std::make_unique<SilentInput>(); };
+        env.makeModifierSource = [this] {
+            auto source = std::make_unique<PlayedKeys>();
+            keys = source.get();
+            return source;
+        };
+        env.trayAvailable = trayAvailable;
+        env.now = [] { return fixedNow(); };
+        state().setHasMicrophonePermission(true);
+        view = std::make_unique<OnboardingView>(state(), *manager, *session, OnboardingView::Callbacks{}, std::move(env));
+        view->setAttribute(Qt::WA_DontShowOnScreen);
+        view->resize(windowSize);
+    }
+    AppState &state() { return *scene.state; }
+    OnboardingFlowModel &flow() { return *view->model(); }
+    void show(OnboardingStep step)
+    {
+        view->show();
+        flow().showStepForPreview(step);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    void write(Writer &out, const QString &name)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        out.write(name, renderAt(view.get(), windowSize));
+    }
+};
+
+void renderOnboarding(Context &context)
+{
+    Writer &out = context.out;
+    const QString &scratch = context.scratch;
+
+    {
+        Flow f(scratch, QStringLiteral("acc-granted"));
+        f.show(OnboardingStep::accessibility);
+        f.write(out, QStringLiteral("onboarding-accessibility-granted"));
+    }
+    {
+        Flow f(scratch, QStringLiteral("acc-missing"));
+        f.permissions->accessibility = false;
+        f.state().setHasAccessibilityPermission(false);
+        f.show(OnboardingStep::accessibility);
+        f.show(OnboardingStep::microphone);
+        f.show(OnboardingStep::accessibility);
+        f.timers->advance(1300ms);
+        f.write(out, QStringLiteral("onboarding-accessibility-missing"));
+    }
+    for (const bool granted : {true, false}) {
+        Flow f(scratch, QStringLiteral("welcome"));
+        f.permissions->microphone = granted;
+        f.show(OnboardingStep::microphone);
+        f.write(out, granted ? QStringLiteral("onboarding-welcome-granted") : QStringLiteral("onboarding-welcome-missing"));
+    }
+    {
+        Flow f(scratch, QStringLiteral("mictest"));
+        f.show(OnboardingStep::micTest);
+        f.write(out, QStringLiteral("onboarding-mictest-waiting"));
+        auto *step = qobject_cast<MicTestStepView *>(f.view->stepView());
+        const float levels[] = {0.05f, 0.2f, 0.6f, 0.8f, 0.5f, 0.9f, 0.4f, 0.3f, 0.7f, 0.6f, 0.2f, 0.1f};
+        for (int round = 0; round < 3; ++round)
+            for (float level : levels)
+                step->model()->monitor()->apply(level);
+        f.write(out, QStringLiteral("onboarding-mictest-passed"));
+    }
+    {
+        Flow f(scratch, QStringLiteral("mictest-fault"));
+        f.show(OnboardingStep::micTest);
+        f.timers->advance(5s);
+        f.write(out, QStringLiteral("onboarding-mictest-fault"));
+    }
+    {
+        Flow f(scratch, QStringLiteral("record"));
+        HotkeySpec rightControl;
+        rightControl.control = HotkeySide::right;
+        f.state().setHotkeySpec(rightControl);
+        f.show(OnboardingStep::recordHotkey);
+        f.write(out, QStringLiteral("onboarding-record-idle"));
+        f.keys->press(ModifierFlags::withDeviceIndependentBits(ModifierFlags::rightControl));
+        // The caps light with a short fade of their own: the picture shows its end.
+        QElapsedTimer fade;
+        fade.start();
+        while (fade.elapsed() < 400)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        f.write(out, QStringLiteral("onboarding-record-pressed"));
+    }
+    for (const bool withChord : {true, false}) {
+        Flow f(scratch, QStringLiteral("mode"));
+        if (!withChord)
+            f.state().setModeHotkeySpec(HotkeySpec{});
+        f.show(OnboardingStep::modeHotkey);
+        f.write(out, withChord ? QStringLiteral("onboarding-mode-chord") : QStringLiteral("onboarding-mode-no-chord"));
+    }
+    const struct {
+        const char *name;
+        TranscriptionMode mode;
+        bool tray;
+    } tutorials[] = {{"onboarding-tutorial-polish", TranscriptionMode::polish, true},
+                     {"onboarding-tutorial-translate", TranscriptionMode::translate, true},
+                     {"onboarding-tutorial-no-tray", TranscriptionMode::polish, false}};
+    for (const auto &t : tutorials) {
+        Flow f(scratch, QStringLiteral("tutorial"), t.tray);
+        f.state().setCurrentMode(t.mode);
+        f.show(OnboardingStep::modeIntro);
+        f.write(out, QString::fromLatin1(t.name));
+    }
+    {
+        Flow f(scratch, QStringLiteral("practice"));
+        f.show(OnboardingStep::polishTest);
+        f.write(out, QStringLiteral("onboarding-practice-idle"));
+        f.state().setIsRecording(true);
+        f.write(out, QStringLiteral("onboarding-practice-recording"));
+        f.state().setIsPolishing(true);
+        f.write(out, QStringLiteral("onboarding-practice-processing"));
+        f.state().setCurrentTranscript(QStringLiteral("这是一个非常好用的语音输入键盘。它可以去掉无效重复，也可以过滤无效语气词。"));
+        f.state().setIsPolishing(false);
+        f.state().setIsRecording(false);
+        f.write(out, QStringLiteral("onboarding-practice-result"));
+    }
+    {
+        Flow f(scratch, QStringLiteral("translate"));
+        f.state().setTranslateTargetLanguage(QStringLiteral("en"));
+        f.show(OnboardingStep::translateTest);
+        f.write(out, QStringLiteral("onboarding-translate-instructions"));
+        f.state().setCurrentMode(TranscriptionMode::translate);
+        f.state().setIsRecording(true);
+        f.state().setIsPolishing(true);
+        f.state().setCurrentTranscript(QStringLiteral("I have a meeting this afternoon; please help me prepare the materials."));
+        f.state().setIsPolishing(false);
+        f.state().setIsRecording(false);
+        f.write(out, QStringLiteral("onboarding-translate-result"));
+    }
+    for (const bool signedIn : {false, true}) {
+        Flow f(scratch, QStringLiteral("signin"));
+        f.state().setIsAuthenticated(signedIn);
+        f.show(OnboardingStep::signIn);
+        f.write(out, signedIn ? QStringLiteral("onboarding-signin-enabled") : QStringLiteral("onboarding-signin-disabled"));
+    }
+}
+
+} // namespace
+
+TALWEN_SNAPSHOT_GROUP("onboarding", renderOnboarding);
