@@ -47,6 +47,9 @@ const QHash<QString, QString> &table()
         {QStringLiteral("phone.down.circle.fill"), QString()},
         {QStringLiteral("chevron.down"), QString()},
         {QStringLiteral("arrow.left.arrow.right"), QString()},
+        // The planning chat.
+        {QStringLiteral("arrow.up"), QString()},
+        {QStringLiteral("checkmark.seal.fill"), QString()},
     };
     return names;
 }
