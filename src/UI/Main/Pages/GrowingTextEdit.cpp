@@ -16,7 +16,7 @@ GrowingTextEdit::GrowingTextEdit(int minimumLines, int maximumLines, QWidget *pa
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setTabChangesFocus(true);
@@ -85,6 +85,10 @@ QSize GrowingTextEdit::minimumSizeHint() const { return {40, heightForLines(m_mi
 
 void GrowingTextEdit::fitHeight()
 {
+    // A scroll bar only once the text is taller than the editor may grow.
+    const Qt::ScrollBarPolicy policy = wrappedLineCount() > m_maximumLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    if (verticalScrollBarPolicy() != policy)
+        setVerticalScrollBarPolicy(policy);
     const int height = heightForLines(shownLineCount());
     if (height != this->height() || minimumHeight() != height) {
         setFixedHeight(height);
