@@ -77,6 +77,9 @@ const QHash<QString, QString> &table()
         {QStringLiteral("arrow.clockwise"), QString()},
         {QStringLiteral("circle.fill"), QString()},
         {QStringLiteral("info.circle.fill"), QString()},
+        // The planning chat.
+        {QStringLiteral("arrow.up"), QString()},
+        {QStringLiteral("checkmark.seal.fill"), QString()},
     };
     return names;
 }

@@ -103,6 +103,7 @@ Q_SIGNALS:
     void userDisplayNameChanged();
 
 private:
+    friend class OutboundChatPanelPreview;
     void append(ChatItem item);
     void appendMessage(MessageItem::Sender sender, const QString &text);
     void setIsAITyping(bool value);

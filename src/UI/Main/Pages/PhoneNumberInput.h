@@ -1,16 +1,38 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <map>
 #include <optional>
 
+class QComboBox;
+class QLineEdit;
+
 // The phone input of the proposed-call card: a dialling-code menu and a digits field editing one
-// text "<code> <digits>". This part holds the fixed knowledge of dialling codes that the chat, the
-// card and the input share; it needs no instance.
-class PhoneNumberInput {
+// text "<code> <digits>" that the owner keeps. The input reads the owner's number once, when it is
+// first shown; from then on the menu and the field are the truth and every change is written back
+// (only when the text differs). A number whose "+" code is not in the table is held as it is: the
+// menu shows no code and the number stays international until it begins with a table code or the
+// user picks one. The static part holds the fixed knowledge of dialling codes that the chat, the
+// card and the input share.
+class PhoneNumberInput final : public QWidget {
+    Q_OBJECT
 public:
+    using Read = std::function<QString()>;
+    using Write = std::function<void(const QString &)>;
+
+    // `read` gives the owner's current number, `write` receives each new one.
+    PhoneNumberInput(Read read, Write write, QWidget *parent = nullptr);
+
+    QComboBox *codeMenu() const { return m_menu; }
+    QLineEdit *digitsField() const { return m_digitsField; }
+    // The code selected, absent while the number is held for an unknown code.
+    std::optional<QString> countryCode() const { return m_code; }
+    QString digits() const { return m_digits; }
+    bool isInitialized() const { return m_initialized; }
+
     struct DialCode {
         QString code; // with its "+"
         QString flag;
@@ -35,4 +57,26 @@ public:
     using RegionSource = std::function<QString()>;
     static void setRegionSourceForTesting(RegionSource source);
     static QString currentRegion();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void initializeFromFullPhone();
+    void pushFullPhone();
+    void onDigitsEdited(const QString &edited);
+    void onCodeChosen(int index);
+    // A held number whose text now begins with a table code takes that code.
+    void leaveHoldIfCoded();
+    void showCode();
+    void showDigits(int cursor);
+
+    Read m_read;
+    Write m_write;
+    QComboBox *m_menu;
+    QLineEdit *m_digitsField;
+    std::optional<QString> m_code;
+    QString m_digits;
+    bool m_initialized = false;
 };
