@@ -47,6 +47,20 @@ const QHash<QString, QString> &table()
         {QStringLiteral("phone.down.circle.fill"), QString()},
         {QStringLiteral("chevron.down"), QString()},
         {QStringLiteral("arrow.left.arrow.right"), QString()},
+        // The meeting pages.
+        {QStringLiteral("person.crop.circle.badge.checkmark"), QString()},
+        {QStringLiteral("clock.arrow.circlepath"), QString()},
+        {QStringLiteral("chevron.up.chevron.down"), QString()},
+        {QStringLiteral("checkmark.circle"), QString()},
+        {QStringLiteral("pause.fill"), QString()},
+        {QStringLiteral("play.fill"), QString()},
+        {QStringLiteral("arrow.right"), QString()},
+        {QStringLiteral("captions.bubble"), QString()},
+        {QStringLiteral("clock.fill"), QString()},
+        {QStringLiteral("person.2.fill"), QString()},
+        {QStringLiteral("hourglass"), QString()},
+        {QStringLiteral("clock.badge.exclamationmark"), QString()},
+        {QStringLiteral("wifi.exclamationmark"), QString()},
     };
     return names;
 }
