@@ -127,13 +127,14 @@ InlineStartCard::InlineStartCard(MeetingStartModel *model, QWidget *parent)
     column->setContentsMargins(24, 48, 24, 48);
     column->setSpacing(24);
     column->addWidget(buildFeatures());
-    column->addWidget(buildLanguagePicker(), 0, Qt::AlignHCenter);
+    // The start button's rectangle holds its shadow: the gaps around the circle stay 24 points.
+    auto *centre = new QVBoxLayout;
+    centre->setSpacing(24 - startShadowRoom);
+    centre->addWidget(buildLanguagePicker(), 0, Qt::AlignHCenter);
     m_start = new StartButton(this);
-    // The button's rectangle holds its shadow: the gaps around the circle stay as designed.
-    column->addSpacing(-startShadowRoom * 2);
-    column->addWidget(m_start, 0, Qt::AlignHCenter);
-    column->addSpacing(-startShadowRoom * 2);
-    column->addWidget(buildEnginePicker(), 0, Qt::AlignHCenter);
+    centre->addWidget(m_start, 0, Qt::AlignHCenter);
+    centre->addWidget(buildEnginePicker(), 0, Qt::AlignHCenter);
+    column->addLayout(centre);
 
     connect(m_start, &QAbstractButton::clicked, this, [this] {
         if (m_model)
