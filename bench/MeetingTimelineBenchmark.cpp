@@ -64,7 +64,8 @@ void BM_LiveTimelineThousandTurns(benchmark::State &state)
             view.scrollArea()->viewport()->repaint();
             updates.push_back(clock.nsecsElapsed() / 1e6);
         };
-        for (int i = 0; i < 1000; ++i) {
+        const int turns = int(state.range(0));
+        for (int i = 0; i < turns; ++i) {
             const QString text = chineseText(random, 30 + random.bounded(171));
             const QString speaker = QString::number(i % 3);
             MeetingSegment *segment = nullptr;
@@ -93,11 +94,12 @@ void BM_LiveTimelineThousandTurns(benchmark::State &state)
         state.counters["p99_ms"] = updates.at(updates.size() * 99 / 100);
         state.counters["worst_ms"] = updates.back();
         state.counters["over_16ms"] = double(std::count_if(updates.begin(), updates.end(), [](double ms) { return ms > 16; }));
-        state.counters["rss_mb_per_1000"] = rssAfter - rssBefore;
+        state.counters["rss_mb_per_1000"] = (rssAfter - rssBefore) * 1000.0 / turns;
     }
     UiAnimation::setFrozen(false);
 }
-BENCHMARK(BM_LiveTimelineThousandTurns)->Iterations(1)->Unit(benchmark::kMillisecond);
+// 1,000 turns as asked; 200 for a quick look.
+BENCHMARK(BM_LiveTimelineThousandTurns)->Arg(200)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

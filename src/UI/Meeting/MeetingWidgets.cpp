@@ -249,7 +249,8 @@ void SelectableText::setText(const QString &text)
     // A growing text keeps what was selected; anything else clears the selection.
     m_anchor = std::min<int>(m_anchor, int(text.size()));
     m_cursor = std::min<int>(m_cursor, int(text.size()));
-    m_cachedWidth = -1;
+    m_heightForWidth.clear();
+    m_sizeHint = QSize();
     m_layoutWidth = -1;
     setAccessibleDescription(text);
     updateGeometry();
@@ -298,19 +299,25 @@ int SelectableText::layOut(QTextLayout &layout, int width) const
 
 int SelectableText::heightForWidth(int width) const
 {
-    if (width == m_cachedWidth)
-        return m_cachedHeight;
+    const auto cached = m_heightForWidth.constFind(width);
+    if (cached != m_heightForWidth.cend())
+        return *cached;
     QTextLayout layout;
-    m_cachedHeight = layOut(layout, width);
-    m_cachedWidth = width;
-    return m_cachedHeight;
+    const int height = layOut(layout, width);
+    if (m_heightForWidth.size() >= 8)
+        m_heightForWidth.clear();
+    m_heightForWidth.insert(width, height);
+    return height;
 }
 
 QSize SelectableText::sizeHint() const
 {
+    if (m_sizeHint.isValid())
+        return m_sizeHint;
     const int width = std::max(40, QFontMetrics(font()).horizontalAdvance(m_text) + 1);
     const int capped = std::min(width, 480);
-    return QSize(capped, heightForWidth(capped));
+    m_sizeHint = QSize(capped, heightForWidth(capped));
+    return m_sizeHint;
 }
 
 QSize SelectableText::minimumSizeHint() const
@@ -336,7 +343,8 @@ void SelectableText::resizeEvent(QResizeEvent *event)
 void SelectableText::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::FontChange) {
-        m_cachedWidth = -1;
+        m_heightForWidth.clear();
+        m_sizeHint = QSize();
         m_layoutWidth = -1;
         updateGeometry();
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QAbstractButton>
+#include <QHash>
 #include <QBoxLayout>
 #include <QColor>
 #include <QLabel>
@@ -147,6 +148,8 @@ private:
     int m_layoutHeight = 0;
     int m_anchor = 0;
     int m_cursor = 0;
-    mutable int m_cachedWidth = -1;
-    mutable int m_cachedHeight = 0;
+    // Layouts ask for the height at a few widths over and over; laying Chinese text out again each
+    // time is what a long meeting's list would spend its frames on.
+    mutable QHash<int, int> m_heightForWidth;
+    mutable QSize m_sizeHint;
 };
