@@ -178,7 +178,8 @@ TEST_F(HistoryReviewTest, RealStopsShowTheirBannersOnceAndNoneAfterReopening)
 
     // The duration limit.
     startFromCard();
-    advance(std::chrono::seconds(5395));
+    advance(std::chrono::seconds(5394), std::chrono::seconds(900));
+    advance(1s);
     ASSERT_TRUE(waitUntil([&] { return coordinator->state() == State::ended; }, 10s));
     pump();
     auto *review = screenAs<MeetingReviewView>();
