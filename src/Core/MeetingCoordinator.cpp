@@ -502,7 +502,9 @@ void MeetingCoordinator::onEventStreamEnded(const SonioxMeetingSocket::EventStre
 
 void MeetingCoordinator::pause()
 {
-    if (m_state != State::active)
+    // A stop under way has banked the time and stopped the clock already: pausing or resuming
+    // while it waits for the service would start a clock that nothing stops.
+    if (m_state != State::active || m_stopInProgress)
         return;
     if (m_sessionStart)
         m_accumulatedSeconds += std::chrono::duration<double>(m_monotonicNow() - *m_sessionStart).count();
@@ -513,7 +515,7 @@ void MeetingCoordinator::pause()
 
 void MeetingCoordinator::resume()
 {
-    if (m_state != State::paused)
+    if (m_state != State::paused || m_stopInProgress)
         return;
     m_sessionStart = m_monotonicNow();
     m_isPaused = false;

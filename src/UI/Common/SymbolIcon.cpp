@@ -76,10 +76,22 @@ const QHash<QString, QString> &table()
         {QStringLiteral("doc.on.doc"), QString()},
         {QStringLiteral("arrow.clockwise"), QString()},
         {QStringLiteral("circle.fill"), QString()},
-        {QStringLiteral("info.circle.fill"), QString()},
         // The planning chat.
         {QStringLiteral("arrow.up"), QString()},
         {QStringLiteral("checkmark.seal.fill"), QString()},
+        // The meeting pages.
+        {QStringLiteral("person.crop.circle.badge.checkmark"), QString()},
+        {QStringLiteral("clock.arrow.circlepath"), QString()},
+        {QStringLiteral("chevron.up.chevron.down"), QString()},
+        {QStringLiteral("checkmark.circle"), QString()},
+        {QStringLiteral("pause.fill"), QString()},
+        {QStringLiteral("play.fill"), QString()},
+        {QStringLiteral("arrow.right"), QString()},
+        {QStringLiteral("clock.fill"), QString()},
+        {QStringLiteral("person.2.fill"), QString()},
+        {QStringLiteral("hourglass"), QString()},
+        {QStringLiteral("clock.badge.exclamationmark"), QString()},
+        {QStringLiteral("wifi.exclamationmark"), QString()},
     };
     return names;
 }

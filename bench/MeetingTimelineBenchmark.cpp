@@ -1,0 +1,115 @@
+// The live meeting timeline under a long meeting: a shown timeline that sticks to the bottom gets
+// 1,000 turns of Chinese text (30 to 200 characters, three speakers), each growing through partial
+// results before its final text and its translation. Per update: the model change, the layout and
+// the repaint of the visible part, against a 16 ms frame ("median_ms", "worst_ms"), and the
+// resident memory the 1,000 turns add ("rss_mb_per_1000").
+#include "Models/MeetingDocument.h"
+#include "Models/MeetingSegment.h"
+#include "UI/Common/UiAnimation.h"
+#include "UI/Meeting/MeetingTimelineView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+double residentMegabytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+QString chineseText(QRandomGenerator &random, int characters)
+{
+    static const QString pool = QStringLiteral("我们今天讨论一下项目进度测试环境周三准备好发布计划需要确认客户反馈问题已经修复了吗，。");
+    QString text;
+    for (int i = 0; i < characters; ++i)
+        text += pool.at(random.bounded(int(pool.size())));
+    return text;
+}
+
+void BM_LiveTimelineThousandTurns(benchmark::State &state)
+{
+    UiAnimation::setFrozen(true);
+    for (auto _ : state) {
+        QRandomGenerator random(7);
+        auto document = std::make_unique<MeetingDocument>(QStringLiteral("en"));
+        MeetingTimelineView view(document.get(), true);
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.resize(1000, 600);
+        view.show();
+        QCoreApplication::processEvents();
+        const double rssBefore = residentMegabytes();
+
+        std::vector<double> updates;
+        QElapsedTimer clock;
+        const auto measure = [&](const std::function<void()> &change) {
+            clock.start();
+            change();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            view.scrollArea()->viewport()->repaint();
+            updates.push_back(clock.nsecsElapsed() / 1e6);
+        };
+        const int turns = int(state.range(0));
+        for (int i = 0; i < turns; ++i) {
+            const QString text = chineseText(random, 30 + random.bounded(171));
+            const QString speaker = QString::number(i % 3);
+            MeetingSegment *segment = nullptr;
+            measure([&] {
+                segment = new MeetingSegment(speaker, QStringLiteral("zh"), QString(), 0, 0, false);
+                document->appendSegment(segment);
+            });
+            // Partial results: the text grows in four steps, then turns final.
+            for (int step = 1; step <= 4; ++step)
+                measure([&] { segment->setLivePartial(text.left(int(text.size()) * step / 4)); });
+            measure([&] {
+                segment->setLivePartial(QString());
+                segment->setOriginalText(text);
+                segment->setIsFinal(true);
+            });
+            measure([&] { segment->setTranslatedText(QStringLiteral("Translated text of turn %1, about as long as the original.").arg(i)); });
+        }
+        QScrollBar *bar = view.scrollArea()->verticalScrollBar();
+        if (bar->value() != bar->maximum())
+            state.SkipWithError("the timeline did not stay at the end");
+        const double rssAfter = residentMegabytes();
+
+        std::sort(updates.begin(), updates.end());
+        state.counters["updates"] = double(updates.size());
+        state.counters["median_ms"] = updates.at(updates.size() / 2);
+        state.counters["p99_ms"] = updates.at(updates.size() * 99 / 100);
+        state.counters["worst_ms"] = updates.back();
+        state.counters["over_16ms"] = double(std::count_if(updates.begin(), updates.end(), [](double ms) { return ms > 16; }));
+        state.counters["rss_mb_per_1000"] = (rssAfter - rssBefore) * 1000.0 / turns;
+    }
+    UiAnimation::setFrozen(false);
+}
+// 1,000 turns as asked; 200 for a quick look.
+BENCHMARK(BM_LiveTimelineThousandTurns)->Arg(200)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

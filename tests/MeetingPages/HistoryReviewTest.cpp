@@ -1,0 +1,235 @@
+// The history sheet and the review screen: rows and their taps, a cloud meeting filled in place,
+// reloads while the sheet is open, and the banners of real stops.
+#include "MeetingPagesRig.h"
+
+#include "Models/MeetingLanguage.h"
+#include "Utilities/L10n.h"
+#include "Utilities/LocalizedFormat.h"
+#include "fakes/FakeMeetingsApi.h"
+#include "support/SignedInSession.h"
+
+namespace {
+
+using namespace meeting_pages_testing;
+
+class HistoryReviewTest : public PageRig {
+protected:
+    MeetingHistoryView *openHistory()
+    {
+        auto *home = screenAs<MeetingHomeView>();
+        if (!home)
+            return nullptr;
+        home->historyEntry()->click();
+        pump();
+        return qobject_cast<MeetingHistoryView *>(page->historySheet());
+    }
+
+    // A stored meeting of the user, put into the history.
+    void storeMeeting(const QString &title, double seconds, int segments)
+    {
+        auto meeting = std::make_unique<MeetingDocument>(QStringLiteral("ja"));
+        meeting->setTitle(title);
+        meeting->setDurationSeconds(seconds);
+        for (int i = 0; i < segments; ++i)
+            meeting->appendSegment(new MeetingSegment(QStringLiteral("1"), QStringLiteral("zh"), QStringLiteral("段%1").arg(i), 0, 0, true));
+        MeetingStore::save(*meeting, userId);
+    }
+};
+
+TEST_F(HistoryReviewTest, AnEmptyHistoryAndAFullOne)
+{
+    appState->setUserId(userId);
+    buildPage();
+    MeetingHistoryView *sheet = openHistory();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->showsEmptyState());
+    EXPECT_EQ(sheet->subtitleLabel()->text(), L("meeting.history.empty"));
+    click(sheet->closeButton());
+
+    storeMeeting(QStringLiteral("<b>Standup</b>"), 7325, 3);
+    storeMeeting(QStringLiteral("Retro"), 59.9, 1);
+    coordinator->reloadHistoryForCurrentUser();
+    pump();
+    EXPECT_EQ(screenAs<MeetingHomeView>()->historyEntry()->badge()->text(), QStringLiteral("2"));
+    sheet = openHistory();
+    ASSERT_TRUE(sheet);
+    pump();
+    EXPECT_FALSE(sheet->showsEmptyState());
+    EXPECT_EQ(sheet->subtitleLabel()->text(), fillFormat(L("meeting.history.count.format"), {QStringLiteral("2")}));
+    ASSERT_EQ(sheet->rows().size(), 2);
+    HistoryRow *standup = nullptr;
+    for (HistoryRow *row : sheet->rows())
+        if (row->meeting()->title() == QStringLiteral("<b>Standup</b>"))
+            standup = row;
+    ASSERT_TRUE(standup);
+    EXPECT_EQ(standup->titleLabel()->text(), QStringLiteral("<b>Standup</b>"));
+    EXPECT_EQ(standup->titleLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(standup->durationLabel()->text(), fillFormat(L("meeting.duration.m_s.format"), {QStringLiteral("122"), QStringLiteral("5")}));
+    EXPECT_EQ(standup->segmentsLabel()->text(), fillFormat(L("meeting.history.segments.format"), {QStringLiteral("3")}));
+    EXPECT_EQ(standup->targetLabel()->text(), QStringLiteral("→ ") + MeetingLanguage::nameFor(QStringLiteral("ja")));
+
+    // A tap reopens the meeting and closes the sheet; the page shows the review from the event loop.
+    QPointer<HistoryRow> tapped = standup;
+    standup->click();
+    EXPECT_TRUE(tapped); // nothing goes inside its own click
+    EXPECT_EQ(coordinator->state(), State::ended);
+    EXPECT_FALSE(page->showingHistory());
+    pump();
+    flushDeletes();
+    EXPECT_EQ(page->screen(), Screen::review);
+    auto *review = screenAs<MeetingReviewView>();
+    ASSERT_TRUE(review);
+    EXPECT_EQ(review->titleLabel()->text(), QStringLiteral("<b>Standup</b>"));
+    EXPECT_EQ(review->titleLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(review->durationPill()->text(), fillFormat(L("meeting.duration.h_m.format"), {QStringLiteral("2"), QStringLiteral("2")}));
+    EXPECT_FALSE(review->stopBanner());
+    EXPECT_EQ(review->timeline()->bubbles().size(), 3);
+
+    // Done leaves the review from the event loop.
+    click(review->doneButton());
+    pump();
+    EXPECT_EQ(coordinator->state(), State::idle);
+    EXPECT_EQ(page->screen(), Screen::home);
+}
+
+TEST_F(HistoryReviewTest, AReloadWithTheSheetOpenRebuildsTheRowsWithoutACrash)
+{
+    appState->setUserId(userId);
+    storeMeeting(QStringLiteral("One"), 60, 1);
+    coordinator->reloadHistoryForCurrentUser();
+    buildPage();
+    MeetingHistoryView *sheet = openHistory();
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(sheet->rows().size(), 1);
+    QPointer<HistoryRow> oldRow = sheet->rows().first();
+    QPointer<MeetingDocument> oldDocument = oldRow->meeting();
+
+    // A sign-in or sign-out reloads: new documents, the old ones deleted later.
+    storeMeeting(QStringLiteral("Two"), 120, 2);
+    coordinator->reloadHistoryForCurrentUser();
+    flushDeletes(); // the old documents may go before the rows follow
+    EXPECT_FALSE(oldDocument);
+    ASSERT_TRUE(oldRow);
+    oldRow->click(); // a meeting gone: the tap only closes the sheet
+    EXPECT_EQ(coordinator->state(), State::idle);
+    EXPECT_FALSE(page->showingHistory());
+    pump();
+    flushDeletes();
+
+    sheet = openHistory();
+    ASSERT_TRUE(sheet);
+    pump();
+    EXPECT_EQ(sheet->rows().size(), 2);
+    coordinator->reloadHistoryForCurrentUser();
+    pump();
+    flushDeletes();
+    EXPECT_EQ(sheet->rows().size(), 2);
+    for (HistoryRow *row : sheet->rows())
+        EXPECT_TRUE(row->meeting());
+}
+
+TEST_F(HistoryReviewTest, ACloudMeetingIsFetchedOnceAndFillsTheReviewInPlace)
+{
+    fakes::FakeMeetingsApi cloud(backend, "access-cloud");
+    testing_support::SignedInSession session(QStringLiteral("access-cloud"));
+    appState->setUserId(userId);
+    cloud.items = {QJsonObject{{QStringLiteral("id"), QStringLiteral("srv-1")},
+                               {QStringLiteral("title"), QStringLiteral("Cloud <i>call</i>")},
+                               {QStringLiteral("startedAt"), QStringLiteral("2026-03-01T09:00:00Z")},
+                               {QStringLiteral("durationSeconds"), 7325},
+                               {QStringLiteral("sourceLang"), QStringLiteral("zh")},
+                               {QStringLiteral("targetLang"), QStringLiteral("en")},
+                               {QStringLiteral("segmentCount"), 2}}};
+    const QJsonArray turns{QJsonObject{{QStringLiteral("speaker"), QStringLiteral("1")}, {QStringLiteral("sourceText"), QStringLiteral("大家好")}},
+                           QJsonObject{{QStringLiteral("speaker"), QStringLiteral("2")}, {QStringLiteral("sourceText"), QStringLiteral("Hello")}}};
+    cloud.detailAnswer = fakes::ScriptedResponse::json(
+                             200, QJsonObject{{QStringLiteral("id"), QStringLiteral("srv-1")},
+                                              {QStringLiteral("title"), QStringLiteral("Cloud call, full")},
+                                              {QStringLiteral("segments"), turns}})
+                             .after(150ms);
+    coordinator->bind(appState.get(), session.get());
+    ASSERT_TRUE(waitUntil([&] { return coordinator->history().size() == 1; }));
+    buildPage();
+    MeetingHistoryView *sheet = openHistory();
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(sheet->rows().size(), 1);
+    EXPECT_EQ(sheet->rows().first()->segmentsLabel()->text(), fillFormat(L("meeting.history.segments.format"), {QStringLiteral("0")}));
+    sheet->rows().first()->click();
+    pump();
+    auto *review = screenAs<MeetingReviewView>();
+    ASSERT_TRUE(review);
+    EXPECT_TRUE(review->timeline()->showsEmptyState());
+    EXPECT_EQ(review->participantsPill()->text(), fillFormat(L("meeting.review.participants.format"), {QStringLiteral("0")}));
+
+    ASSERT_TRUE(waitUntil([&] { return !review->timeline()->showsEmptyState(); }, 5s));
+    pump();
+    EXPECT_EQ(screenAs<MeetingReviewView>(), review); // the same screen, filled in place
+    EXPECT_EQ(review->titleLabel()->text(), QStringLiteral("Cloud call, full"));
+    EXPECT_EQ(review->timeline()->bubbles().size(), 2);
+    EXPECT_NE(review->participantsPill()->text(), fillFormat(L("meeting.review.participants.format"), {QStringLiteral("0")}));
+    EXPECT_EQ(cloud.detailRequests().size(), 1);
+    EXPECT_TRUE(cloud.detailRequests().first().path.endsWith("api/meetings/srv-1"));
+}
+
+TEST_F(HistoryReviewTest, RealStopsShowTheirBannersOnceAndNoneAfterReopening)
+{
+    appState->setUserId(userId);
+    buildPage();
+
+    // The duration limit.
+    startFromCard();
+    advance(std::chrono::seconds(5394), std::chrono::seconds(900));
+    advance(1s);
+    ASSERT_TRUE(waitUntil([&] { return coordinator->state() == State::ended; }, 10s));
+    pump();
+    auto *review = screenAs<MeetingReviewView>();
+    ASSERT_TRUE(review && review->stopBanner());
+    EXPECT_EQ(review->stopBanner()->findChild<QLabel *>(QStringLiteral("stopBannerTitle"))->text(), L("meeting.review.banner.max.title"));
+    EXPECT_EQ(review->durationPill()->text(), fillFormat(L("meeting.duration.h_m.format"), {QStringLiteral("1"), QStringLiteral("29")}));
+    click(review->doneButton());
+    pump();
+
+    // Reopened from the history: no banner.
+    MeetingHistoryView *sheet = openHistory();
+    ASSERT_TRUE(sheet && !sheet->rows().isEmpty());
+    sheet->rows().first()->click();
+    pump();
+    review = screenAs<MeetingReviewView>();
+    ASSERT_TRUE(review);
+    EXPECT_FALSE(review->stopBanner());
+    click(review->doneButton());
+    pump();
+
+    // The quota.
+    startFromCard();
+    runSync(coordinator->stop(Reason::quotaExhausted()), 10s);
+    pump();
+    review = screenAs<MeetingReviewView>();
+    ASSERT_TRUE(review && review->stopBanner());
+    EXPECT_EQ(review->stopBanner()->findChild<QLabel *>(QStringLiteral("stopBannerTitle"))->text(), L("meeting.review.banner.quota.title"));
+    click(review->doneButton());
+    pump();
+
+    // A recognition error.
+    startFromCard();
+    service.closeConnection(lastConnection(), 1011);
+    ASSERT_TRUE(waitUntil([&] { return coordinator->state() == State::ended; }, 10s));
+    pump();
+    review = screenAs<MeetingReviewView>();
+    ASSERT_TRUE(review && review->stopBanner());
+    EXPECT_EQ(review->stopBanner()->findChild<QLabel *>(QStringLiteral("stopBannerTitle"))->text(), L("meeting.review.banner.network.title"));
+    EXPECT_EQ(review->stopBannerDetail()->text(), coordinator->stopReason()->message);
+
+    // A user stop: no banner.
+    click(review->doneButton());
+    pump();
+    startFromCard();
+    click(screenAs<MeetingRunningView>()->controlBar()->stopButton());
+    ASSERT_TRUE(waitUntil([&] { return coordinator->state() == State::ended; }, 10s));
+    pump();
+    review = screenAs<MeetingReviewView>();
+    ASSERT_TRUE(review);
+    EXPECT_FALSE(review->stopBanner());
+}
+
+} // namespace
