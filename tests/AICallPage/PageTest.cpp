@@ -10,6 +10,7 @@
 #include "UI/Main/Pages/AIOutbound/TaskDetailBody.h"
 #include "UI/Main/Pages/AIOutbound/TaskDetailFullScreen.h"
 #include "UI/Main/Pages/AIOutbound/TaskDetailModel.h"
+#include "UI/Main/Pages/OutboundChatPanel.h"
 #include "UI/Main/Pages/AIOutbound/TaskDetailTitleBlock.h"
 #include "UI/Main/Pages/AIOutbound/TaskSectionCard.h"
 #include "UI/Main/Pages/AIOutbound/TaskDetailWindow.h"
@@ -188,10 +189,11 @@ TEST_F(PageTest, NewConversationRebuildsOnlyTheChat)
     EXPECT_EQ(p.newConversationButton()->toolTip(), L("清空当前对话，开始新的电话任务规划"));
 }
 
-TEST_F(PageTest, TheDefaultChatPaneIsALabelledStandIn)
+TEST_F(PageTest, TheDefaultChatPaneIsThePlanningChat)
 {
     AIOutboundPage defaultPage(*appState, AIOutboundPage::Environment{store.get(), {}, {}});
     ASSERT_NE(defaultPage.chatPane(), nullptr);
+    EXPECT_NE(qobject_cast<OutboundChatPanel *>(defaultPage.chatPane()), nullptr);
     EXPECT_EQ(defaultPage.chatPane()->objectName(), QStringLiteral("OutboundChatPanel"));
 }
 

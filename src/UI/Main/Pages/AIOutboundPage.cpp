@@ -8,6 +8,7 @@
 #include "UI/Common/TopAppBar.h"
 #include "UI/Main/Pages/AIOutbound/TaskCard.h"
 #include "UI/Main/Pages/AIOutbound/TaskDetailFullScreen.h"
+#include "UI/Main/Pages/OutboundChatPanel.h"
 #include "UI/Main/Pages/AIOutbound/TaskDetailModel.h"
 #include "UI/Main/Pages/AIOutbound/TaskDetailWindow.h"
 #include "UI/Main/Pages/AIOutbound/TaskListModel.h"
@@ -25,20 +26,6 @@
 namespace {
 
 constexpr int kListWidth = 360;
-
-// The planning chat's place until the chat view is part of the build: a plain, labelled pane.
-QWidget *chatStandIn(QWidget *parent)
-{
-    auto *pane = new QWidget(parent);
-    pane->setObjectName(QStringLiteral("OutboundChatPanel"));
-    auto *column = new QVBoxLayout(pane);
-    column->addStretch(1);
-    QLabel *label = Theme::label(QStringLiteral("OutboundChatPanel"), Theme::bodySm(), Theme::outline(), pane);
-    label->setAlignment(Qt::AlignCenter);
-    column->addWidget(label);
-    column->addStretch(1);
-    return pane;
-}
 
 QWidget *verticalDivider(QWidget *parent)
 {
@@ -72,7 +59,9 @@ void fill(QWidget *widget, const QColor &colour)
 
 AIOutboundPage::ChatFactory AIOutboundPage::defaultChatFactory()
 {
-    return [](OutboundTaskStore &, AppState &, QWidget *parent) { return chatStandIn(parent); };
+    return [](OutboundTaskStore &store, AppState &appState, QWidget *parent) -> QWidget * {
+        return new OutboundChatPanel(store, appState, parent);
+    };
 }
 
 AIOutboundPage::AIOutboundPage(AppState &appState, SessionController &, QWidget *parent)
