@@ -47,6 +47,18 @@ const QHash<QString, QString> &table()
         {QStringLiteral("phone.down.circle.fill"), QString()},
         {QStringLiteral("chevron.down"), QString()},
         {QStringLiteral("arrow.left.arrow.right"), QString()},
+        // The dictionary and settings pages.
+        {QStringLiteral("plus"), QString()},
+        {QStringLiteral("xmark"), QString()},
+        {QStringLiteral("book.closed"), QString()},
+        {QStringLiteral("g.circle.fill"), QString()},
+        {QStringLiteral("key.fill"), QString()},
+        {QStringLiteral("pencil"), QString()},
+        {QStringLiteral("person.badge.key.fill"), QString()},
+        {QStringLiteral("person.circle"), QString()},
+        {QStringLiteral("arrow.up.right"), QString()},
+        {QStringLiteral("largecircle.fill.circle"), QString()},
+        {QStringLiteral("play.fill"), QString()},
     };
     return names;
 }
