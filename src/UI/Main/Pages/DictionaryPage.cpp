@@ -50,6 +50,8 @@ class MiddleElidedLabel final : public QLabel {
 public:
     using QLabel::QLabel;
 
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
@@ -256,7 +258,7 @@ DictionaryPage::Row DictionaryPage::makeRow(const QString &key, const QString &t
     Theme::setTextColor(row.term, Theme::onSurface());
     row.term->setObjectName(QStringLiteral("dictionaryTerm"));
     row.term->setMinimumWidth(0);
-    row.term->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row.term->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     line->addWidget(row.term, 1);
     row.remove = new CircleSymbolButton(QStringLiteral("xmark"), 11, Theme::onSurfaceMuted(), Theme::surfaceContainer(),
                                         24, row.widget);
@@ -342,7 +344,7 @@ void DictionaryPage::refreshControls()
         state->setSizePolicy(QSizePolicy::Preferred,
                              state == m_listStates->currentWidget() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     }
-    m_listStates->adjustSize();
+    m_listStates->updateGeometry();
 }
 
 void DictionaryPage::refreshBanner()
