@@ -3,6 +3,7 @@
 #include "Core/MeetingCoordinator.h"
 #include "Core/OutboundTaskStore.h"
 #include "Platform/MachineId.h"
+#include "Platform/ModifierFlags.h"
 #include "Platform/UserDefaults.h"
 #include "Utilities/L10n.h"
 #include "Utilities/NumericConversions.h"
@@ -11,9 +12,45 @@
 #include <QJsonDocument>
 #include <QUuid>
 
+#include <cmath>
 #include <mutex>
 
 namespace {
+// The chords' stored forms: JSON data under "hotkeySpec" / "modeHotkeySpec"; the oldest versions
+// kept the record chord as a number of modifier flags under "hotkeyModifiers".
+const QString recordHotkeyKey = QStringLiteral("hotkeySpec");
+const QString modeHotkeyKey = QStringLiteral("modeHotkeySpec");
+const QString legacyRecordHotkeyKey = QStringLiteral("hotkeyModifiers");
+
+std::optional<HotkeySpec> decodeStoredHotkey(const UserDefaults &defaults, const QString &key)
+{
+    const std::optional<QByteArray> data = defaults.dataValue(key);
+    if (!data)
+        return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(*data, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    return HotkeySpec::fromJson(doc.object());
+}
+
+// The legacy number must be a whole value an unsigned 64-bit integer can hold.
+std::optional<std::uint64_t> legacyFlags(const UserDefaults &defaults)
+{
+    const std::optional<double> n = defaults.numberValue(legacyRecordHotkeyKey);
+    if (!n || !std::isfinite(*n) || *n < 0 || *n != std::floor(*n) || *n >= 18446744073709551616.0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(*n);
+}
+
+void storeHotkey(const HotkeySpec &spec, UserDefaults &defaults, const QString &key)
+{
+    const QByteArray json = QJsonDocument(spec.toJson()).toJson(QJsonDocument::Compact);
+    if (json.isEmpty())
+        return;
+    defaults.setData(key, json);
+}
+
 const QString kHasCompletedOnboarding = QStringLiteral("hasCompletedOnboarding");
 const QString kTranslateTargetLanguage = QStringLiteral("translateTargetLanguage");
 const QString kSoundEnabled = QStringLiteral("soundEnabled");
@@ -39,8 +76,8 @@ AppState::AppState(UserDefaults &defaults, QObject *parent)
     m_isOnboarding = !m_defaults.boolValue(kHasCompletedOnboarding).value_or(false);
     m_translateTargetLanguage = m_defaults.stringValue(kTranslateTargetLanguage).value_or(QStringLiteral("en"));
     m_soundEnabled = m_defaults.boolValue(kSoundEnabled).value_or(true);
-    m_hotkeySpec = HotkeySpec::loadRecord(m_defaults);
-    m_modeHotkeySpec = HotkeySpec::loadMode(m_defaults);
+    m_hotkeySpec = loadRecordHotkey(m_defaults);
+    m_modeHotkeySpec = loadModeHotkey(m_defaults);
     m_outboundTasks = new OutboundTaskStore(m_defaults, this);
     m_meeting = new MeetingCoordinator(this);
     m_noiseCancellation = m_defaults.boolValue(kNoiseCancellation).value_or(true);
@@ -207,7 +244,7 @@ void AppState::setSoundEnabled(bool value)
 void AppState::setHotkeySpec(const HotkeySpec &value)
 {
     const bool changed = assign(m_hotkeySpec, value);
-    value.saveAsRecord(m_defaults);
+    saveRecordHotkey(m_defaults, value);
     if (changed)
         Q_EMIT hotkeySpecChanged();
 }
@@ -215,7 +252,7 @@ void AppState::setHotkeySpec(const HotkeySpec &value)
 void AppState::setModeHotkeySpec(const HotkeySpec &value)
 {
     const bool changed = assign(m_modeHotkeySpec, value);
-    value.saveAsMode(m_defaults);
+    saveModeHotkey(m_defaults, value);
     if (changed)
         Q_EMIT modeHotkeySpecChanged();
 }
@@ -335,4 +372,38 @@ QString AppState::anonymousUserId()
     static QString key;
     std::call_once(once, [] { key = computeAnonymousUserId(UserDefaults::standard(), platformIdentifier()); });
     return key;
+}
+
+HotkeySpec AppState::loadRecordHotkey(const UserDefaults &defaults)
+{
+    if (const auto stored = decodeStoredHotkey(defaults, recordHotkeyKey))
+        return *stored;
+    if (const auto flags = legacyFlags(defaults)) {
+        auto sideOf = [&](std::uint64_t bit) { return (*flags & bit) ? HotkeySide::any : HotkeySide::none; };
+        HotkeySpec spec;
+        spec.control = sideOf(ModifierFlags::control);
+        spec.option = sideOf(ModifierFlags::option);
+        spec.shift = sideOf(ModifierFlags::shift);
+        spec.command = sideOf(ModifierFlags::command);
+        spec.fn = *flags & ModifierFlags::fn;
+        return spec;
+    }
+    return HotkeySpec::defaultRecord();
+}
+
+HotkeySpec AppState::loadModeHotkey(const UserDefaults &defaults)
+{
+    if (const auto stored = decodeStoredHotkey(defaults, modeHotkeyKey))
+        return *stored;
+    return HotkeySpec::defaultMode();
+}
+
+void AppState::saveRecordHotkey(UserDefaults &defaults, const HotkeySpec &spec)
+{
+    storeHotkey(spec, defaults, recordHotkeyKey);
+}
+
+void AppState::saveModeHotkey(UserDefaults &defaults, const HotkeySpec &spec)
+{
+    storeHotkey(spec, defaults, modeHotkeyKey);
 }

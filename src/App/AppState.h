@@ -117,6 +117,11 @@ public:
     // "anon_" + SHA-256 of the machine identifier, computed once per process and kept in the
     // standard user defaults under "anonUserId".
     static QString anonymousUserId();
+    // The chords as stored in the settings (a missing or unreadable one gives the default chord).
+    static HotkeySpec loadRecordHotkey(const UserDefaults &defaults);
+    static HotkeySpec loadModeHotkey(const UserDefaults &defaults);
+    static void saveRecordHotkey(UserDefaults &defaults, const HotkeySpec &spec);
+    static void saveModeHotkey(UserDefaults &defaults, const HotkeySpec &spec);
     // The rule behind it, for a given store and machine identifier (a random UUID when absent).
     static QString computeAnonymousUserId(UserDefaults &defaults, const std::optional<QString> &platformId);
 

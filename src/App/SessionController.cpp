@@ -11,6 +11,8 @@
 #include "Core/TextInserter.h"
 #include "Core/TranscriptionSession.h"
 #include "Network/APIClient.h"
+#include "Network/PaymentPage.h"
+#include "Utilities/Graphemes.h"
 #include "Network/APIError.h"
 #include "Utilities/LocalizedError.h"
 #include "Network/OrderEndpoint.h"
@@ -34,7 +36,6 @@
 
 #include <QGuiApplication>
 #include <QMetaType>
-#include <QTextBoundaryFinder>
 #include <QWidget>
 
 #include <cmath>
@@ -43,7 +44,6 @@
 namespace {
 
 const QString kUserPlanKey = QStringLiteral("userPlan");
-const QString kPaymentCallback = QStringLiteral("talwen://payment-success");
 
 // Half of the free plan's allowance per mode: below it a free user is shown the payment page.
 double halfQuotaThreshold(TranscriptionMode mode)
@@ -109,13 +109,8 @@ std::int64_t minutesToSeconds(std::int64_t minutes)
 
 QString capitalisedFirst(const QString &text)
 {
-    if (text.isEmpty())
-        return text;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = finder.toNextBoundary();
-    if (end <= 0)
-        end = text.size();
-    return text.left(end).toUpper() + text.mid(end);
+    const QString first = Graphemes::prefix(text, 1);
+    return first.toUpper() + text.mid(first.size());
 }
 
 QString planDisplayName(const std::optional<QString> &plan)
@@ -248,13 +243,7 @@ void SessionController::setup(AppState *appState, AuthManager *authManager, Auth
 
     launchDetached(self.data(), &SessionController::fetchQuota, appState->userKey());
 
-    {
-        PermissionChecker permissions(m_env.permissions, m_env.timers, QUrl());
-        permissions.checkMicrophone();
-        permissions.setHasAccessibilityPermission(m_env.permissions->isAccessibilityTrusted());
-        appState->setHasMicrophonePermission(permissions.hasMicrophonePermission());
-        appState->setHasAccessibilityPermission(permissions.hasAccessibilityPermission());
-    }
+    readPermissions(*appState);
 
     if (appState->hasAccessibilityPermission())
         setHotkeyManager(makeHotkeyManager().release());
@@ -275,6 +264,15 @@ void SessionController::setup(AppState *appState, AuthManager *authManager, Auth
                 self->onPillTapped();
         });
     });
+}
+
+void SessionController::readPermissions(AppState &appState)
+{
+    PermissionChecker permissions(m_env.permissions, m_env.timers, QUrl());
+    permissions.checkMicrophone();
+    permissions.setHasAccessibilityPermission(m_env.permissions->isAccessibilityTrusted());
+    appState.setHasMicrophonePermission(permissions.hasMicrophonePermission());
+    appState.setHasAccessibilityPermission(permissions.hasAccessibilityPermission());
 }
 
 void SessionController::registerObservers()
@@ -599,40 +597,20 @@ void SessionController::cycleMode()
     vlog(QStringLiteral("Mode cycled to: ") + TranscriptionModes::rawValue(next));
 }
 
-QCoro::Task<> SessionController::fetchQuota(QString userId)
+// The quota of a fetch's answer. Members the answer leaves out keep their values from the quota
+// held so far.
+UserQuota SessionController::quotaFromAnswer(const QuotaEndpoint::Response &response, const std::optional<UserQuota> &old,
+                                             UserPlan plan, bool isAuthenticated)
 {
-    QPointer<SessionController> self(this);
-    std::optional<QString> email = m_appState ? m_appState->userEmail() : std::nullopt;
-    std::optional<QString> name = m_appState ? m_appState->userName() : std::nullopt;
-
-    std::optional<QuotaEndpoint::Response> answer;
-    try {
-        answer = co_await QuotaEndpoint::fetch(std::move(userId), std::move(email), std::move(name));
-    } catch (...) {
-        vlog(QStringLiteral("Quota fetch failed: ") + describeError(std::current_exception()));
-        co_return;
-    }
-    if (!self || !m_appState)
-        co_return;
-    const QuotaEndpoint::Response &response = *answer;
-    AppState &state = *m_appState;
-
-    if (const std::optional<UserPlan> plan = UserPlans::fromRawValue(response.plan)) {
-        if (state.userPlan() != *plan)
-            state.setUserPlan(*plan);
-        state.defaults().setString(kUserPlanKey, response.plan);
-    }
-
-    const std::optional<UserQuota> old = state.userQuota();
     UserQuota quota;
     quota.totalSeconds = response.totalSeconds;
     quota.monthlySeconds = response.monthlySeconds;
     quota.modeSeconds = UserQuota::ModeSeconds{response.modeSeconds.direct, response.modeSeconds.translate,
                                                response.modeSeconds.polish};
     quota.paidRemainingSeconds = response.remainingSeconds;
-    quota.plan = state.userPlan();
+    quota.plan = plan;
     quota.monthKey = response.monthKey;
-    quota.registered = response.registered.value_or(state.isAuthenticated());
+    quota.registered = response.registered.value_or(isAuthenticated);
     quota.anonLimit = response.anonLimit;
     if (response.quotaBalance)
         quota.quotaBalance = response.quotaBalance->toModel();
@@ -659,7 +637,34 @@ QCoro::Task<> SessionController::fetchQuota(QString userId)
     else if (old)
         quota.inviteRewardSeconds = old->inviteRewardSeconds;
 
-    state.setUserQuota(quota);
+    return quota;
+}
+
+QCoro::Task<> SessionController::fetchQuota(QString userId)
+{
+    QPointer<SessionController> self(this);
+    std::optional<QString> email = m_appState ? m_appState->userEmail() : std::nullopt;
+    std::optional<QString> name = m_appState ? m_appState->userName() : std::nullopt;
+
+    std::optional<QuotaEndpoint::Response> answer;
+    try {
+        answer = co_await QuotaEndpoint::fetch(std::move(userId), std::move(email), std::move(name));
+    } catch (...) {
+        vlog(QStringLiteral("Quota fetch failed: ") + describeError(std::current_exception()));
+        co_return;
+    }
+    if (!self || !m_appState)
+        co_return;
+    const QuotaEndpoint::Response &response = *answer;
+    AppState &state = *m_appState;
+
+    if (const std::optional<UserPlan> plan = UserPlans::fromRawValue(response.plan)) {
+        if (state.userPlan() != *plan)
+            state.setUserPlan(*plan);
+        state.defaults().setString(kUserPlanKey, response.plan);
+    }
+
+    state.setUserQuota(quotaFromAnswer(response, state.userQuota(), state.userPlan(), state.isAuthenticated()));
 }
 
 QCoro::Task<> SessionController::refreshQuotaIfSignedIn()
@@ -793,25 +798,7 @@ void SessionController::openDeferredPaymentPromptWhenInserted()
 
 std::optional<QUrl> SessionController::paymentPageUrl(const QString &userId, const std::optional<QString> &productId)
 {
-    const QString text = APIClient::payURL().toString(QUrl::FullyEncoded) + QStringLiteral("/pay.html");
-    QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
-        return std::nullopt;
-
-    // Query-component encoding: everything but what a query may carry literally, and never the
-    // separators "&", "=", "+" and "#".
-    static const QByteArray literal = "!$'()*,;:@/?";
-    auto item = [](const char *name, const QString &value) {
-        return QString::fromLatin1(name) + QLatin1Char('=')
-               + QString::fromLatin1(QUrl::toPercentEncoding(value, literal));
-    };
-    QStringList items{item("userId", userId), item("callback", kPaymentCallback)};
-    if (productId)
-        items << item("productId", *productId);
-    url.setQuery(items.join(QLatin1Char('&')), QUrl::StrictMode);
-    if (!url.isValid())
-        return std::nullopt;
-    return url;
+    return PaymentPage::address(APIClient::payURL(), userId, productId);
 }
 
 void SessionController::openPaymentPage(std::optional<QString> productId)

@@ -2,6 +2,9 @@
 #include "Models/HotkeySpec.h"
 #include "Models/QuotaBucket.h"
 #include "Models/TranscriptionMode.h"
+#include "Models/UserPlan.h"
+#include "Models/UserQuota.h"
+#include "Network/QuotaEndpoint.h"
 #include "Network/SonioxKeyCache.h"
 #include "Platform/ModifierSource.h"
 #include "Core/HotkeyManager.h"
@@ -130,6 +133,10 @@ Q_SIGNALS:
 
 private:
     void registerObservers();
+    // What the desktop grants now (microphone, input control), into the state.
+    void readPermissions(AppState &appState);
+    static UserQuota quotaFromAnswer(const QuotaEndpoint::Response &response, const std::optional<UserQuota> &old,
+                                     UserPlan plan, bool isAuthenticated);
     void registerSignInObservers();
     void startAccessibilityWatch();
     void accessibilityTick();

@@ -332,17 +332,7 @@ QCoro::Task<> MeetingCoordinator::start(QString targetLanguage)
         co_return;
     if (!m_appState)
         throw MeetingError::notReady();
-
-    if (const std::optional<UserQuota> quota = m_appState->userQuota();
-        quota && quota->quotaBalance && quota->quotaBalance->meeting && quota->quotaBalance->meeting->limitSeconds >= 0) {
-        const UserQuota::QuotaBalance::Bucket &bucket = *quota->quotaBalance->meeting;
-        const std::int64_t allowed = bucket.limitSeconds + quota->bonusMeetingSeconds.value_or(0);
-        if (bucket.usedSeconds >= allowed) {
-            if (onQuotaExhausted)
-                onQuotaExhausted();
-            throw MeetingError::quotaExhausted();
-        }
-    }
+    refuseWhenMeetingQuotaIsSpent();
 
     const QString userId = m_appState->userKey();
     SessionEndpoint::Request request;
@@ -365,33 +355,56 @@ QCoro::Task<> MeetingCoordinator::start(QString targetLanguage)
     if (!self)
         co_return;
     m_startInProgress = false;
-    if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const APIError &error) {
-            switch (error.errorCase()) {
-            case APIError::Case::quotaExceeded:
-                if (onQuotaExhausted)
-                    onQuotaExhausted();
-                throw MeetingError::quotaExhausted();
-            case APIError::Case::loginRequired:
-            case APIError::Case::anonymousNotAllowed:
-                throw MeetingError::loginRequired();
-            default:
-                throw;
-            }
-        }
-    }
+    if (failure)
+        throwForKeyFailure(failure);
     if (!m_appState)
         throw MeetingError::notReady();
 
-    // A new meeting.
+    const QDateTime wallStart = m_wallNow();
+    const std::uint64_t generation = beginMeeting(targetLanguage);
+    startStreams(key, targetLanguage, userId, wallStart, generation);
+}
+
+void MeetingCoordinator::refuseWhenMeetingQuotaIsSpent()
+{
+    const std::optional<UserQuota> quota = m_appState->userQuota();
+    if (!quota || !quota->quotaBalance || !quota->quotaBalance->meeting || quota->quotaBalance->meeting->limitSeconds < 0)
+        return;
+    const UserQuota::QuotaBalance::Bucket &bucket = *quota->quotaBalance->meeting;
+    const std::int64_t allowed = bucket.limitSeconds + quota->bonusMeetingSeconds.value_or(0);
+    if (bucket.usedSeconds < allowed)
+        return;
+    if (onQuotaExhausted)
+        onQuotaExhausted();
+    throw MeetingError::quotaExhausted();
+}
+
+void MeetingCoordinator::throwForKeyFailure(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const APIError &error) {
+        switch (error.errorCase()) {
+        case APIError::Case::quotaExceeded:
+            if (onQuotaExhausted)
+                onQuotaExhausted();
+            throw MeetingError::quotaExhausted();
+        case APIError::Case::loginRequired:
+        case APIError::Case::anonymousNotAllowed:
+            throw MeetingError::loginRequired();
+        default:
+            throw;
+        }
+    }
+}
+
+std::uint64_t MeetingCoordinator::beginMeeting(const QString &targetLanguage)
+{
     setCurrentMeeting(new MeetingDocument(targetLanguage));
     setStopReason(std::nullopt);
     setInlineError(std::nullopt);
     m_accumulatedSeconds = 0;
     m_sessionStart = m_monotonicNow();
-    const QDateTime wallStart = m_wallNow();
     m_openSegmentBySpeaker.clear();
     m_idleFinalizeTasks.clear();
     m_isPaused = false;
@@ -409,7 +422,13 @@ QCoro::Task<> MeetingCoordinator::start(QString targetLanguage)
         setCurrentMeeting(nullptr);
         throw MeetingError::audioFailed(error.description());
     }
+    return generation;
+}
 
+void MeetingCoordinator::startStreams(const QString &key, const QString &targetLanguage, const QString &userId,
+                                      const QDateTime &wallStart, std::uint64_t generation)
+{
+    QPointer<MeetingCoordinator> self(this);
     m_useSonioxTranslation =
         m_appState->defaults().boolValue(QString::fromLatin1(useSonioxTranslationKey)).value_or(false);
 
@@ -545,13 +564,8 @@ void MeetingCoordinator::handleWatchdogTrip()
         Qt::QueuedConnection);
 }
 
-QCoro::Task<> MeetingCoordinator::stop(StopReason reason)
+void MeetingCoordinator::stopCapture()
 {
-    if ((m_state != State::active && m_state != State::paused) || m_stopInProgress)
-        co_return;
-    m_stopInProgress = true;
-    QPointer<MeetingCoordinator> self(this);
-
     if (m_sessionStart && !m_isPaused)
         m_accumulatedSeconds += std::chrono::duration<double>(m_monotonicNow() - *m_sessionStart).count();
     m_sessionStart.reset();
@@ -569,6 +583,16 @@ QCoro::Task<> MeetingCoordinator::stop(StopReason reason)
         m_quotaWatchdog->task.reset();
     }
     m_audioEngine->stop();
+}
+
+QCoro::Task<> MeetingCoordinator::stop(StopReason reason)
+{
+    if ((m_state != State::active && m_state != State::paused) || m_stopInProgress)
+        co_return;
+    m_stopInProgress = true;
+    QPointer<MeetingCoordinator> self(this);
+
+    stopCapture();
 
     // The transcript task goes on applying what arrives meanwhile.
     co_await m_soniox->finalizeAndWait();

@@ -16,6 +16,7 @@
 
 #include <QCoroTask>
 
+#include <exception>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -169,6 +170,15 @@ private:
     // Starts a stop from the event loop, as a task of its own.
     void requestStop(StopReason reason);
     void tickDuration();
+    // The steps of a start: the local quota check, the key's failures, a fresh meeting with the
+    // microphone running, then the recognition socket, the watchdog and the timers.
+    void refuseWhenMeetingQuotaIsSpent();
+    [[noreturn]] void throwForKeyFailure(std::exception_ptr failure);
+    std::uint64_t beginMeeting(const QString &targetLanguage);
+    // The first step of a stop: the time is counted and the microphone, timers and watchdog end.
+    void stopCapture();
+    void startStreams(const QString &key, const QString &targetLanguage, const QString &userId, const QDateTime &wallStart,
+                      std::uint64_t generation);
     void handleWatchdogTrip();
     static QCoro::Task<> tripWatchdog(QPointer<MeetingCoordinator> self);
     QCoro::Task<> runAudioPipe(std::shared_ptr<BoundedStream<QByteArray>> chunks, std::stop_token stop);

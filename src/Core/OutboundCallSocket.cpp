@@ -1,5 +1,6 @@
 #include "Core/OutboundCallSocket.h"
 
+#include "Utilities/Graphemes.h"
 #include "Utilities/DebugLog.h"
 #include "Core/CallSocketSupport.h"
 #include "Core/OutboundTaskStore.h"
@@ -15,7 +16,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QStringDecoder>
-#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QVariant>
 #include <QWebSocket>
@@ -56,15 +56,7 @@ std::optional<QJsonArray> arrayMember(const QJsonObject &object, const QString &
 
 QString firstCharacters(const QString &text, int count)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (int i = 0; i < count; ++i) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
-        end = next;
-    }
-    return text.left(end);
+    return Graphemes::prefix(text, count);
 }
 
 // The names of the members of the top-level object's member `member` (itself an object), in the

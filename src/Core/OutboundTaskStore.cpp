@@ -425,22 +425,8 @@ QCoro::Task<bool> OutboundTaskStore::dispatchDial(QUuid taskId, QString userId, 
     stopSocket(taskId);
     cancelScheduledDial(taskId);
 
-    OutboundTask dialled = *found;
-    dialled.callId = OutboundEndpoint::newOutboundCallId();
-    dialled.status = OutboundTask::Status::calling;
-    dialled.calledAt = m_environment.now();
-    dialled.connectedAt.reset();
-    dialled.duration.reset();
-    dialled.summary.reset();
-    dialled.summaryTranslated.reset();
-    dialled.liveProgress.reset();
-    dialled.whatITried.reset();
-    dialled.unresolvedQuestion.reset();
-    dialled.decisionOptions.reset();
-    dialled.scheduledAt.reset();
-    dialled.transcript.clear();
-    dialled.dialUserId = userId;
-    dialled.dialUserLanguage = userLanguage;
+    const OutboundTask dialled = freshDial(*found, userId, userLanguage);
+    update(dialled);
     update(dialled);
 
     // The socket is open before the call is placed, so that no early event of the call is lost.
@@ -460,21 +446,7 @@ QCoro::Task<bool> OutboundTaskStore::dispatchDial(QUuid taskId, QString userId, 
     }
     vlog(prefix + QStringLiteral("] WS opened, callId=") + dialled.callId + QStringLiteral(", about to POST /calls"));
 
-    OutboundEndpoint::StartCallRequest request;
-    request.callId = dialled.callId;
-    request.userId = userId;
-    request.phoneNumber = withoutBlanksAndHyphens(dialled.phoneNumber);
-    request.targetLanguage = dialled.plan->language.value_or(QStringLiteral("en"));
-    request.userLanguage = userLanguage;
-    request.task = dialled.plan->toTaskBriefing();
-    request.plan = *dialled.plan;
-    request.instructions = QString();
-    if (dialled.dialUserPhone) {
-        const QString userPhone = withoutBlanksAndHyphens(*dialled.dialUserPhone);
-        if (!userPhone.isEmpty())
-            request.userPhone = userPhone;
-    }
-
+    OutboundEndpoint::StartCallRequest request = startCallRequest(dialled, userId, userLanguage);
     QPointer<OutboundTaskStore> self(this);
     std::optional<OutboundEndpoint::StartCallResponse> answer;
     QString failureLog;
@@ -490,13 +462,7 @@ QCoro::Task<bool> OutboundTaskStore::dispatchDial(QUuid taskId, QString userId, 
 
     if (!answer) {
         vlog(prefix + QStringLiteral("] POST /calls THREW (in detached): ") + failureLog);
-        // The task may have changed or gone while the request was under way, or been dialled
-        // again: a late failure of this start must not fail the newer call.
-        if (auto current = task(taskId); current && current->callId == dialled.callId) {
-            current->status = OutboundTask::Status::failed;
-            current->summary = humanReadableDialError(failureText);
-            update(*current);
-        }
+        failDialIfStillCurrent(taskId, dialled.callId, humanReadableDialError(failureText));
         co_return false;
     }
 
@@ -506,12 +472,61 @@ QCoro::Task<bool> OutboundTaskStore::dispatchDial(QUuid taskId, QString userId, 
          + answer->error.value_or(QStringLiteral("nil")));
     if (answer->success == true)
         co_return true;
-    if (auto current = task(taskId); current && current->callId == dialled.callId) {
+    failDialIfStillCurrent(taskId, dialled.callId, humanReadableDialError(answer->error.value_or(QString())));
+    co_return false;
+}
+
+OutboundTask OutboundTaskStore::freshDial(const OutboundTask &task, const QString &userId, const QString &userLanguage)
+{
+    OutboundTask dialled = task;
+    dialled.callId = OutboundEndpoint::newOutboundCallId();
+    dialled.status = OutboundTask::Status::calling;
+    dialled.calledAt = m_environment.now();
+    dialled.connectedAt.reset();
+    dialled.duration.reset();
+    dialled.summary.reset();
+    dialled.summaryTranslated.reset();
+    dialled.liveProgress.reset();
+    dialled.whatITried.reset();
+    dialled.unresolvedQuestion.reset();
+    dialled.decisionOptions.reset();
+    dialled.scheduledAt.reset();
+    dialled.transcript.clear();
+    dialled.dialUserId = userId;
+    dialled.dialUserLanguage = userLanguage;
+    return dialled;
+}
+
+OutboundEndpoint::StartCallRequest OutboundTaskStore::startCallRequest(const OutboundTask &dialled, const QString &userId,
+                                                                        const QString &userLanguage)
+{
+    OutboundEndpoint::StartCallRequest request;
+    request.callId = dialled.callId;
+    request.userId = userId;
+    request.phoneNumber = withoutBlanksAndHyphens(dialled.phoneNumber);
+    request.targetLanguage = dialled.plan->language.value_or(QStringLiteral("en"));
+    request.userLanguage = userLanguage;
+    request.task = dialled.plan->toTaskBriefing();
+    request.plan = *dialled.plan;
+    request.instructions = QString();
+    if (dialled.dialUserPhone) {
+        const QString userPhone = withoutBlanksAndHyphens(*dialled.dialUserPhone);
+        if (!userPhone.isEmpty())
+            request.userPhone = userPhone;
+    }
+
+    return request;
+}
+
+void OutboundTaskStore::failDialIfStillCurrent(QUuid taskId, const QString &callId, const QString &summary)
+{
+    // The task may have changed or gone while the request was under way, or been dialled again:
+    // a late failure of this start must not fail the newer call.
+    if (auto current = task(taskId); current && current->callId == callId) {
         current->status = OutboundTask::Status::failed;
-        current->summary = humanReadableDialError(answer->error.value_or(QString()));
+        current->summary = summary;
         update(*current);
     }
-    co_return false;
 }
 
 QCoro::Task<bool> OutboundTaskStore::redialWithUserDecision(QUuid taskId, OutboundTask::DecisionOption option,

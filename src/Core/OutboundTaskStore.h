@@ -2,6 +2,7 @@
 #include "Core/CallEventSocket.h"
 #include "Models/OutboundTask.h"
 #include "Models/ReferenceDate.h"
+#include "Network/OutboundEndpoint.h"
 
 #include <QList>
 #include <QObject>
@@ -109,6 +110,11 @@ Q_SIGNALS:
     void taskUpdated(const QUuid &id);
 
 private:
+    // The task as a new call leaves it: a fresh call id, calling since now, nothing of an earlier call.
+    OutboundTask freshDial(const OutboundTask &task, const QString &userId, const QString &userLanguage);
+    static OutboundEndpoint::StartCallRequest startCallRequest(const OutboundTask &dialled, const QString &userId,
+                                                               const QString &userLanguage);
+    void failDialIfStillCurrent(QUuid taskId, const QString &callId, const QString &summary);
     void loadFromDefaults();
     void saveToDefaults();
     void keepAside(const QByteArray &stored);

@@ -1,6 +1,9 @@
 #include "Core/RecognitionConnection.h"
 
+#include "Core/WebSocketLimits.h"
+
 #include <QStringDecoder>
+#include <QNetworkRequest>
 #include <QWebSocket>
 
 QString describeSocketError(QAbstractSocket::SocketError error)
@@ -54,4 +57,73 @@ void closeRecognitionSocket(QWebSocket *socket)
         socket->deleteLater();
     else
         socket->close(QWebSocketProtocol::CloseCodeNormal);
+}
+
+QWebSocket *openRecognitionSocket(QObject *owner, const QUrl &url, const QString &logName,
+                                  const std::shared_ptr<RecognitionAttempt> &attempt, RecognitionSocketHandlers handlers)
+{
+    auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, owner);
+    WebSocketLimits::apply(socket, logName);
+    attempt->socket = socket;
+    auto shared = std::make_shared<RecognitionSocketHandlers>(std::move(handlers));
+
+    // QWebSocket drops what is sent before it is connected: the configuration waits for connected().
+    QObject::connect(socket, &QWebSocket::connected, owner, [shared] { shared->connected(); });
+    QObject::connect(socket, &QWebSocket::bytesWritten, owner, [attempt] {
+        if (!attempt->opened)
+            attempt->upgradeRequested = true;
+    });
+    QObject::connect(socket, &QWebSocket::textMessageReceived, owner,
+                     [shared](const QString &text) { shared->message(text.toUtf8()); });
+    QObject::connect(socket, &QWebSocket::binaryMessageReceived, owner,
+                     [shared](const QByteArray &bytes) { shared->message(utf8OfBinaryMessage(bytes)); });
+    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), owner,
+                     [attempt, shared](QAbstractSocket::SocketError error) {
+                         if (!attempt->error)
+                             attempt->error = error;
+                         if (!attempt->opened)
+                             shared->failedToOpen();
+                     });
+    QObject::connect(socket, &QWebSocket::disconnected, owner, [owner, attempt, shared] {
+        if (attempt->opened) {
+            shared->ended();
+            return;
+        }
+        // A refused connection reports disconnected() before its error: let the error come in.
+        QTimer::singleShot(0, owner, [shared] { shared->failedToOpen(); });
+    });
+    QObject::connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+
+    socket->open(QNetworkRequest(url));
+    return socket;
+}
+
+RecognitionRetry::RecognitionRetry(Reconnect reconnect)
+    : m_reconnect(std::move(reconnect))
+{
+    m_timer.setSingleShot(true);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        if (!m_config)
+            return;
+        const SonioxConfig config = std::move(*m_config);
+        m_config.reset();
+        m_reconnect(config, m_left);
+    });
+}
+
+bool RecognitionRetry::scheduleFor(RecognitionAttempt &attempt, std::chrono::milliseconds delay)
+{
+    if (attempt.retryLeft <= 0 || !attempt.upgradeRequested)
+        return false;
+    attempt.retryScheduled = true;
+    m_config = attempt.config;
+    m_left = attempt.retryLeft - 1;
+    m_timer.start(delay);
+    return true;
+}
+
+void RecognitionRetry::cancel()
+{
+    m_timer.stop();
+    m_config.reset();
 }

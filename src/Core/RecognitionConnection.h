@@ -1,11 +1,18 @@
 #pragma once
 // What the voice-typing and meeting recognition connections share.
+#include "Models/SonioxConfig.h"
+
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <QWebSocket>
 
-class QWebSocket;
-
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 
 // Why a recognition connection failed, in our own words: Qt's error texts may carry the address,
@@ -21,3 +28,48 @@ std::optional<QByteArray> utf8OfBinaryMessage(const QByteArray &bytes);
 
 // Lets go of a connection: closed normally (code 1000) when it got anywhere, otherwise deleted.
 void closeRecognitionSocket(QWebSocket *socket);
+
+// One opening of a recognition connection. The handlers are bound to it, so that a replaced or
+// failed attempt never touches what belongs to another one.
+struct RecognitionAttempt {
+    QPointer<QWebSocket> socket;
+    SonioxConfig config;
+    int retryLeft = 0;
+    bool upgradeRequested = false; // the HTTP upgrade request went out: the TCP connection stood
+    bool opened = false;           // connected, and the configuration on its way
+    bool failed = false;
+    bool retryScheduled = false;
+    bool forgotten = false; // replaced or disconnected on purpose
+    bool ended = false;
+    std::optional<QAbstractSocket::SocketError> error;
+};
+
+struct RecognitionSocketHandlers {
+    std::function<void()> connected;
+    std::function<void(const std::optional<QByteArray> &utf8)> message;
+    std::function<void()> failedToOpen; // never opened: refused, broken, or the upgrade turned down
+    std::function<void()> ended;        // an opened connection ended
+};
+
+// Opens a connection to `url` on a new socket owned by `owner`, with the shared socket limits, and
+// wires its signals to the handlers through `attempt`.
+QWebSocket *openRecognitionSocket(QObject *owner, const QUrl &url, const QString &logName,
+                                  const std::shared_ptr<RecognitionAttempt> &attempt, RecognitionSocketHandlers handlers);
+
+// The one more try a turned-down upgrade gets, after a pause; a refused or broken connection
+// gets none.
+class RecognitionRetry {
+public:
+    using Reconnect = std::function<void(const SonioxConfig &config, int retryLeft)>;
+    explicit RecognitionRetry(Reconnect reconnect);
+
+    // Schedules the retry when the attempt may have one; says whether it did.
+    bool scheduleFor(RecognitionAttempt &attempt, std::chrono::milliseconds delay);
+    void cancel();
+
+private:
+    Reconnect m_reconnect;
+    QTimer m_timer;
+    std::optional<SonioxConfig> m_config;
+    int m_left = 0;
+};

@@ -3,30 +3,16 @@
 #include "Utilities/DebugLog.h"
 #include "Core/RecognitionConnection.h"
 #include "Models/SonioxResponse.h"
-#include "Core/WebSocketLimits.h"
 #include "Utilities/BuildSettings.h"
 #include "Utilities/CancellableSleep.h"
 #include "Utilities/Graphemes.h"
 
-#include <QNetworkRequest>
 
 #include <algorithm>
 #include <limits>
 
-// One opening of the WebSocket. Its handlers are bound to it, so that a replaced or failed attempt
-// never touches the stream of another one.
-struct SonioxMeetingSocket::Attempt {
-    QPointer<QWebSocket> socket;
+struct SonioxMeetingSocket::Attempt : RecognitionAttempt {
     std::shared_ptr<EventStream> stream;
-    SonioxConfig config;
-    int retryLeft = 0;
-    bool upgradeRequested = false; // the HTTP upgrade request went out: the TCP connection stood
-    bool connected = false;
-    bool failed = false;
-    bool retryScheduled = false;
-    bool forgotten = false; // replaced or disconnected on purpose
-    bool ended = false;
-    std::optional<QAbstractSocket::SocketError> error;
 };
 
 namespace {
@@ -62,15 +48,8 @@ SonioxMeetingSocket::SonioxMeetingSocket(QObject *parent)
     : QObject(parent)
     , m_url(BuildSettings::sttUrl())
     , m_lastMessageTime(nowMs())
+    , m_retry([this](const SonioxConfig &config, int retryLeft) { doConnect(config, retryLeft); })
 {
-    m_retryTimer.setSingleShot(true);
-    QObject::connect(&m_retryTimer, &QTimer::timeout, this, [this] {
-        if (!m_retryConfig)
-            return;
-        const SonioxConfig config = std::move(*m_retryConfig);
-        m_retryConfig.reset();
-        doConnect(config, m_retryLeft);
-    });
 }
 
 SonioxMeetingSocket::~SonioxMeetingSocket() { disconnect(); }
@@ -111,52 +90,25 @@ SonioxMeetingSocket::connect(QString apiKey, QStringList languageHints, std::opt
 void SonioxMeetingSocket::doConnect(const SonioxConfig &config, int retryLeft)
 {
     auto attempt = std::make_shared<Attempt>();
-    auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    WebSocketLimits::apply(socket, QStringLiteral("MeetingWS"));
-    attempt->socket = socket;
     attempt->stream = m_continuation;
     attempt->config = config;
     attempt->retryLeft = retryLeft;
     m_attempt = attempt;
-    m_task = socket;
 
-    // QWebSocket drops what is sent before it is connected: the configuration, and the audio and
-    // finalize request given meanwhile, wait for connected().
-    QObject::connect(socket, &QWebSocket::connected, this, [this, attempt] { onConnected(attempt); });
-    QObject::connect(socket, &QWebSocket::bytesWritten, this, [attempt] {
-        if (!attempt->connected)
-            attempt->upgradeRequested = true;
-    });
-    QObject::connect(socket, &QWebSocket::textMessageReceived, this,
-                     [this, attempt](const QString &text) { onMessage(attempt, text.toUtf8()); });
-    QObject::connect(socket, &QWebSocket::binaryMessageReceived, this, [this, attempt](const QByteArray &bytes) {
-        onMessage(attempt, utf8OfBinaryMessage(bytes));
-    });
-    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-                     [this, attempt](QAbstractSocket::SocketError error) {
-                         if (!attempt->error)
-                             attempt->error = error;
-                         if (!attempt->connected)
-                             onAttemptFailed(attempt);
-                     });
-    QObject::connect(socket, &QWebSocket::disconnected, this, [this, attempt] {
-        if (attempt->connected) {
-            onConnectionEnded(attempt);
-            return;
-        }
-        // A refused connection reports disconnected() before its error: let the error come in.
-        QTimer::singleShot(0, this, [this, attempt] { onAttemptFailed(attempt); });
-    });
-    QObject::connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
-
-    socket->open(QNetworkRequest(m_url));
+    // The audio and finalize request given before the connection is up wait for it too.
+    RecognitionSocketHandlers handlers;
+    handlers.connected = [this, attempt] { onConnected(attempt); };
+    handlers.message = [this, attempt](const std::optional<QByteArray> &utf8) { onMessage(attempt, utf8); };
+    handlers.failedToOpen = [this, attempt] { onAttemptFailed(attempt); };
+    handlers.ended = [this, attempt] { onConnectionEnded(attempt); };
+    m_task = openRecognitionSocket(this, m_url, QStringLiteral("MeetingWS"), attempt, std::move(handlers));
 }
 
 void SonioxMeetingSocket::onConnected(const std::shared_ptr<Attempt> &attempt)
 {
     if (attempt->forgotten || !attempt->socket)
         return;
-    attempt->connected = true;
+    attempt->opened = true;
     QWebSocket *socket = attempt->socket;
     vlog(QStringLiteral("MeetingWS config sent (diarization=on)"));
     socket->sendTextMessage(QString::fromUtf8(attempt->config.encode()));
@@ -171,7 +123,7 @@ void SonioxMeetingSocket::onConnected(const std::shared_ptr<Attempt> &attempt)
 
 void SonioxMeetingSocket::onAttemptFailed(const std::shared_ptr<Attempt> &attempt)
 {
-    if (attempt->failed || attempt->connected || attempt->forgotten)
+    if (attempt->failed || attempt->opened || attempt->forgotten)
         return;
     attempt->failed = true;
     attempt->ended = true;
@@ -180,13 +132,8 @@ void SonioxMeetingSocket::onAttemptFailed(const std::shared_ptr<Attempt> &attemp
 
     // A turned-down upgrade (the platform's "bad server response") gets one more try after 1 s;
     // the stream and the waiting audio stay for it.
-    if (attempt->retryLeft > 0 && attempt->upgradeRequested) {
-        attempt->retryScheduled = true;
-        m_retryConfig = attempt->config;
-        m_retryLeft = attempt->retryLeft - 1;
-        m_retryTimer.start(m_timing.retryDelay);
+    if (m_retry.scheduleFor(*attempt, m_timing.retryDelay))
         return;
-    }
     m_pendingAudio.clear();
     m_finalizePending = false;
     if (attempt->stream && attempt->stream == m_continuation)
@@ -225,8 +172,7 @@ void SonioxMeetingSocket::onMessage(const std::shared_ptr<Attempt> &attempt, con
 
 void SonioxMeetingSocket::forgetConnection()
 {
-    m_retryTimer.stop();
-    m_retryConfig.reset();
+    m_retry.cancel();
     m_pendingAudio.clear();
     m_finalizePending = false;
     if (m_attempt) {
@@ -263,7 +209,7 @@ void SonioxMeetingSocket::sendAudio(const QByteArray &chunk)
     if (!hasConnection())
         return;
     QWebSocket *socket = m_task;
-    if (m_attempt->connected && socket && socket->state() == QAbstractSocket::ConnectedState) {
+    if (m_attempt->opened && socket && socket->state() == QAbstractSocket::ConnectedState) {
         socket->sendBinaryMessage(chunk);
         return;
     }
@@ -287,7 +233,7 @@ QCoro::Task<> SonioxMeetingSocket::finalizeAndWait()
 
     m_lastMessageTime = nowMs();
     QWebSocket *socket = m_task;
-    if (m_attempt->connected && socket && socket->state() == QAbstractSocket::ConnectedState) {
+    if (m_attempt->opened && socket && socket->state() == QAbstractSocket::ConnectedState) {
         if (socket->sendTextMessage(finalizeMessage) <= 0)
             vlog(QStringLiteral("MeetingWS finalize error: the connection did not take the message"));
     } else {

@@ -1,4 +1,5 @@
 #pragma once
+#include "Core/RecognitionConnection.h"
 #include "Models/MeetingStreamEvent.h"
 #include "Models/SonioxConfig.h"
 #include "Models/SonioxToken.h"
@@ -118,8 +119,6 @@ private:
     bool m_isTranslateMode = false;
     qint64 m_lastMessageTime = 0;
 
-    QTimer m_retryTimer;
-    std::optional<SonioxConfig> m_retryConfig;
-    int m_retryLeft = 0;
+    RecognitionRetry m_retry;
     Timing m_timing;
 };

@@ -2,29 +2,15 @@
 
 #include "Utilities/DebugLog.h"
 #include "Core/RecognitionConnection.h"
-#include "Core/WebSocketLimits.h"
 #include "Utilities/BuildSettings.h"
 #include "Utilities/CancellableSleep.h"
 
 #include <QCoreApplication>
-#include <QNetworkRequest>
 
-// One opening of the WebSocket. Its handlers are bound to it, so that a replaced or failed attempt
-// never touches the results of another one.
-struct SonioxWebSocket::Attempt {
-    QPointer<QWebSocket> socket;
+struct SonioxWebSocket::Attempt : RecognitionAttempt {
     std::shared_ptr<ResultStream> stream;
-    SonioxConfig config;
     QByteArray configText;
-    int retryLeft = 0;
     int messages = 0;
-    bool upgradeRequested = false; // the HTTP upgrade request went out: the TCP connection stood
-    bool configSent = false;
-    bool failed = false;
-    bool retryScheduled = false;
-    bool forgotten = false;
-    bool ended = false;
-    std::optional<QAbstractSocket::SocketError> error;
 };
 
 // Suspends a caller of waitForReady() until the socket is marked ready or a new connect() lets
@@ -60,15 +46,8 @@ SonioxWebSocket::SonioxWebSocket(QObject *parent)
     : QObject(parent)
     , m_sonioxURL(BuildSettings::sttUrl())
     , m_lastMessageTime(nowMs())
+    , m_retry([this](const SonioxConfig &config, int retryLeft) { doConnect(config, retryLeft); })
 {
-    m_retryTimer.setSingleShot(true);
-    QObject::connect(&m_retryTimer, &QTimer::timeout, this, [this] {
-        if (!m_retryConfig)
-            return;
-        const SonioxConfig config = std::move(*m_retryConfig);
-        m_retryConfig.reset();
-        doConnect(config, m_retryLeft);
-    });
 }
 
 SonioxWebSocket::~SonioxWebSocket()
@@ -121,74 +100,42 @@ std::shared_ptr<SonioxWebSocket::ResultStream> SonioxWebSocket::connect(QString 
 void SonioxWebSocket::doConnect(const SonioxConfig &config, int retryLeft)
 {
     auto attempt = std::make_shared<Attempt>();
-    auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    WebSocketLimits::apply(socket, QStringLiteral("WS"));
-    attempt->socket = socket;
     attempt->stream = m_continuation;
     attempt->config = config;
     attempt->configText = config.encode();
     attempt->retryLeft = retryLeft;
     m_attempt = attempt;
-    m_webSocketTask = socket;
 
     // The log gets a copy without the key.
     vlog(QStringLiteral("WS config: ") + QString::fromUtf8(config.encodeWithoutKey()).left(200));
 
-    // QWebSocket drops what is sent before it is connected: the configuration waits for connected().
-    QObject::connect(socket, &QWebSocket::connected, this, [this, attempt] {
+    RecognitionSocketHandlers handlers;
+    handlers.connected = [this, attempt] {
         if (attempt->forgotten || !attempt->socket)
             return;
         attempt->socket->sendTextMessage(QString::fromUtf8(attempt->configText));
-        attempt->configSent = true;
+        attempt->opened = true;
         markReady();
-    });
-    QObject::connect(socket, &QWebSocket::bytesWritten, this, [attempt] {
-        if (!attempt->configSent)
-            attempt->upgradeRequested = true;
-    });
-    QObject::connect(socket, &QWebSocket::textMessageReceived, this,
-                     [this, attempt](const QString &text) { onMessage(attempt, text.toUtf8()); });
-    QObject::connect(socket, &QWebSocket::binaryMessageReceived, this, [this, attempt](const QByteArray &bytes) {
-        onMessage(attempt, utf8OfBinaryMessage(bytes));
-    });
-    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-                     [this, attempt](QAbstractSocket::SocketError error) {
-                         if (!attempt->error)
-                             attempt->error = error;
-                         if (!attempt->configSent)
-                             onAttemptFailed(attempt);
-                     });
-    QObject::connect(socket, &QWebSocket::disconnected, this, [this, attempt] {
-        if (attempt->configSent || attempt->failed) {
-            endReceive(attempt);
-            return;
-        }
-        // A refused connection reports disconnected() before its error: let the error come in.
-        QTimer::singleShot(0, this, [this, attempt] { onAttemptFailed(attempt); });
-    });
-    QObject::connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
-
-    socket->open(QNetworkRequest(m_sonioxURL));
+    };
+    handlers.message = [this, attempt](const std::optional<QByteArray> &utf8) { onMessage(attempt, utf8); };
+    handlers.failedToOpen = [this, attempt] { onAttemptFailed(attempt); };
+    handlers.ended = [this, attempt] { endReceive(attempt); };
+    m_webSocketTask = openRecognitionSocket(this, m_sonioxURL, QStringLiteral("WS"), attempt, std::move(handlers));
 }
 
 void SonioxWebSocket::onAttemptFailed(const std::shared_ptr<Attempt> &attempt)
 {
-    if (attempt->failed || attempt->configSent || attempt->forgotten)
+    if (attempt->failed || attempt->opened || attempt->forgotten)
         return;
     attempt->failed = true;
     vlog(QStringLiteral("WS config error: ") + describeConnectionSetupFailure(attempt->error, attempt->upgradeRequested));
 
     // A turned-down upgrade (the platform's "bad server response") gets one more try; a refused
     // or broken connection does not.
-    if (attempt->retryLeft > 0 && attempt->upgradeRequested) {
+    if (m_retry.scheduleFor(*attempt, m_timing.retryDelay))
         vlog(QStringLiteral("WS retrying connection in 1s..."));
-        attempt->retryScheduled = true;
-        m_retryConfig = attempt->config;
-        m_retryLeft = attempt->retryLeft - 1;
-        m_retryTimer.start(m_timing.retryDelay);
-    } else {
+    else
         markReady();
-    }
     endReceive(attempt);
 }
 
@@ -217,8 +164,7 @@ void SonioxWebSocket::endReceive(const std::shared_ptr<Attempt> &attempt)
 
 void SonioxWebSocket::forgetConnection()
 {
-    m_retryTimer.stop();
-    m_retryConfig.reset();
+    m_retry.cancel();
     if (m_attempt) {
         m_attempt->forgotten = true;
         m_attempt->retryScheduled = false;

@@ -1,4 +1,5 @@
 #pragma once
+#include "Core/RecognitionConnection.h"
 #include "Core/SonioxMessageParser.h"
 #include "Models/SonioxConfig.h"
 #include "Models/TranscriptionResult.h"
@@ -90,8 +91,6 @@ private:
     mutable std::mutex m_readyLock; // guards m_isReady and m_readyContinuations
     bool m_isReady = false;
     std::vector<std::coroutine_handle<>> m_readyContinuations;
-    QTimer m_retryTimer;
-    std::optional<SonioxConfig> m_retryConfig;
-    int m_retryLeft = 0;
+    RecognitionRetry m_retry;
     Timing m_timing;
 };

@@ -1,5 +1,6 @@
 #include "Core/TextInserter.h"
 
+#include "Utilities/Graphemes.h"
 #include "Utilities/DebugLog.h"
 #include "Platform/ApplicationWorkspace.h"
 #include "Platform/PasteKeyPoster.h"
@@ -7,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QTextBoundaryFinder>
 
 #include <utility>
 
@@ -16,11 +16,7 @@ namespace {
 // What the user sees as characters, not UTF-16 units.
 qsizetype userPerceivedLength(const QString &text)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
+    return Graphemes::count(text);
 }
 
 TextInserter::Maker &sharedMaker()

@@ -17,10 +17,10 @@
 #include "Platform/ClipPlayer.h"
 #include "Utilities/L10n.h"
 #include "Utilities/SoundPlayer.h"
+#include "Utilities/Graphemes.h"
 #include "Utilities/TimerSleep.h"
 
 #include <QMetaObject>
-#include <QTextBoundaryFinder>
 
 #include <charconv>
 #include <cmath>
@@ -78,11 +78,7 @@ namespace {
 // Characters as the user sees them, not UTF-16 units.
 qsizetype characterCount(const QString &text)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
+    return Graphemes::count(text);
 }
 
 // "%.1f" whatever the process locale says.
@@ -190,6 +186,7 @@ QCoro::Task<> TranscriptionSession::start(TranscriptionMode mode, std::optional<
 
     state->setIsRecording(true);
     state->setCurrentMode(mode);
+    m_finalText.clear();
     state->setCurrentTranscript(QString());
     state->setPartialTranscript(QString());
     state->setRecordingDuration(0);
@@ -354,6 +351,7 @@ QCoro::Task<> TranscriptionSession::runTranscription(QPointer<TranscriptionSessi
             vlog(QStringLiteral("Final: ") + result->text);
             // The service's tokens carry their own spacing.
             finalText += result->text;
+            session->m_finalText = finalText;
             state->setCurrentTranscript(finalText);
             state->setPartialTranscript(QString());
             if (mode == TranscriptionMode::direct)
@@ -440,7 +438,8 @@ QCoro::Task<> TranscriptionSession::stopRecording(std::shared_ptr<Completion> do
     if (!state)
         co_return;
 
-    const QString text = state->currentTranscript();
+    // The session's own text: what the views show may have been changed by anyone.
+    const QString text = m_finalText;
     if (mode == TranscriptionMode::direct)
         inserter().flushNow();
 

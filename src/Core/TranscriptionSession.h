@@ -125,6 +125,8 @@ private:
     quint64 m_generation = 0;
     // The notice shown when the recognition connection failed during this recording.
     std::optional<QString> m_lostRecognitionMessage;
+    // The final text of the recording under way; AppState only mirrors it for the views.
+    QString m_finalText;
     // Set while a stop runs; a second stop waits on it.
     std::shared_ptr<Completion> m_stopping;
 };

@@ -1,7 +1,6 @@
 #include "Models/HotkeySpec.h"
 
 #include "Platform/ModifierFlags.h"
-#include "Platform/UserDefaults.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -10,10 +9,6 @@
 #include <cmath>
 
 namespace {
-
-const QString recordKey = QStringLiteral("hotkeySpec");
-const QString modeKey = QStringLiteral("modeHotkeySpec");
-const QString legacyRecordKey = QStringLiteral("hotkeyModifiers");
 
 struct SideBits {
     std::uint64_t left;
@@ -71,35 +66,6 @@ std::optional<HotkeySide> decodeSide(const QJsonValue &value)
     return hotkeySideFromRaw(static_cast<int>(d));
 }
 
-std::optional<HotkeySpec> decodeStored(const UserDefaults &defaults, const QString &key)
-{
-    const std::optional<QByteArray> data = defaults.dataValue(key);
-    if (!data)
-        return std::nullopt;
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(*data, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
-    return HotkeySpec::fromJson(doc.object());
-}
-
-// The legacy number must be a whole value an unsigned 64-bit integer can hold.
-std::optional<std::uint64_t> legacyFlags(const UserDefaults &defaults)
-{
-    const std::optional<double> n = defaults.numberValue(legacyRecordKey);
-    if (!n || !std::isfinite(*n) || *n < 0 || *n != std::floor(*n) || *n >= 18446744073709551616.0)
-        return std::nullopt;
-    return static_cast<std::uint64_t>(*n);
-}
-
-void store(const HotkeySpec &spec, UserDefaults &defaults, const QString &key)
-{
-    const QByteArray json = QJsonDocument(spec.toJson()).toJson(QJsonDocument::Compact);
-    if (json.isEmpty())
-        return;
-    defaults.setData(key, json);
-}
-
 } // namespace
 
 std::optional<HotkeySide> hotkeySideFromRaw(int raw)
@@ -122,40 +88,6 @@ HotkeySpec HotkeySpec::defaultMode()
     spec.fn = true;
     spec.control = HotkeySide::any;
     return spec;
-}
-
-HotkeySpec HotkeySpec::loadRecord(const UserDefaults &defaults)
-{
-    if (const auto stored = decodeStored(defaults, recordKey))
-        return *stored;
-    if (const auto flags = legacyFlags(defaults)) {
-        auto sideOf = [&](std::uint64_t bit) { return (*flags & bit) ? HotkeySide::any : HotkeySide::none; };
-        HotkeySpec spec;
-        spec.control = sideOf(ModifierFlags::control);
-        spec.option = sideOf(ModifierFlags::option);
-        spec.shift = sideOf(ModifierFlags::shift);
-        spec.command = sideOf(ModifierFlags::command);
-        spec.fn = *flags & ModifierFlags::fn;
-        return spec;
-    }
-    return defaultRecord();
-}
-
-HotkeySpec HotkeySpec::loadMode(const UserDefaults &defaults)
-{
-    if (const auto stored = decodeStored(defaults, modeKey))
-        return *stored;
-    return defaultMode();
-}
-
-void HotkeySpec::saveAsRecord(UserDefaults &defaults) const
-{
-    store(*this, defaults, recordKey);
-}
-
-void HotkeySpec::saveAsMode(UserDefaults &defaults) const
-{
-    store(*this, defaults, modeKey);
 }
 
 QJsonObject HotkeySpec::toJson() const

@@ -6,8 +6,6 @@
 #include <optional>
 #include <vector>
 
-class UserDefaults;
-
 // Which key of a left/right modifier pair a chord requires (bit 0 left, bit 1 right).
 enum class HotkeySide : int { none = 0, left = 1, right = 2, any = 3 };
 
@@ -28,12 +26,6 @@ struct HotkeySpec {
 
     static HotkeySpec defaultRecord(); // Fn alone
     static HotkeySpec defaultMode();   // Fn + Control (either side)
-
-    // Stored forms: JSON data under "hotkeySpec" / "modeHotkeySpec"; legacy "hotkeyModifiers".
-    static HotkeySpec loadRecord(const UserDefaults &defaults);
-    static HotkeySpec loadMode(const UserDefaults &defaults);
-    void saveAsRecord(UserDefaults &defaults) const;
-    void saveAsMode(UserDefaults &defaults) const;
 
     QJsonObject toJson() const;
     static std::optional<HotkeySpec> fromJson(const QJsonObject &json);

@@ -7,13 +7,13 @@
 #include "Network/PhoneEndpoint.h"
 #include "Network/URLError.h"
 #include "Network/UrlBuilder.h"
+#include "Utilities/Graphemes.h"
 #include "Utilities/BuildSettings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QStringDecoder>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <atomic>
@@ -59,15 +59,7 @@ void addBearer(HttpTransport::Request &request)
 // The first `count` user-perceived characters of `text`.
 QString firstCharacters(const QString &text, int count)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (int i = 0; i < count; ++i) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
-        end = next;
-    }
-    return text.left(end);
+    return Graphemes::prefix(text, count);
 }
 
 template <typename Response>

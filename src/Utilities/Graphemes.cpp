@@ -47,6 +47,22 @@ QString dropPrefix(QStringView text, qsizetype characters)
     return text.mid(offsetAfter(text, characters)).toString();
 }
 
+QString suffix(QStringView text, qsizetype characters)
+{
+    if (characters <= 0 || text.isEmpty())
+        return QString();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    finder.toEnd();
+    qsizetype start = text.size();
+    for (qsizetype taken = 0; taken < characters && start > 0; ++taken) {
+        const qsizetype previous = finder.toPreviousBoundary();
+        if (previous < 0)
+            break;
+        start = previous;
+    }
+    return text.mid(start).toString();
+}
+
 QString trimHorizontal(QStringView text)
 {
     qsizetype begin = 0;

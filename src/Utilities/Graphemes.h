@@ -13,6 +13,8 @@ qsizetype offsetAfter(QStringView text, qsizetype characters);
 QString prefix(QStringView text, qsizetype characters);
 // The text without its first `characters` characters.
 QString dropPrefix(QStringView text, qsizetype characters);
+// The last `characters` characters; the whole text when it is shorter.
+QString suffix(QStringView text, qsizetype characters);
 
 // Horizontal white space: tabs and the space separators (no-break and ideographic spaces among
 // them), never line breaks.

@@ -1,6 +1,8 @@
 // The payment page and its two returns, through the URL routing, against the fake backend.
 #include "AppShell/ShellRig.h"
 
+#include "UI/Common/KitButton.h"
+#include "UI/Settings/TopUpPickerView.h"
 #include "UI/Settings/TopUpWindowController.h"
 #include "Utilities/L10n.h"
 #include "Utilities/LocalizedFormat.h"
@@ -179,12 +181,11 @@ TEST_F(Payments, TopUpNeedsPro)
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->size(), QSize(420, 460));
-    EXPECT_EQ(rig.controller().topUpWindow()->selectedProductId(), TopUpWindowController::recommendedProductId());
+    EXPECT_EQ(rig.controller().topUpWindow()->selectedProductId(), "com.talwen.topup.meeting.1200min");
 
-    rig.controller().topUpWindow()->purchaseSelected();
+    rig.controller().topUpWindow()->picker()->purchaseButton()->click();
     ASSERT_EQ(rig.paymentPages().size(), 1);
-    EXPECT_EQ(QUrlQuery(rig.paymentPages().first()).queryItemValue("productId"),
-              TopUpWindowController::recommendedProductId());
+    EXPECT_EQ(QUrlQuery(rig.paymentPages().first()).queryItemValue("productId"), "com.talwen.topup.meeting.1200min");
 }
 
 } // namespace

@@ -136,7 +136,7 @@ TEST(Setup, HotkeyPausesNestAndChordsReachTheMonitor)
     EXPECT_EQ(manager->recordSpec(), chord);
     rig.controller().updateModeHotkey(chord);
     EXPECT_EQ(manager->modeSpec(), chord);
-    EXPECT_EQ(HotkeySpec::loadMode(rig.defaults), chord);
+    EXPECT_EQ(AppState::loadModeHotkey(rig.defaults), chord);
 }
 
 TEST(Setup, SignInAndSignOutDropTheKeyAndOnlySignInWarmsItAgain)

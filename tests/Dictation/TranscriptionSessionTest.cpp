@@ -180,6 +180,8 @@ TEST_F(TranscriptionSessionTest, PolishModeInsertsThePolishedText)
     speakFinal(QStringLiteral(" polished"), 900);
     rig.advance(1s);
     EXPECT_TRUE(rig.clipboard->writtenTexts.isEmpty()) << "nothing is pasted while recording";
+    // The views' mirror is not the session's text: a write to it changes nothing that is sent.
+    rig.state.setCurrentTranscript(QStringLiteral("something else"));
 
     QSignalSpy polishing(&rig.state, &AppState::isPolishingChanged);
     runSync(session->stop());

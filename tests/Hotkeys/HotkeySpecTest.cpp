@@ -1,3 +1,4 @@
+#include "App/AppState.h"
 #include "Models/HotkeySpec.h"
 #include "Platform/UserDefaults.h"
 
@@ -75,7 +76,7 @@ TEST_F(HotkeySpecStore, RecordChordLoadsFromJsonThenLegacyFlagsThenDefault)
             else
                 defaults.setNumber(legacy, c.legacyValue->toDouble());
         }
-        EXPECT_EQ(HotkeySpec::loadRecord(defaults), c.expected) << c.what;
+        EXPECT_EQ(AppState::loadRecordHotkey(defaults), c.expected) << c.what;
         // Loading never writes anything back.
         EXPECT_EQ(defaults.contains(json), c.stored.has_value()) << c.what;
     }
@@ -83,33 +84,33 @@ TEST_F(HotkeySpecStore, RecordChordLoadsFromJsonThenLegacyFlagsThenDefault)
 
 TEST_F(HotkeySpecStore, ModeChordHasNoLegacyKey)
 {
-    EXPECT_EQ(HotkeySpec::loadMode(defaults), chord(A, N, N, N, true));
+    EXPECT_EQ(AppState::loadModeHotkey(defaults), chord(A, N, N, N, true));
     defaults.setNumber(QStringLiteral("hotkeyModifiers"), 0x20000);
-    EXPECT_EQ(HotkeySpec::loadMode(defaults), HotkeySpec::defaultMode());
+    EXPECT_EQ(AppState::loadModeHotkey(defaults), HotkeySpec::defaultMode());
     defaults.setData(QStringLiteral("modeHotkeySpec"), QByteArray(R"({"control":1})"));
-    EXPECT_EQ(HotkeySpec::loadMode(defaults), HotkeySpec::defaultMode());
+    EXPECT_EQ(AppState::loadModeHotkey(defaults), HotkeySpec::defaultMode());
     // A JSON object stored as a plain value (not data) is not the stored form.
     defaults.setObject(QStringLiteral("modeHotkeySpec"), chord(N, R, N, N, true).toJson());
-    EXPECT_EQ(HotkeySpec::loadMode(defaults), HotkeySpec::defaultMode());
+    EXPECT_EQ(AppState::loadModeHotkey(defaults), HotkeySpec::defaultMode());
 }
 
 TEST_F(HotkeySpecStore, SavedChordsSurviveARestartUnderTheirOwnKeys)
 {
     const HotkeySpec record = chord(N, L, N, R, false);
     const HotkeySpec mode = chord(R, N, A, N, true);
-    record.saveAsRecord(defaults);
-    mode.saveAsMode(defaults);
+    AppState::saveRecordHotkey(defaults, record);
+    AppState::saveModeHotkey(defaults, mode);
 
     const QJsonObject stored = QJsonDocument::fromJson(*defaults.dataValue(QStringLiteral("modeHotkeySpec"))).object();
     EXPECT_EQ(stored, (QJsonObject{{"control", 2}, {"option", 0}, {"shift", 3}, {"command", 0}, {"fn", true}}));
     EXPECT_TRUE(stored.value(QStringLiteral("fn")).isBool());
 
     UserDefaults reopened(defaults.filePath());
-    EXPECT_EQ(HotkeySpec::loadRecord(reopened), record);
-    EXPECT_EQ(HotkeySpec::loadMode(reopened), mode);
+    EXPECT_EQ(AppState::loadRecordHotkey(reopened), record);
+    EXPECT_EQ(AppState::loadModeHotkey(reopened), mode);
     // The empty chord is stored and read back as itself, not replaced by the default.
-    HotkeySpec().saveAsRecord(reopened);
-    EXPECT_EQ(HotkeySpec::loadRecord(reopened), HotkeySpec());
+    AppState::saveRecordHotkey(reopened, HotkeySpec());
+    EXPECT_EQ(AppState::loadRecordHotkey(reopened), HotkeySpec());
 }
 
 TEST(HotkeySpec, DisplayNameListsKeysInFixedOrderWithSides)

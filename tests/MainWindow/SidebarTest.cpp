@@ -115,6 +115,11 @@ TEST(Sidebar, SignOutClosesThePopoverAtOnceThenTheWindowShowsSignIn)
     EXPECT_EQ(rig.requestsTo("POST", "/auth/logout"), logoutsBefore);
 
     EXPECT_TRUE(waitUntil([&] { return rig.view->screen() == MainAppView::Screen::signIn; }));
+    // Two logouts with the session's tokens: the detached one of the sign-out sequence, and the
+    // session's own, after which it drops its tokens.
+    EXPECT_TRUE(waitUntil([&] { return rig.requestsTo("POST", "/auth/logout") == logoutsBefore + 2; }));
+    for (const auto &request : rig.backend.requestsTo("POST", "/auth/logout"))
+        EXPECT_EQ(request.header("authorization"), "Bearer acc-1");
     EXPECT_TRUE(rig.keychain.items.isEmpty());
     EXPECT_EQ(rig.view->screenWidget()->objectName(), "LoginView");
 }

@@ -99,8 +99,11 @@ TEST_F(QuitWithMeeting, AHangingStepDoesNotOutlastTheBound)
     EXPECT_EQ(unfinished, QStringList{QStringLiteral("translated call")});
     EXPECT_TRUE(log.contains("Quit: stopped translated call, quick (still running after the time limit: translated call)"));
     QuitSteps::shared().remove(&owner);
-    // The step's late end after the quit touches nothing that is gone.
+    // The step's late end after the quit touches nothing that is gone (a signal resumes its
+    // awaiter from the event loop).
     Q_EMIT hanging.released();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(QuitWithMeeting, NothingRunningQuitsAtOnce)

@@ -8,11 +8,13 @@
 #include "UI/Main/Pages/TranslationCallPage.h"
 #include "fakes/FakeCallBackend.h"
 #include "support/RunSync.h"
+#include "Utilities/QuitSteps.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -72,6 +74,37 @@ TEST_F(LifetimeTest, ThePageGoesWhileTheSocketOpens)
     page.reset();
     ASSERT_TRUE(waitUntil([&] { return backend.translationHangupRequests().size() == 1; }));
     drain(std::chrono::milliseconds(50));
+}
+
+TEST_F(LifetimeTest, TheQuitRoutineWaitsForTheHangupOfACallWhoseSocketIsStillOpening)
+{
+    backend.setTranslationCallId(QStringLiteral("tr_quit"));
+    backend.setStallTranslationUpgrades(true);
+    backend.setTranslationHangupAnswer(fakes::ScriptedResponse::json(200, QJsonObject{{"success", true}})
+                                           .after(std::chrono::milliseconds(150)));
+    auto page = makePage();
+    page->callButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return backend.translationUpgrades().size() == 1; }));
+
+    std::vector<QuitSteps::Registered> calls;
+    for (auto &step : QuitSteps::shared().steps())
+        if (step.name == QStringLiteral("translated call"))
+            calls.push_back(step);
+    ASSERT_EQ(calls.size(), 1u);
+    QElapsedTimer clock;
+    clock.start();
+    testing_support::runSync(calls.front().step());
+    // The step ends once the backend has answered the hang-up, not when it is merely sent.
+    EXPECT_GE(clock.elapsed(), 140);
+    ASSERT_EQ(backend.translationHangupRequests().size(), 1);
+    EXPECT_EQ(backend.translationHangupRequests()[0].path, "/translate-calls/tr_quit/hangup");
+
+    // The page going afterwards sends nothing more, and its step goes with it.
+    page.reset();
+    drain(std::chrono::milliseconds(50));
+    EXPECT_EQ(backend.translationHangupRequests().size(), 1);
+    for (const auto &step : QuitSteps::shared().steps())
+        EXPECT_NE(step.name, QStringLiteral("translated call"));
 }
 
 TEST_F(LifetimeTest, ThePageGoesWhileAHangupRequestIsOut)

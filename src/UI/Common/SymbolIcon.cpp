@@ -47,6 +47,27 @@ const QHash<QString, QString> &table()
         {QStringLiteral("phone.down.circle.fill"), QString()},
         {QStringLiteral("chevron.down"), QString()},
         {QStringLiteral("arrow.left.arrow.right"), QString()},
+        // The account sheets and the top-up window.
+        {QStringLiteral("clock.badge.exclamationmark.fill"), QString()},
+        {QStringLiteral("keyboard"), QString()},
+        {QStringLiteral("captions.bubble"), QString()},
+        {QStringLiteral("plus.app.fill"), QString()},
+        {QStringLiteral("largecircle.fill.circle"), QString()},
+        // The AI call page and its task detail: our own drawings, to match the phone symbols above.
+        {QStringLiteral("plus.circle.fill"), QString()},
+        {QStringLiteral("phone"), QString()},
+        {QStringLiteral("phone.arrow.up.right"), QString()},
+        {QStringLiteral("phone.arrow.down.left.fill"), QString()},
+        {QStringLiteral("phone.connection.fill"), QString()},
+        {QStringLiteral("calendar"), QString()},
+        {QStringLiteral("stopwatch"), QString()},
+        {QStringLiteral("clock"), QString()},
+        {QStringLiteral("chevron.left"), QString()},
+        {QStringLiteral("bolt.fill"), QString()},
+        {QStringLiteral("doc.on.doc"), QString()},
+        {QStringLiteral("arrow.clockwise"), QString()},
+        {QStringLiteral("circle.fill"), QString()},
+        {QStringLiteral("info.circle.fill"), QString()},
         // The dictionary and settings pages.
         {QStringLiteral("plus"), QString()},
         {QStringLiteral("xmark"), QString()},
@@ -57,7 +78,6 @@ const QHash<QString, QString> &table()
         {QStringLiteral("person.badge.key.fill"), QString()},
         {QStringLiteral("person.circle"), QString()},
         {QStringLiteral("arrow.up.right"), QString()},
-        {QStringLiteral("largecircle.fill.circle"), QString()},
         {QStringLiteral("play.fill"), QString()},
     };
     return names;

@@ -1,10 +1,11 @@
 #include "UI/RecordingPanel/RecordingOverlayModel.h"
 
 #include "App/AppState.h"
+#include "Network/PaymentPage.h"
+#include "Utilities/Graphemes.h"
 #include "Utilities/L10n.h"
 #include "Utilities/LocalizedFormat.h"
 
-#include <QTextBoundaryFinder>
 
 using namespace RecordingOverlayModel;
 
@@ -55,22 +56,7 @@ BottomRow RecordingOverlayModel::bottomRow(const Inputs &inputs)
 
 QString RecordingOverlayModel::transcriptTail(const QString &transcript, int count)
 {
-    if (count <= 0)
-        return QString();
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, transcript);
-    finder.toEnd();
-    int taken = 0;
-    qsizetype start = transcript.size();
-    while (taken < count) {
-        const qsizetype previous = finder.toPreviousBoundary();
-        if (previous < 0)
-            break;
-        start = previous;
-        ++taken;
-        if (previous == 0)
-            break;
-    }
-    return transcript.mid(start);
+    return Graphemes::suffix(transcript, count);
 }
 
 QString RecordingOverlayModel::referralToastText(qint64 grantedSeconds)
@@ -80,18 +66,5 @@ QString RecordingOverlayModel::referralToastText(qint64 grantedSeconds)
 
 QUrl RecordingOverlayModel::paymentPageUrl(const QUrl &paymentOrigin, const QString &userId)
 {
-    if (paymentOrigin.isEmpty() || !paymentOrigin.isValid())
-        return {};
-    QUrl page(paymentOrigin.toString(QUrl::FullyEncoded) + QStringLiteral("/pay.html"), QUrl::StrictMode);
-    if (!page.isValid())
-        return {};
-    // Query values keep the characters a query may hold as they are (":" and "/" of the callback),
-    // while "&", "=", "+" and "#" are encoded so that no value can add or cut off an item.
-    const auto encode = [](const QString &value) {
-        return QString::fromLatin1(QUrl::toPercentEncoding(value, QByteArrayLiteral(":/?@!$'()*,;")));
-    };
-    page.setQuery(QStringLiteral("userId=") + encode(userId) + QStringLiteral("&callback=")
-                      + encode(QStringLiteral("talwen://payment-success")),
-                  QUrl::StrictMode);
-    return page.isValid() ? page : QUrl();
+    return PaymentPage::address(paymentOrigin, userId).value_or(QUrl());
 }

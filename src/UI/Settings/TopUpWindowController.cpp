@@ -1,15 +1,10 @@
 #include "UI/Settings/TopUpWindowController.h"
 
-#include "Utilities/L10n.h"
+#include "UI/Common/ScreenPlacement.h"
+#include "UI/Settings/TopUpCatalog.h"
+#include "UI/Settings/TopUpPickerView.h"
 
-#include <QApplication>
-#include <QButtonGroup>
-#include <QGuiApplication>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
-#include <QVBoxLayout>
-#include <QWidget>
 
 TopUpWindowController::TopUpWindowController(QObject *parent)
     : QObject(parent)
@@ -18,18 +13,24 @@ TopUpWindowController::TopUpWindowController(QObject *parent)
 
 TopUpWindowController::~TopUpWindowController()
 {
+    // The window is top-level, not a child: it goes with its controller.
     delete m_window.data();
 }
 
-QStringList TopUpWindowController::productIds()
+QWidget *TopUpWindowController::window() const
 {
-    return {QStringLiteral("topup_meeting_300"), QStringLiteral("topup_meeting_600"),
-            QStringLiteral("topup_meeting_1200")};
+    return m_window;
 }
 
-QString TopUpWindowController::recommendedProductId()
+TopUpPickerView *TopUpWindowController::picker() const
 {
-    return QStringLiteral("topup_meeting_600");
+    return qobject_cast<TopUpPickerView *>(m_window.data());
+}
+
+QString TopUpWindowController::selectedProductId() const
+{
+    const TopUpPickerView *view = picker();
+    return view ? view->selected() : QString();
 }
 
 void TopUpWindowController::show()
@@ -41,29 +42,24 @@ void TopUpWindowController::show()
         return;
     }
 
-    auto *window = new QWidget(nullptr, Qt::Window);
-    window->setObjectName(QStringLiteral("topUp"));
-    window->setWindowTitle(L("topup.window.title"));
+    const QList<TopUpPack> &packs = TopUpCatalog::packs();
+    const std::function<void(const QString &)> purchase = onPurchase;
+    QPointer<TopUpWindowController> self(this);
+    auto *window = new TopUpPickerView(
+        [purchase](const QString &productId) {
+            if (purchase)
+                purchase(productId);
+        },
+        [self] {
+            if (self)
+                self->dismiss();
+        },
+        TopUpCatalog::initialSelection(packs), packs);
+    window->setWindowFlags(Qt::Window);
+    // No title text: the design hides the title; the window manager's frame stays on this desktop.
+    window->setWindowTitle(QString());
     window->setFixedSize(windowWidth, windowHeight);
-    auto *layout = new QVBoxLayout(window);
-    auto *group = new QButtonGroup(window);
-    m_selected = recommendedProductId();
-    for (const QString &id : productIds()) {
-        auto *choice = new QRadioButton(L(QStringLiteral("topup.pack.") + id), window);
-        choice->setChecked(id == m_selected);
-        group->addButton(choice);
-        connect(choice, &QRadioButton::toggled, this, [this, id](bool on) {
-            if (on)
-                m_selected = id;
-        });
-        layout->addWidget(choice);
-    }
-    layout->addStretch(1);
-    auto *buy = new QPushButton(L("topup.buy"), window);
-    connect(buy, &QPushButton::clicked, this, &TopUpWindowController::purchaseSelected);
-    layout->addWidget(buy);
-
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+    if (QScreen *screen = ScreenPlacement::mainScreen()) {
         const QRect area = screen->availableGeometry();
         window->move(area.center() - QPoint(windowWidth / 2, windowHeight / 2));
     }
@@ -73,8 +69,13 @@ void TopUpWindowController::show()
     window->activateWindow();
 }
 
-void TopUpWindowController::purchaseSelected()
+void TopUpWindowController::dismiss()
 {
-    if (onPurchase && !m_selected.isEmpty())
-        onPurchase(m_selected);
+    if (!m_window)
+        return;
+    // Called from the window's own buttons: it goes once their signal has returned.
+    QWidget *window = m_window;
+    m_window = nullptr;
+    window->hide();
+    window->deleteLater();
 }

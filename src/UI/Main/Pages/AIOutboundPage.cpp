@@ -1,17 +1,395 @@
 #include "UI/Main/Pages/AIOutboundPage.h"
 
-#include "UI/Common/PageHeader.h"
+#include "App/AppState.h"
+#include "Core/OutboundTaskStore.h"
+#include "UI/Common/KitButton.h"
+#include "UI/Common/SymbolIcon.h"
 #include "UI/Common/Theme.h"
+#include "UI/Common/TopAppBar.h"
+#include "UI/Main/Pages/AIOutbound/TaskCard.h"
+#include "UI/Main/Pages/AIOutbound/TaskDetailFullScreen.h"
+#include "UI/Main/Pages/AIOutbound/TaskDetailModel.h"
+#include "UI/Main/Pages/AIOutbound/TaskDetailWindow.h"
+#include "UI/Main/Pages/AIOutbound/TaskListModel.h"
+#include "Utilities/L10n.h"
 
+#include <QCoreApplication>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
-AIOutboundPage::AIOutboundPage(AppState &, SessionController &, QWidget *parent)
+namespace {
+
+constexpr int kListWidth = 360;
+
+// The planning chat's place until the chat view is part of the build: a plain, labelled pane.
+QWidget *chatStandIn(QWidget *parent)
+{
+    auto *pane = new QWidget(parent);
+    pane->setObjectName(QStringLiteral("OutboundChatPanel"));
+    auto *column = new QVBoxLayout(pane);
+    column->addStretch(1);
+    QLabel *label = Theme::label(QStringLiteral("OutboundChatPanel"), Theme::bodySm(), Theme::outline(), pane);
+    label->setAlignment(Qt::AlignCenter);
+    column->addWidget(label);
+    column->addStretch(1);
+    return pane;
+}
+
+QWidget *verticalDivider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFixedWidth(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, Theme::withAlpha(Theme::outlineVariant(), 0.6));
+    line->setPalette(palette);
+    return line;
+}
+
+QLabel *sectionLabel(QWidget *parent)
+{
+    QFont font = Theme::labelSm();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    QLabel *label = Theme::label(QString(), font, Theme::outline(), parent);
+    label->setContentsMargins(4, 8, 4, 0);
+    return label;
+}
+
+void fill(QWidget *widget, const QColor &colour)
+{
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+AIOutboundPage::ChatFactory AIOutboundPage::defaultChatFactory()
+{
+    return [](OutboundTaskStore &, AppState &, QWidget *parent) { return chatStandIn(parent); };
+}
+
+AIOutboundPage::AIOutboundPage(AppState &appState, SessionController &, QWidget *parent)
+    : AIOutboundPage(appState, Environment{}, parent)
+{
+}
+
+AIOutboundPage::AIOutboundPage(AppState &appState, Environment environment, QWidget *parent)
     : QWidget(parent)
+    , m_appState(appState)
+    , m_store(environment.store ? *environment.store : *appState.outboundTasks())
+    , m_now(environment.now ? environment.now : std::function<ReferenceDate()>(&ReferenceDate::now))
+    , m_makeChat(environment.makeChat ? environment.makeChat : defaultChatFactory())
+    , m_chatSessionId(QUuid::createUuid())
 {
     setObjectName(QStringLiteral("AIOutboundPage"));
+    fill(this, Theme::background());
+    m_refreshTimer.setSingleShot(true);
+    m_refreshTimer.setInterval(0);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &AIOutboundPage::refresh);
+    buildLayout();
+    connect(&m_store, &OutboundTaskStore::tasksChanged, this, &AIOutboundPage::scheduleRefresh);
+    refresh();
+}
+
+AIOutboundPage::~AIOutboundPage()
+{
+    // The detail window is a child of this page; its model must outlive it.
+    delete m_detailWindow.data();
+}
+
+TaskDetailWindow *AIOutboundPage::detailWindow() const
+{
+    return m_detailWindow.data();
+}
+
+TaskDetailModel *AIOutboundPage::detailModel() const
+{
+    return m_detailModel.data();
+}
+
+QWidget *AIOutboundPage::chatPane() const
+{
+    return m_chat.data();
+}
+
+ReferenceDate AIOutboundPage::now() const
+{
+    return m_now();
+}
+
+void AIOutboundPage::buildLayout()
+{
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new PageHeader(QStringLiteral("AIOutboundPage"), QStringLiteral("stand-in"), this));
-    column->addStretch(1);
+    column->setSpacing(0);
+    m_topBar = new TopAppBar(L("AI 通话"), false, this);
+    column->addWidget(m_topBar);
+
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(buildListPane());
+    row->addWidget(verticalDivider(this));
+    m_chatHost = new QWidget(this);
+    m_chatHost->setObjectName(QStringLiteral("chatPane"));
+    auto *chatLayout = new QVBoxLayout(m_chatHost);
+    chatLayout->setContentsMargins(16, 16, 16, 16);
+    row->addWidget(m_chatHost, 1);
+    column->addLayout(row, 1);
+    buildChat();
+}
+
+QWidget *AIOutboundPage::buildListPane()
+{
+    auto *pane = new QWidget(this);
+    pane->setObjectName(QStringLiteral("taskListPane"));
+    pane->setFixedWidth(kListWidth);
+    fill(pane, Theme::surfaceContainerLow());
+    auto *column = new QVBoxLayout(pane);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new QWidget(pane);
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(16, 10, 16, 10);
+    headerRow->setSpacing(8);
+    headerRow->addWidget(Theme::label(L("任务"), Theme::font(13, QFont::DemiBold), Theme::onSurface(), header));
+    m_count = Theme::label(QString(), Theme::font(11), Theme::outline(), header);
+    m_count->setObjectName(QStringLiteral("taskCount"));
+    headerRow->addWidget(m_count);
+    headerRow->addStretch(1);
+    m_newConversation = new KitButton(KitButton::Style::filled, L("新建会话"), header);
+    m_newConversation->setObjectName(QStringLiteral("newConversation"));
+    m_newConversation->setTint(Theme::withAlpha(Theme::primary(), 0.12));
+    m_newConversation->setTextColor(Theme::primary());
+    m_newConversation->setFont(Theme::font(11, QFont::DemiBold));
+    m_newConversation->setSymbol(QStringLiteral("plus.circle.fill"), 11);
+    m_newConversation->setPadding(QMargins(8, 4, 8, 4));
+    m_newConversation->setCornerRadius(-1);
+    m_newConversation->setToolTip(L("清空当前对话，开始新的电话任务规划"));
+    connect(m_newConversation, &QAbstractButton::clicked, this, &AIOutboundPage::startNewConversation);
+    headerRow->addWidget(m_newConversation);
+    column->addWidget(header);
+    auto *line = new QFrame(pane);
+    line->setFixedHeight(1);
+    fill(line, Theme::withAlpha(Theme::outlineVariant(), 0.3));
+    column->addWidget(line);
+
+    m_listStack = new QStackedWidget(pane);
+    column->addWidget(m_listStack, 1);
+
+    m_empty = new QWidget(m_listStack);
+    m_empty->setObjectName(QStringLiteral("emptyState"));
+    auto *emptyColumn = new QVBoxLayout(m_empty);
+    emptyColumn->setContentsMargins(16, 0, 16, 0);
+    emptyColumn->setSpacing(12);
+    emptyColumn->addStretch(1);
+    auto *symbol = new QLabel(m_empty);
+    symbol->setAlignment(Qt::AlignCenter);
+    symbol->setPixmap(SymbolIcon::pixmap(QStringLiteral("phone.arrow.up.right.fill"), 28,
+                                         Theme::withAlpha(Theme::outline(), 0.5), devicePixelRatioF()));
+    emptyColumn->addWidget(symbol);
+    // Literals of the platform's own translation, not keys of the string tables.
+    QLabel *first = Theme::label(tr("打电话这种小事\n就交给你的 AI 助理吧"), Theme::font(14, QFont::DemiBold),
+                                 Theme::onSurfaceVariant(), m_empty, true);
+    first->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(first);
+    QLabel *second = Theme::label(tr("你的时间可以更有意义。"), Theme::bodySm(), Theme::outline(), m_empty, true);
+    second->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(second);
+    emptyColumn->addStretch(1);
+    m_listStack->addWidget(m_empty);
+
+    m_scroll = new QScrollArea(m_listStack);
+    m_scroll->setObjectName(QStringLiteral("taskListScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *sections = new QWidget;
+    fill(sections, Theme::surfaceContainerLow());
+    m_sections = new QVBoxLayout(sections);
+    m_sections->setContentsMargins(12, 12, 12, 12);
+    m_sections->setSpacing(8);
+    m_activeLabel = sectionLabel(sections);
+    m_activeLabel->setObjectName(QStringLiteral("activeSection"));
+    m_historyLabel = sectionLabel(sections);
+    m_historyLabel->setObjectName(QStringLiteral("historySection"));
+    m_sections->addStretch(1);
+    m_scroll->setWidget(sections);
+    m_listStack->addWidget(m_scroll);
+    return pane;
+}
+
+void AIOutboundPage::buildChat()
+{
+    if (m_chat) {
+        m_chatHost->layout()->removeWidget(m_chat);
+        m_chat->hide();
+        m_chat->deleteLater();
+    }
+    m_chat = m_makeChat(m_store, m_appState, m_chatHost);
+    m_chatHost->layout()->addWidget(m_chat);
+    m_chat->show();
+}
+
+void AIOutboundPage::startNewConversation()
+{
+    m_chatSessionId = QUuid::createUuid();
+    buildChat();
+}
+
+QList<TaskCard *> AIOutboundPage::cards() const
+{
+    QList<TaskCard *> result;
+    for (const QPointer<TaskCard> &card : m_order) {
+        if (card)
+            result << card.data();
+    }
+    return result;
+}
+
+TaskCard *AIOutboundPage::card(const QUuid &taskId) const
+{
+    for (const QPointer<TaskCard> &card : m_order) {
+        if (card && card->taskId() == taskId)
+            return card.data();
+    }
+    return nullptr;
+}
+
+void AIOutboundPage::scheduleRefresh()
+{
+    // A burst of store changes (an event frame updates several fields, a sweep several tasks)
+    // makes one redraw.
+    if (!m_refreshTimer.isActive())
+        m_refreshTimer.start();
+}
+
+void AIOutboundPage::refreshNow()
+{
+    m_refreshTimer.stop();
+    refresh();
+}
+
+void AIOutboundPage::refresh()
+{
+    refreshList();
+    refreshDetail();
+}
+
+void AIOutboundPage::refreshList()
+{
+    const QList<OutboundTask> &tasks = m_store.tasks();
+    const ReferenceDate moment = now();
+    m_topBar->setShowLiveDot(TaskListModel::showsLiveDot(tasks));
+    const std::optional<QString> count = TaskListModel::countText(tasks);
+    m_count->setText(count.value_or(QString()));
+    m_count->setVisible(count.has_value());
+    m_listStack->setCurrentWidget(tasks.isEmpty() ? m_empty : static_cast<QWidget *>(m_scroll));
+
+    const QList<OutboundTask> active = TaskListModel::activeTasks(tasks);
+    const QList<OutboundTask> history = TaskListModel::historyTasks(tasks);
+    m_activeLabel->setText(L("进行中").toUpper());
+    m_historyLabel->setText(L("历史").toUpper());
+
+    QHash<QString, QPointer<TaskCard>> kept;
+    QList<QPointer<TaskCard>> order;
+    QWidget *host = m_scroll->widget();
+    const auto place = [&](const OutboundTask &task) {
+        const QString key = TaskListModel::cardKey(task);
+        TaskCard *card = m_cardsByKey.take(key).data();
+        if (card) {
+            card->setTask(task, moment);
+        } else {
+            card = new TaskCard(task, moment, host);
+            const QUuid id = task.id;
+            connect(card, &QAbstractButton::clicked, this, [this, id] { openDetail(id); });
+        }
+        kept.insert(key, card);
+        order << card;
+    };
+    for (const OutboundTask &task : active)
+        place(task);
+    for (const OutboundTask &task : history)
+        place(task);
+    // Cards whose key is gone (a new status, a removed task) go once the event loop is free.
+    for (const QPointer<TaskCard> &gone : std::as_const(m_cardsByKey)) {
+        if (!gone)
+            continue;
+        m_sections->removeWidget(gone);
+        gone->hide();
+        gone->deleteLater();
+    }
+    m_cardsByKey = kept;
+
+    // Lay the column out again only when what it holds or its order changed.
+    QList<QWidget *> wanted;
+    if (!active.isEmpty())
+        wanted << m_activeLabel;
+    for (qsizetype i = 0; i < active.size(); ++i)
+        wanted << order.at(i).data();
+    if (!history.isEmpty())
+        wanted << m_historyLabel;
+    for (qsizetype i = active.size(); i < order.size(); ++i)
+        wanted << order.at(i).data();
+    QList<QWidget *> current;
+    for (int i = 0; i < m_sections->count(); ++i) {
+        if (QWidget *widget = m_sections->itemAt(i)->widget())
+            current << widget;
+    }
+    if (current != wanted) {
+        while (m_sections->count() > 0)
+            delete m_sections->takeAt(0);
+        for (QWidget *widget : wanted)
+            m_sections->addWidget(widget);
+        m_sections->addStretch(1);
+    }
+    m_activeLabel->setVisible(!active.isEmpty());
+    m_historyLabel->setVisible(!history.isEmpty());
+    for (QWidget *widget : wanted)
+        widget->show();
+    m_order = order;
+}
+
+void AIOutboundPage::openDetail(const QUuid &taskId)
+{
+    if (m_detailWindow)
+        m_detailWindow->dismiss();
+    if (m_detailModel)
+        m_detailModel->deleteLater();
+    m_detailTaskId = taskId;
+    // A new model per opening: the transcript mode and the phone field start afresh.
+    m_detailModel = new TaskDetailModel(m_store, taskId, this);
+    connect(m_detailModel, &TaskDetailModel::closeRequested, this, &AIOutboundPage::closeDetail);
+    m_detailWindow = new TaskDetailWindow(*m_detailModel, this);
+    refreshDetail();
+    m_detailWindow->present();
+}
+
+void AIOutboundPage::closeDetail(const QUuid &taskId)
+{
+    if (!m_detailTaskId || *m_detailTaskId != taskId)
+        return;
+    m_detailTaskId.reset();
+    if (m_detailWindow)
+        m_detailWindow->dismiss();
+    m_detailWindow.clear();
+    // The close may come from the model's own signal: it goes once that has returned.
+    if (m_detailModel)
+        m_detailModel->deleteLater();
+    m_detailModel.clear();
+}
+
+void AIOutboundPage::refreshDetail()
+{
+    if (!m_detailTaskId || !m_detailWindow)
+        return;
+    m_detailWindow->detail()->setTask(m_store.task(*m_detailTaskId), now());
 }

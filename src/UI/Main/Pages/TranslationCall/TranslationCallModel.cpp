@@ -4,6 +4,7 @@
 #include "Core/TranslationCallAudio.h"
 #include "Utilities/LocalizedError.h"
 #include "Network/PhoneEndpoint.h"
+#include "Utilities/QuitSteps.h"
 
 #include <QCoreApplication>
 
@@ -38,6 +39,7 @@ TranslationCallModel::TranslationCallModel(Dependencies dependencies, QObject *p
         m_deps.newCallId = [] { return PhoneEndpoint::newTranslationCallId(); };
     if (auto *app = QCoreApplication::instance())
         QObject::connect(app, &QCoreApplication::aboutToQuit, this, &TranslationCallModel::endCallForGood);
+    QuitSteps::shared().add(this, QStringLiteral("translated call"), [this] { return endCallBeforeQuit(); });
 }
 
 TranslationCallModel::~TranslationCallModel()
@@ -205,21 +207,40 @@ void TranslationCallModel::resetDialer()
 
 void TranslationCallModel::endCallForGood()
 {
+    if (const std::optional<QString> callId = endSessionNow())
+        hangUpDetached(*callId);
+}
+
+QCoro::Task<> TranslationCallModel::endCallBeforeQuit()
+{
+    const std::optional<QString> callId = endSessionNow();
+    if (!callId)
+        co_return;
+    // Holds nothing of the model: the routine may outlive the page.
+    co_await hangUpDetached(*callId);
+}
+
+std::optional<QString> TranslationCallModel::endSessionNow()
+{
     ++m_generation;
+    std::optional<QString> needsHttp;
     if (m_session && !m_session->isClosed()) {
         m_endingSessionOurselves = true;
         if (m_session->isOpen()) {
             m_session->hangup();
         } else {
             m_session->disconnect();
-            if (m_activeCallId)
-                hangUpOverHttp(*m_activeCallId);
+            needsHttp = m_activeCallId;
         }
         m_endingSessionOurselves = false;
     } else if (!m_session && m_activeCallId && m_phase != Phase::ended) {
-        hangUpOverHttp(*m_activeCallId);
+        needsHttp = m_activeCallId;
     }
     tearDownAudio();
+    if (!needsHttp || m_hungUpOverHttp.contains(*needsHttp))
+        return std::nullopt;
+    m_hungUpOverHttp.insert(*needsHttp);
+    return needsHttp;
 }
 
 void TranslationCallModel::hangUpOverHttp(const QString &callId)

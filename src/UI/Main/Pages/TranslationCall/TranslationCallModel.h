@@ -69,6 +69,9 @@ public:
     // Hangs up whatever call is under way and stops its audio, without waiting: for the end of
     // the page and of the application.
     void endCallForGood();
+    // The same, for the application's quit routine: finishes when a needed HTTP hang-up has been
+    // answered, so the far end is not left ringing when the process exits.
+    QCoro::Task<> endCallBeforeQuit();
 
 Q_SIGNALS:
     void phaseChanged();
@@ -95,6 +98,9 @@ private:
     void tearDownAudio();
     // One HTTP hang-up per call id, in the background.
     void hangUpOverHttp(const QString &callId);
+    // Ends the session and the audio now; returns the call id that still needs an HTTP hang-up
+    // (marked as sent, so it goes out once).
+    std::optional<QString> endSessionNow();
 
     Dependencies m_deps;
     Phase m_phase = Phase::dialer;

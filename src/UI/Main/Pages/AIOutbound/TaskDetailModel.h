@@ -1,0 +1,57 @@
+#pragma once
+#include "Models/OutboundTask.h"
+#include "UI/Main/Pages/AIOutbound/TaskDetailTexts.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUuid>
+
+#include <QCoroTask>
+
+#include <optional>
+
+class OutboundTaskStore;
+
+// The state and actions of one open task detail: which task (by id, read afresh from the store on
+// every change), the view's own choices (the transcript mode, the phone field's text) and what its
+// buttons do. It outlives the widgets that a store update replaces, so an action started from a
+// button finishes even when that button is gone. Tests drive it without a window.
+class TaskDetailModel final : public QObject {
+    Q_OBJECT
+public:
+    TaskDetailModel(OutboundTaskStore &store, QUuid taskId, QObject *parent = nullptr);
+
+    QUuid taskId() const { return m_taskId; }
+    // The store's current copy of the task; none once it has left the store.
+    std::optional<OutboundTask> task() const;
+
+    TranscriptMode transcriptMode() const { return m_transcriptMode; }
+    void setTranscriptMode(TranscriptMode mode);
+    QString phoneEdit() const { return m_phoneEdit; }
+    void setPhoneEdit(const QString &text);
+
+    // Asks the page to close this detail (back, Escape, the window's close).
+    void close();
+    // An option of a task awaiting the user's decision: "cancel" removes the task; any other option
+    // is written into the plan and dialled again, without waiting. The detail closes at once.
+    void chooseOption(const OutboundTask::DecisionOption &option);
+    // The whole transcript in the current mode, as the copy button puts it on the clipboard.
+    QString transcriptCopyText() const;
+    void copyTranscript() const;
+
+Q_SIGNALS:
+    // Carries the task id, so that a late request closes nothing but this task's detail.
+    void closeRequested(const QUuid &taskId);
+    void transcriptModeChanged(TranscriptMode mode);
+    void phoneEditChanged(const QString &text);
+
+private:
+    // Fire and forget: nobody awaits it, so it catches its own errors.
+    static QCoro::Task<> redialDetached(QPointer<OutboundTaskStore> store, QUuid taskId,
+                                        OutboundTask::DecisionOption option);
+
+    QPointer<OutboundTaskStore> m_store;
+    QUuid m_taskId;
+    TranscriptMode m_transcriptMode = TranscriptMode::bilingual;
+    QString m_phoneEdit;
+};
