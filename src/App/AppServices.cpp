@@ -7,6 +7,7 @@
 #include "Platform/InAppModifierSource.h"
 #include "Platform/Linux/KeychainSecureStore.h"
 #include "Platform/Linux/LinuxPermissionProbe.h"
+#include "Platform/Linux/QtAudioDeviceCatalog.h"
 #include "Platform/Linux/QtAudioInput.h"
 #include "Platform/Linux/QtClipPlayerFactory.h"
 #include "Platform/Linux/QtClipboard.h"
@@ -14,6 +15,7 @@
 #include "Platform/Linux/X11ApplicationWorkspace.h"
 #include "Platform/Linux/X11ModifierSource.h"
 #include "Platform/Linux/XTestPasteKeyPoster.h"
+#include "Platform/Linux/XdgAutostartEntry.h"
 #include "Platform/ModifierKeyMap.h"
 #include "Platform/SecureStore.h"
 #include "Platform/UserDefaults.h"
@@ -42,6 +44,10 @@ void AppServices::installPlatform()
     PermissionProbe::installSystem([] { return std::make_shared<LinuxPermissionProbe>(); });
     AppleSignInWeb::installBringForward(&MainWindowLocator::bringApplicationForward);
     CompositingManager::installDesktopProbe(&X11CompositingProbe::isRunning);
+    static QtAudioDeviceCatalog *audioDevices = new QtAudioDeviceCatalog;
+    AudioDeviceCatalog::setShared(audioDevices);
+    static XdgAutostartEntry *autostart = new XdgAutostartEntry;
+    LaunchAtLogin::setShared(autostart);
 }
 
 SessionController::Environment AppServices::completed(SessionController::Environment environment) const

@@ -92,6 +92,16 @@ const QHash<QString, QString> &table()
         {QStringLiteral("hourglass"), QString()},
         {QStringLiteral("clock.badge.exclamationmark"), QString()},
         {QStringLiteral("wifi.exclamationmark"), QString()},
+        // The dictionary and settings pages.
+        {QStringLiteral("plus"), QString()},
+        {QStringLiteral("xmark"), QString()},
+        {QStringLiteral("book.closed"), QString()},
+        {QStringLiteral("g.circle.fill"), QString()},
+        {QStringLiteral("key.fill"), QString()},
+        {QStringLiteral("pencil"), QString()},
+        {QStringLiteral("person.badge.key.fill"), QString()},
+        {QStringLiteral("person.circle"), QString()},
+        {QStringLiteral("arrow.up.right"), QString()},
     };
     return names;
 }

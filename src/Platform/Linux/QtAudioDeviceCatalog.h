@@ -1,0 +1,8 @@
+#pragma once
+#include "Platform/AudioDeviceCatalog.h"
+
+// The capture devices of Qt Multimedia: the device's id as text, its description as the name.
+class QtAudioDeviceCatalog final : public AudioDeviceCatalog {
+public:
+    QList<AudioInputDevice> audioInputs() const override;
+};

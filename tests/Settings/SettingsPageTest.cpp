@@ -1,0 +1,314 @@
+// The settings page's preferences: the stored microphone choice, noise reduction and sound cues
+// through AppState, the sound style and its preview, the display name, launch at login, about
+// and quit.
+#include "SettingsTestSupport.h"
+
+#include "UI/Main/Pages/Settings/AccountCard.h"
+#include "UI/Main/Pages/Settings/DisplayNameAlert.h"
+#include "UI/Main/Pages/Settings/SettingsPresentation.h"
+#include "Utilities/QuitSteps.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+using namespace settings_testing;
+
+// Reads an Exec value back as the Desktop Entry specification says: the string escapes, then
+// the quoting, then "%%".
+QStringList readExec(const QString &value)
+{
+    QString unescaped;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == QLatin1Char('\\') && i + 1 < value.size()) {
+            const QChar next = value[++i];
+            unescaped += next == QLatin1Char('n') ? QChar('\n') : next == QLatin1Char('t') ? QChar('\t')
+                       : next == QLatin1Char('r') ? QChar('\r') : next == QLatin1Char('s') ? QChar(' ') : next;
+        } else {
+            unescaped += value[i];
+        }
+    }
+    QStringList arguments;
+    QString current;
+    bool quoted = false;
+    bool any = false;
+    for (qsizetype i = 0; i < unescaped.size(); ++i) {
+        const QChar c = unescaped[i];
+        if (quoted) {
+            if (c == QLatin1Char('\\') && i + 1 < unescaped.size())
+                current += unescaped[++i];
+            else if (c == QLatin1Char('"'))
+                quoted = false;
+            else
+                current += c;
+        } else if (c == QLatin1Char('"')) {
+            quoted = any = true;
+        } else if (c == QLatin1Char(' ')) {
+            if (any || !current.isEmpty())
+                arguments << current;
+            current.clear();
+            any = false;
+        } else {
+            current += c;
+        }
+    }
+    if (any || !current.isEmpty())
+        arguments << current;
+    for (QString &argument : arguments)
+        argument.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    return arguments;
+}
+
+QMap<QString, QString> readEntry(const QString &path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    QMap<QString, QString> keys;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.value(0), QStringLiteral("[Desktop Entry]"));
+    for (const QString &line : lines) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals > 0)
+            keys.insert(line.left(equals), line.mid(equals + 1));
+    }
+    return keys;
+}
+
+TEST_F(SettingsFixture, TheMicrophoneChoiceIsStoredOnlyWhenTheUserPicks)
+{
+    SettingsPage &view = build();
+    QComboBox *picker = view.micPicker();
+    ASSERT_EQ(picker->count(), 3);
+    EXPECT_EQ(picker->itemData(0).toString(), QStringLiteral("default"));
+    EXPECT_EQ(picker->itemText(1), QStringLiteral("USB <b>Mic</b>"));
+    EXPECT_EQ(picker->currentIndex(), 0);
+    EXPECT_FALSE(defaults.contains(QStringLiteral("selectedMic")));
+
+    QSignalSpy activated(picker, &QComboBox::activated);
+    picker->activated(2);
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("selectedMic")), QStringLiteral("alsa_input.pci-2"));
+    picker->activated(0);
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("selectedMic")), QStringLiteral("default"));
+
+    // A stored device that is gone: nothing selected, the stored value kept.
+    defaults.setString(QStringLiteral("selectedMic"), QStringLiteral("alsa_input.unplugged"));
+    rebuild();
+    EXPECT_EQ(page->micPicker()->currentIndex(), -1);
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("selectedMic")), QStringLiteral("alsa_input.unplugged"));
+
+    // No devices at all: the default entry alone.
+    devices.devices.clear();
+    defaults.remove(QStringLiteral("selectedMic"));
+    rebuild();
+    EXPECT_EQ(page->micPicker()->count(), 1);
+    EXPECT_EQ(page->micPicker()->currentIndex(), 0);
+    EXPECT_FALSE(defaults.contains(QStringLiteral("selectedMic")));
+}
+
+TEST_F(SettingsFixture, NoiseAndSoundTogglesGoThroughAppStateAndSoundOffHidesTheStylePicker)
+{
+    SettingsPage &view = build();
+    ASSERT_TRUE(view.noiseToggle()->isChecked());
+    ASSERT_TRUE(view.soundToggle()->isChecked());
+    EXPECT_TRUE(view.stylePicker()->isVisible());
+    EXPECT_TRUE(view.stylePickerDivider()->isVisible());
+
+    view.noiseToggle()->click();
+    EXPECT_FALSE(state->noiseCancellation());
+    EXPECT_EQ(defaults.boolValue(QStringLiteral("noiseCancellation")), false);
+    view.soundToggle()->click();
+    EXPECT_FALSE(state->soundEnabled());
+    EXPECT_EQ(defaults.boolValue(QStringLiteral("soundEnabled")), false);
+    EXPECT_FALSE(view.stylePicker()->isVisible());
+    EXPECT_FALSE(view.stylePickerDivider()->isVisible());
+    EXPECT_TRUE(view.launchToggle()->isVisible());
+
+    // Changes made elsewhere show too.
+    state->setSoundEnabled(true);
+    EXPECT_TRUE(view.soundToggle()->isChecked());
+    EXPECT_TRUE(view.stylePicker()->isVisible());
+    state->setNoiseCancellation(true);
+    EXPECT_TRUE(view.noiseToggle()->isChecked());
+}
+
+TEST_F(SettingsFixture, ChoosingAStyleStoresItSilentlyAndAPreviewPlaysWithoutStoring)
+{
+    SettingsPage &view = build();
+    EXPECT_EQ(view.chosenStyleLabel()->text(), QStringLiteral("Talwen Aurora"));
+    EXPECT_FALSE(view.styleList()->isVisible());
+    view.stylePickerHeader()->click();
+    ASSERT_TRUE(view.styleList()->isVisible());
+    EXPECT_EQ(view.styleList()->findChildren<QAbstractButton *>(QRegularExpression(QStringLiteral("^style_"))).size(), 12);
+
+    const std::size_t playsBefore = players.plays().size();
+    view.styleRow(SoundEffectStyle::bellPair)->click();
+    EXPECT_EQ(defaults.stringValue(SoundPlayer::styleKey), QStringLiteral("bellPair"));
+    EXPECT_EQ(sounds.currentStyle(), SoundEffectStyle::bellPair);
+    EXPECT_EQ(view.chosenStyleLabel()->text(), QStringLiteral("Bell Pair"));
+    EXPECT_TRUE(view.styleRow(SoundEffectStyle::bellPair)->isChecked());
+    EXPECT_FALSE(view.styleRow(SoundEffectStyle::auroraDefault)->isChecked());
+    EXPECT_EQ(players.plays().size(), playsBefore);
+
+    view.previewButton(SoundEffectStyle::pop)->click();
+    EXPECT_GT(players.plays().size(), playsBefore);
+    EXPECT_EQ(defaults.stringValue(SoundPlayer::styleKey), QStringLiteral("bellPair"));
+    EXPECT_EQ(view.model().soundStyle(), SoundEffectStyle::bellPair);
+    EXPECT_EQ(view.chosenStyleLabel()->text(), QStringLiteral("Bell Pair"));
+}
+
+TEST_F(SettingsFixture, TheDisplayNameIsStoredTrimmedAndABlankNameOrResetRemovesIt)
+{
+    signIn(UserPlan::free);
+    SettingsPage &view = build();
+    const QString key = QStringLiteral("auth.displayNameOverride");
+    QSignalSpy announced(session.get(), &AuthSession::displayNameChanged);
+
+    struct Row {
+        QString typed;
+        std::optional<QString> stored;
+        QString shown;
+    } rows[] = {
+        {QStringLiteral("  Lin  "), QStringLiteral("Lin"), QStringLiteral("Lin")},
+        {QStringLiteral("\n 林晓\t"), QStringLiteral("林晓"), QStringLiteral("林晓")},
+        {QStringLiteral("  \n "), std::nullopt, QStringLiteral("Ada")},
+    };
+    for (const Row &row : rows) {
+        view.accountCard()->editNameButton()->click();
+        DisplayNameAlert *alert = view.nameAlert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_TRUE(host->isPresenting(alert));
+        // The field starts with the name shown now.
+        EXPECT_EQ(alert->field()->text(), authManager->effectiveDisplayName());
+        // As typed: the field's edit signal (line breaks cannot be typed as keys).
+        alert->field()->setText(row.typed);
+        Q_EMIT alert->field()->textEdited(row.typed);
+        alert->saveButton()->click();
+        EXPECT_EQ(view.nameAlert(), nullptr);
+        EXPECT_EQ(defaults.stringValue(key), row.stored) << row.typed.toStdString();
+        EXPECT_EQ(view.accountCard()->nameLabel()->text(), row.shown);
+        EXPECT_EQ(state->userName(), QStringLiteral("Ada")); // the account's own name is unchanged
+    }
+    // Each save re-announced the session's name twice, ending where it was.
+    EXPECT_EQ(announced.size(), 6);
+    EXPECT_EQ(session->displayName(), QStringLiteral("Ada"));
+
+    defaults.setString(key, QStringLiteral("Someone"));
+    view.accountCard()->editNameButton()->click();
+    view.nameAlert()->resetButton()->click();
+    EXPECT_FALSE(defaults.contains(key));
+    // A reset with nothing stored leaves the key absent; Cancel changes nothing.
+    view.accountCard()->editNameButton()->click();
+    view.nameAlert()->resetButton()->click();
+    EXPECT_FALSE(defaults.contains(key));
+    view.accountCard()->editNameButton()->click();
+    view.nameAlert()->field()->setText(QStringLiteral("Nope"));
+    view.nameAlert()->cancelButton()->click();
+    EXPECT_FALSE(defaults.contains(key));
+    EXPECT_EQ(view.nameAlert(), nullptr);
+}
+
+TEST_F(SettingsFixture, LaunchAtLoginWritesAQuotedAbsoluteExecAndRemovesOnlyItsOwnFile)
+{
+    SettingsPage &view = build();
+    EXPECT_FALSE(view.launchToggle()->isChecked());
+    const QString folder = dir.filePath(QStringLiteral("config/autostart"));
+
+    view.launchToggle()->click();
+    EXPECT_TRUE(view.launchToggle()->isChecked());
+    const QString path = folder + QStringLiteral("/talwen.desktop");
+    ASSERT_TRUE(QFileInfo::exists(path));
+    const QMap<QString, QString> entry = readEntry(path);
+    EXPECT_EQ(entry.value(QStringLiteral("Type")), QStringLiteral("Application"));
+    EXPECT_EQ(entry.value(QStringLiteral("Name")), QStringLiteral("Talwen"));
+    EXPECT_EQ(readExec(entry.value(QStringLiteral("Exec"))), QStringList{QStringLiteral("/opt/My Apps/talwen 100%")});
+    EXPECT_FALSE(entry.value(QStringLiteral("Exec")).contains(QStringLiteral("0% ")));
+
+    // Seeded from the file each time the page is built.
+    rebuild();
+    EXPECT_TRUE(page->launchToggle()->isChecked());
+
+    QFile other(folder + QStringLiteral("/other.desktop"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("[Desktop Entry]\nName=Other\n");
+    other.close();
+    page->launchToggle()->click();
+    EXPECT_FALSE(page->launchToggle()->isChecked());
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(QFileInfo::exists(other.fileName()));
+    rebuild();
+    EXPECT_FALSE(page->launchToggle()->isChecked());
+}
+
+TEST_F(SettingsFixture, AFailedSwitchOnIsTriedOnceAndLeavesTheToggleOff)
+{
+    // A folder that cannot be written to: a plain file stands where the autostart folder should be
+    // (permissions alone would not stop a test run with administrator rights).
+    const QString folder = dir.filePath(QStringLiteral("config/autostart"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("config"))));
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const qsizetype logBefore = logText().count(QStringLiteral("launch at login"));
+
+    SettingsPage &view = build();
+    view.launchToggle()->click();
+    EXPECT_FALSE(view.launchToggle()->isChecked());
+    EXPECT_FALSE(view.model().launchAtLogin());
+    EXPECT_EQ(launch.attempts, 1);
+    EXPECT_EQ(logText().count(QStringLiteral("launch at login")) - logBefore, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(launch.attempts, 1); // no flip-flop afterwards
+}
+
+TEST(XdgAutostartEntry, FollowsXdgConfigHomeAndEscapesTheExecLine)
+{
+    QTemporaryDir scratch;
+    testing_support::ScopedEnv config("XDG_CONFIG_HOME", scratch.path().toUtf8());
+    XdgAutostartEntry entry;
+    EXPECT_EQ(entry.filePath(), scratch.path() + QStringLiteral("/autostart/talwen.desktop"));
+    EXPECT_FALSE(entry.isEnabled());
+    EXPECT_TRUE(entry.setEnabled(true));
+    EXPECT_TRUE(entry.isEnabled());
+    EXPECT_TRUE(entry.setEnabled(false));
+    EXPECT_TRUE(entry.setEnabled(false)); // nothing to remove is no failure
+
+    struct Row {
+        QString path;
+        QString exec;
+    } rows[] = {
+        {QStringLiteral("/usr/bin/talwen"), QStringLiteral("\"/usr/bin/talwen\"")},
+        {QStringLiteral("/a b/100%"), QStringLiteral("\"/a b/100%%\"")},
+        {QStringLiteral("/x\"y$z`w"), QStringLiteral("\"/x\\\\\"y\\\\$z\\\\`w\"")},
+        {QStringLiteral("/back\\slash"), QStringLiteral("\"/back\\\\\\\\slash\"")},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(XdgAutostartEntry::execArgument(row.path), row.exec) << row.path.toStdString();
+}
+
+TEST_F(SettingsFixture, AboutShowsTheVersionOrADashAndQuitUsesTheQuitRoutine)
+{
+    EXPECT_EQ(SettingsPresentation::versionText(QString()), QStringLiteral("\u2014"));
+    EXPECT_EQ(SettingsPresentation::versionText(QStringLiteral("1.4.2")), QStringLiteral("1.4.2"));
+    SettingsPage &view = build();
+    EXPECT_FALSE(view.versionLabel()->text().isEmpty());
+
+    int quits = 0;
+    QuitSteps::shared().setQuitHandler([&] { ++quits; });
+    view.quitButton()->click();
+    QuitSteps::shared().setQuitHandler({});
+    EXPECT_EQ(quits, 1);
+
+    // The privacy link opens the documentation site's page, when one is configured.
+    testing_support::ScopedEnv docs("TALWEN_DOCS_URL", "http://127.0.0.1:9/");
+    view.privacyLink()->click();
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_EQ(opener.opened.first().path(), QStringLiteral("/docs/privacy-mode"));
+}
+
+} // namespace

@@ -1,0 +1,35 @@
+// The settings page and the manage-account sheet render every listed state as a non-blank picture.
+#include "support/SnapshotToolRun.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+
+namespace {
+
+TEST(SettingsSnapshots, WritesEveryStateAsANonBlankPicture)
+{
+    QTemporaryDir out;
+    ASSERT_TRUE(renderSnapshotGroup(out.path(), QStringLiteral("settings")));
+    const QStringList states = {
+        QStringLiteral("settings-signed-out"),  QStringLiteral("settings-free"),
+        QStringLiteral("settings-pro"),         QStringLiteral("settings-style-picker-open"),
+        QStringLiteral("settings-sound-off"),   QStringLiteral("settings-name-alert"),
+        QStringLiteral("manage-one-identity"),  QStringLiteral("manage-three-identities"),
+        QStringLiteral("manage-red-line"),      QStringLiteral("manage-conflict-alert"),
+    };
+    for (const QString &state : states) {
+        const QImage image(out.path() + QLatin1Char('/') + state + QStringLiteral(".png"));
+        ASSERT_FALSE(image.isNull()) << state.toStdString();
+        EXPECT_GT(paintedShare(image), 0.01) << state.toStdString();
+    }
+    EXPECT_EQ(QDir(out.path()).entryList({QStringLiteral("*.png")}).size(), states.size());
+    const auto picture = [&](const char *state) { return QImage(out.path() + QLatin1Char('/') + QLatin1String(state) + ".png"); };
+    EXPECT_NE(picture("settings-free"), picture("settings-pro"));
+    EXPECT_NE(picture("settings-free"), picture("settings-sound-off"));
+    EXPECT_NE(picture("manage-one-identity"), picture("manage-red-line"));
+}
+
+} // namespace

@@ -1,0 +1,93 @@
+// The dictionary page: loading, empty, a list with a long term, a failed load, a full list.
+#include "snapshots/SnapshotKit.h"
+
+#include "Network/DictionaryEndpoint.h"
+#include "UI/Common/UiAnimation.h"
+#include "UI/Main/Pages/DictionaryPage.h"
+
+#include <QCoreApplication>
+
+#include <QCoroSignal>
+
+using namespace Snapshots;
+
+namespace {
+
+const QSize pageSize(1000, 1100);
+
+QCoro::Task<QStringList> answerTerms(QStringList terms)
+{
+    co_return terms;
+}
+
+QCoro::Task<QStringList> failWith(QString message)
+{
+    throw DictionaryEndpoint::Error(500, message);
+    co_return QStringList();
+}
+
+// Never answers: the page stays loading.
+QCoro::Task<QStringList> neverAnswer()
+{
+    static QObject never;
+    co_await qCoro(&never, &QObject::objectNameChanged);
+    co_return QStringList();
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+}
+
+void renderDictionary(Writer &out, const QString &scratch)
+{
+    const auto page = [&](const QString &name, DictionaryModel::Backend backend, const std::function<void(DictionaryPage &)> &then = {}) {
+        Scene scene = makeScene(scratch, name);
+        scene.state->setUserId(QStringLiteral("snapshot-user"));
+        DictionaryPage view(*scene.state, std::move(backend));
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.resize(pageSize);
+        view.show();
+        settle();
+        if (then) {
+            then(view);
+            settle();
+        }
+        out.write(name, renderAt(&view, pageSize));
+    };
+    const auto terms = [](QStringList list) {
+        DictionaryModel::Backend backend;
+        backend.fetch = [list](QString) { return answerTerms(list); };
+        return backend;
+    };
+    DictionaryModel::Backend loading;
+    loading.fetch = [](QString) { return neverAnswer(); };
+    page(QStringLiteral("dictionary-loading"), loading);
+    page(QStringLiteral("dictionary-empty"), terms({}));
+    page(QStringLiteral("dictionary-list"),
+         terms({QStringLiteral("Talwen"), QStringLiteral("QCoro"), QStringLiteral("张三丰"), QStringLiteral("Kubernetes"),
+                QStringLiteral("A rather long phrase that someone keeps in their dictionary to see how a row that is much "
+                               "too wide for the card gets shortened in the middle of the line")}),
+         [](DictionaryPage &view) { view.model().setDraft(QStringLiteral("GraphQL")); });
+    DictionaryModel::Backend failing;
+    failing.fetch = [](QString) { return failWith(QStringLiteral("boom")); };
+    page(QStringLiteral("dictionary-error"), failing);
+    QStringList full;
+    for (int i = 1; i <= 200; ++i)
+        full << QStringLiteral("term %1").arg(i);
+    page(QStringLiteral("dictionary-full"), terms(full), [](DictionaryPage &view) { view.model().setDraft(QStringLiteral("one more")); });
+}
+
+void renderGroup(Context &context)
+{
+    UiAnimation::setFrozen(true);
+    renderDictionary(context.out, context.scratch);
+    UiAnimation::setFrozen(false);
+}
+
+} // namespace
+
+TALWEN_SNAPSHOT_GROUP("dictionary", renderGroup);
