@@ -20,7 +20,7 @@ namespace {
 
 using namespace settings_testing;
 
-// Reads an Exec value back as the Desktop Entry specification says: the string escapes, then
+// Reads an Exec value back as the freedesktop Desktop Entry format defines it: the string escapes, then
 // the quoting, then "%%".
 QStringList readExec(const QString &value)
 {

@@ -16,7 +16,7 @@ QString XdgAutostartEntry::autostartDir() const
     if (!m_dir.isEmpty())
         return m_dir;
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    // The specification ignores a relative value.
+    // The XDG base-directory rules say a relative value is ignored.
     if (config.isEmpty() || QDir::isRelativePath(config))
         config = QDir::homePath() + QStringLiteral("/.config");
     return config + QStringLiteral("/autostart");

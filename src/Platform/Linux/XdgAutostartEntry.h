@@ -20,7 +20,7 @@ public:
     QString filePath() const;
     // The entry's text for a program path.
     static QByteArray entryText(const QString &programPath);
-    // One argument of an Exec line: quoted and escaped as the Desktop Entry specification says
+    // One argument of an Exec line: quoted and escaped as the freedesktop Desktop Entry format requires
     // (quoting, "%%" for a percent sign, then the escapes of a string value).
     static QString execArgument(const QString &argument);
 
