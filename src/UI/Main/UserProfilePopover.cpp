@@ -3,6 +3,7 @@
 #include "App/AppState.h"
 #include "Auth/AuthManager.h"
 #include "Auth/AuthSession.h"
+#include "UI/Common/SoftDivider.h"
 #include "UI/Common/AccountText.h"
 #include "UI/Common/KitButton.h"
 #include "UI/Common/LetterAvatar.h"
@@ -24,17 +25,6 @@ QLabel *symbolLabel(const QString &symbol, int size, const QColor &color, QWidge
     label->setPixmap(SymbolIcon::pixmap(symbol, size, color, parent->devicePixelRatioF()));
     label->setFixedSize(size, size);
     return label;
-}
-
-QWidget *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette p = line->palette();
-    p.setColor(QPalette::Window, Theme::withAlpha(Theme::outlineVariant(), 0.4));
-    line->setPalette(p);
-    return line;
 }
 
 } // namespace
@@ -118,7 +108,7 @@ void UserProfilePopover::rebuild()
     } else {
         column->setSpacing(12);
         column->addWidget(accountInfo());
-        column->addWidget(divider(m_body));
+        column->addWidget(new SoftDivider(Theme::withAlpha(Theme::outlineVariant(), 0.4), m_body));
         column->addWidget(signOutButton());
     }
     m_column->addWidget(m_body);

@@ -1,5 +1,6 @@
 #include "UI/Main/Pages/DictionaryPage.h"
 
+#include "UI/Common/SoftDivider.h"
 #include "UI/Common/CircleSymbolButton.h"
 #include "UI/Common/KitButton.h"
 #include "UI/Common/PageHeader.h"
@@ -32,17 +33,6 @@ QLabel *makeSymbol(const QString &symbol, int pixelSize, const QColor &colour, Q
     label->setPixmap(SymbolIcon::pixmap(symbol, pixelSize, colour, 2));
     label->setFixedSize(pixelSize, pixelSize);
     return label;
-}
-
-QWidget *makeDivider(QWidget *parent)
-{
-    auto *rule = new QFrame(parent);
-    rule->setFixedHeight(1);
-    rule->setAutoFillBackground(true);
-    QPalette p = rule->palette();
-    p.setColor(QPalette::Window, Theme::withAlpha(Theme::outlineVariant(), 0.4));
-    rule->setPalette(p);
-    return rule;
 }
 
 // A term on one line, shortened in the middle when the row is too narrow; text() stays whole.
@@ -265,7 +255,7 @@ DictionaryPage::Row DictionaryPage::makeRow(const QString &key, const QString &t
     row.remove->setObjectName(QStringLiteral("dictionaryDelete"));
     row.remove->setAccessibleName(L("dictionary.delete"));
     line->addWidget(row.remove);
-    row.divider = makeDivider(m_rowsHolder);
+    row.divider = new SoftDivider(Theme::withAlpha(Theme::outlineVariant(), 0.4), m_rowsHolder);
     QWidget *rowWidget = row.widget;
     connect(row.remove, &QAbstractButton::clicked, this, [this, rowWidget] {
         // The row's place now: rows follow the list, so it is the term's index.

@@ -1,5 +1,6 @@
 #include "UI/Main/Pages/AIOutbound/TaskDetailFullScreen.h"
 
+#include "UI/Common/SoftDivider.h"
 #include "UI/Common/KitButton.h"
 #include "UI/Common/Theme.h"
 #include "UI/Main/Pages/AIOutbound/TaskDetailBody.h"
@@ -17,17 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QWidget *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, Theme::withAlpha(Theme::outlineVariant(), 0.6));
-    line->setPalette(palette);
-    return line;
-}
 
 QWidget *bar(QWidget *parent)
 {
@@ -139,7 +129,7 @@ TaskDetailFullScreen::TaskDetailFullScreen(TaskDetailModel &model, QWidget *pare
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, &m_model, &TaskDetailModel::close);
 
-    column->addWidget(divider(m_content));
+    column->addWidget(new SoftDivider(Theme::withAlpha(Theme::outlineVariant(), 0.6), m_content));
 
     m_scroll = new QScrollArea(m_content);
     m_scroll->setObjectName(QStringLiteral("detailScroll"));
@@ -162,7 +152,7 @@ TaskDetailFullScreen::TaskDetailFullScreen(TaskDetailModel &model, QWidget *pare
     m_scroll->setWidget(scrolled);
     column->addWidget(m_scroll, 1);
 
-    column->addWidget(divider(m_content));
+    column->addWidget(new SoftDivider(Theme::withAlpha(Theme::outlineVariant(), 0.6), m_content));
     m_footer = bar(m_content);
     m_footer->setObjectName(QStringLiteral("detailFooter"));
     auto *footerRow = new QHBoxLayout(m_footer);

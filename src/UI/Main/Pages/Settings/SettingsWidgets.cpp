@@ -1,5 +1,6 @@
 #include "UI/Main/Pages/Settings/SettingsWidgets.h"
 
+#include "UI/Common/SoftDivider.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Common/Theme.h"
 
@@ -22,12 +23,7 @@ QWidget *divider(const QColor &color, int margin, QWidget *parent)
     auto *holder = new QWidget(parent);
     auto *stack = new QVBoxLayout(holder);
     stack->setContentsMargins(0, margin, 0, margin);
-    auto *rule = new QFrame(holder);
-    rule->setFixedHeight(1);
-    rule->setAutoFillBackground(true);
-    QPalette p = rule->palette();
-    p.setColor(QPalette::Window, color);
-    rule->setPalette(p);
+    auto *rule = new SoftDivider(color, holder);
     stack->addWidget(rule);
     return holder;
 }
