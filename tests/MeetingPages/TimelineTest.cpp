@@ -161,6 +161,41 @@ TEST_F(DocumentTimeline, TheEndStaysInViewUntilTheUserScrollsAwayAndFollowsAgain
     EXPECT_TRUE(atEnd());
 }
 
+TEST_F(DocumentTimeline, ANewTurnGlidesToTheEndWhileGrowingTextJumpsAndTheUserCanInterrupt)
+{
+    for (int i = 0; i < 20; ++i)
+        append(QString::number(i % 3), QStringLiteral("第%1段发言，内容比较长，需要换行显示。").arg(i));
+    UiAnimation::setFrozen(false);
+    show(true);
+    // The first appearance is at the end at once.
+    ASSERT_GT(bar()->maximum(), 0);
+    EXPECT_TRUE(atEnd());
+
+    // Text growing in the last turn: at the end without a glide.
+    MeetingSegment *last = document->segments().constLast();
+    last->setLivePartial(QString(300, QChar(0x5B57)));
+    pump();
+    EXPECT_TRUE(atEnd());
+
+    // A new turn: the list starts below the end and arrives there within the glide's time.
+    append(QStringLiteral("1"), QString(200, QChar(0x5B57)));
+    pump();
+    EXPECT_LT(bar()->value(), bar()->maximum());
+    EXPECT_TRUE(view->stickToBottom());
+    EXPECT_TRUE(waitUntil([&] { return atEnd(); }, std::chrono::seconds(2)));
+    EXPECT_TRUE(view->stickToBottom());
+
+    // The user scrolls up during a glide: the glide stops and following ends.
+    append(QStringLiteral("2"), QString(200, QChar(0x5B57)));
+    pump();
+    ASSERT_LT(bar()->value(), bar()->maximum());
+    bar()->setValue(bar()->maximum() / 3);
+    const int held = bar()->value();
+    QTest::qWait(350);
+    EXPECT_EQ(bar()->value(), held);
+    EXPECT_FALSE(view->stickToBottom());
+}
+
 TEST_F(DocumentTimeline, ALongReviewOpensAtItsLastTurnAndShowsNoLiveBadge)
 {
     for (int i = 0; i < 300; ++i)

@@ -4,6 +4,7 @@
 #include "Models/MeetingSegment.h"
 #include "Models/Participant.h"
 #include "UI/Common/Theme.h"
+#include "UI/Common/UiAnimation.h"
 #include "UI/Meeting/BilingualBubble.h"
 #include "UI/Meeting/MeetingWidgets.h"
 #include "Utilities/L10n.h"
@@ -14,6 +15,11 @@
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace {
+constexpr int kNewTurnScrollMilliseconds = 200;
+}
 
 MeetingTimelineView::MeetingTimelineView(MeetingDocument *document, bool isLive, QWidget *parent)
     : QWidget(parent)
@@ -148,6 +154,8 @@ void MeetingTimelineView::syncSegments()
         m_list->insertWidget(int(i), order.at(i));
         order.at(i)->show();
     }
+    // A turn more or fewer glides to the end; the first turns, and text growing in place, jump.
+    m_easeNextScroll = m_stickToBottom && !m_order.isEmpty() && order.size() != m_order.size();
     m_order = order;
 
     m_stack->setCurrentWidget(segments.isEmpty() ? m_empty : static_cast<QWidget *>(m_scroll));
@@ -168,23 +176,62 @@ void MeetingTimelineView::syncParticipants()
 
 void MeetingTimelineView::scrollToBottom()
 {
-    QScrollBar *bar = m_scroll->verticalScrollBar();
+    if (m_scrollAnimation)
+        m_scrollAnimation->stop();
+    setScrollValue(m_scroll->verticalScrollBar()->maximum());
+}
+
+void MeetingTimelineView::setScrollValue(int value)
+{
     m_scrolling = true;
-    bar->setValue(bar->maximum());
+    m_scroll->verticalScrollBar()->setValue(value);
     m_scrolling = false;
+}
+
+void MeetingTimelineView::easeToBottom()
+{
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    const int duration = UiAnimation::duration(kNewTurnScrollMilliseconds);
+    if (duration <= 0 || bar->value() == bar->maximum()) {
+        scrollToBottom();
+        return;
+    }
+    if (!m_scrollAnimation) {
+        m_scrollAnimation = new QVariantAnimation(this);
+        m_scrollAnimation->setEasingCurve(QEasingCurve::OutCubic);
+        connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant &value) { setScrollValue(value.toInt()); });
+    }
+    m_scrollAnimation->stop();
+    m_scrollAnimation->setDuration(duration);
+    m_scrollAnimation->setStartValue(bar->value());
+    m_scrollAnimation->setEndValue(bar->maximum());
+    m_scrollAnimation->start();
 }
 
 void MeetingTimelineView::onRangeChanged()
 {
     // Growth (new turns, longer text, a translation) never clears following; it only follows.
-    if (m_stickToBottom)
+    if (!m_stickToBottom)
+        return;
+    const bool gliding = m_scrollAnimation && m_scrollAnimation->state() == QAbstractAnimation::Running;
+    if (std::exchange(m_easeNextScroll, false)) {
+        easeToBottom();
+    } else if (gliding) {
+        // More text while gliding: keep the glide and aim at the new end.
+        m_scrollAnimation->setEndValue(m_scroll->verticalScrollBar()->maximum());
+    } else {
         scrollToBottom();
+    }
 }
 
 void MeetingTimelineView::onUserScroll(int value)
 {
     if (m_scrolling)
         return;
+    // The user's own scroll wins over a glide still under way.
+    if (m_scrollAnimation)
+        m_scrollAnimation->stop();
     // The end is in view when the bottom anchor is: within a pixel of the end.
     m_stickToBottom = value >= m_scroll->verticalScrollBar()->maximum() - 1;
 }

@@ -12,6 +12,7 @@ class QLabel;
 class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
+class QVariantAnimation;
 
 // The scrolling list of a meeting's turns, one bubble per segment keyed by the segment's id and
 // updated in place. While the end of the list is in view it follows new text; once the user
@@ -44,11 +45,15 @@ private:
     void onRangeChanged();
     void onUserScroll(int value);
     void scrollToBottom();
+    void easeToBottom();
+    void setScrollValue(int value);
 
     QPointer<MeetingDocument> m_document;
     const bool m_isLive;
     bool m_stickToBottom = true;
     bool m_scrolling = false;
+    bool m_easeNextScroll = false;
+    QPointer<QVariantAnimation> m_scrollAnimation;
     QStackedLayout *m_stack;
     QWidget *m_empty;
     QScrollArea *m_scroll;
