@@ -207,9 +207,13 @@ TEST_F(PageTest, RedialKeepsTheLastDialsUserAndLanguage)
     store->add(task);
     TaskDetailModel model(*store, task.id);
     model.redialWithEditedNumber(); // nothing edited: nothing happens
+    model.setPhoneEdit(task.phoneNumber);
+    model.redialWithEditedNumber(); // the stored number: nothing either
     model.setPhoneEdit(QStringLiteral("+4930"));
     QList<QUuid> closed;
     QObject::connect(&model, &TaskDetailModel::closeRequested, &model, [&](const QUuid &id) { closed << id; });
+    model.redialWithEditedNumber();
+    // Again, as the second click of a double click: the number is stored already.
     model.redialWithEditedNumber();
     ASSERT_TRUE(waitUntil([&] { return !closed.isEmpty(); }));
     ASSERT_EQ(backend.startCallRequests().size(), 1);
@@ -218,6 +222,7 @@ TEST_F(PageTest, RedialKeepsTheLastDialsUserAndLanguage)
     EXPECT_EQ(body.value("userId").toString(), QStringLiteral("user-7"));
     EXPECT_EQ(body.value("userLanguage").toString(), QStringLiteral("en"));
     EXPECT_EQ(closed, QList<QUuid>{task.id});
+    EXPECT_EQ(backend.startCallRequests().size(), 1);
 }
 
 TEST_F(PageTest, ALateRedialCloseLeavesAnotherTasksDetailOpen)

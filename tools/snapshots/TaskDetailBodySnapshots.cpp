@@ -129,6 +129,13 @@ void renderTaskDetailBodies(Context &context)
             everything.calledAt.reset();
             everything.duration.reset();
         }
+        // A long newest turn wraps inside the live-progress banner.
+        if (status == Status::calling) {
+            everything.transcript << turn(Speaker::ai,
+                                          QStringLiteral("ชื่อหลี่ครับ เบอร์โทรศัพท์หนึ่งสามแปด ศูนย์ศูนย์หนึ่งสาม แปดศูนย์ศูนย์ศูนย์ "
+                                                         "และขอโต๊ะริมหน้าต่างถ้าเป็นไปได้ครับ ขอบคุณมากครับ"),
+                                          QStringLiteral("姓李，电话 138 0013 8000，如果可以的话请安排靠窗的座位，非常感谢。"));
+        }
         detail(context, prefix + name + QStringLiteral("-full"), everything);
         detail(context, prefix + name + QStringLiteral("-minimal"), bare(status));
     }

@@ -69,8 +69,7 @@ void TaskDetailBody::setTask(const OutboundTask &task)
             QWidget *widget = buildMember(member);
             widget->setObjectName(memberName(member));
             m_widgets.insert(member, widget);
-            // The live-progress banner is as wide as its content; everything else spans the column.
-            m_column->addWidget(widget, 0, member == Member::liveProgress ? Qt::AlignLeft : Qt::Alignment());
+            m_column->addWidget(widget);
         }
     }
     for (Member member : std::as_const(m_members)) {

@@ -67,9 +67,12 @@ QCoro::Task<> redialWithNumberDetached(QPointer<TaskDetailModel> model, QPointer
 
 void TaskDetailModel::redialWithEditedNumber()
 {
-    if (m_phoneEdit.isEmpty())
+    const std::optional<OutboundTask> clicked = task();
+    // Only for a number that differs from the stored one, as the button shows: the second click
+    // of a double click finds the number already stored and dials nothing more.
+    if (!TaskDetailTexts::showsPhoneRedial(m_phoneEdit, clicked ? clicked->phoneNumber : QString()))
         return;
-    redialWithNumberDetached(this, m_store, m_taskId, task(), m_phoneEdit);
+    redialWithNumberDetached(this, m_store, m_taskId, clicked, m_phoneEdit);
 }
 
 void TaskDetailModel::close()
