@@ -18,7 +18,8 @@ TEST(TaskDetailBodySnapshots, EveryBodyIsANonBlankPicture)
         for (const char *data : {"full", "minimal"})
             states << QStringLiteral("taskdetailbodies-%1-%2").arg(QLatin1String(status), QLatin1String(data));
     }
-    states << QStringLiteral("taskdetailbodies-done-full-end") << QStringLiteral("taskdetailbodies-audit-absent");
+    states << QStringLiteral("taskdetailbodies-done-full-end") << QStringLiteral("taskdetailbodies-failed-phone-edited")
+           << QStringLiteral("taskdetailbodies-audit-absent");
     for (const QString &state : states) {
         const QImage image(out.path() + QLatin1Char('/') + state + QStringLiteral(".png"));
         ASSERT_FALSE(image.isNull()) << state.toStdString();

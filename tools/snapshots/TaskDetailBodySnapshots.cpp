@@ -1,6 +1,7 @@
 // The task detail's status bodies, each with full and with minimal data: the plan card, the
 // calling banner before and after the first turn, the done, uncertain, partial, failed and
-// cancelled bodies, the done body scrolled to its end, and the audit card with every field absent.
+// cancelled bodies, the done body scrolled to its end, the phone row with an edited number, and the
+// audit card with every field absent.
 #include "snapshots/SnapshotKit.h"
 
 #include "Core/OutboundTaskStore.h"
@@ -89,7 +90,8 @@ void settle()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void detail(Context &context, const QString &name, const OutboundTask &shown, bool scrolledToEnd = false)
+void detail(Context &context, const QString &name, const OutboundTask &shown, bool scrolledToEnd = false,
+            const QString &phoneEdit = QString())
 {
     Scene scene = makeScene(context.scratch, name);
     OutboundTaskStore::Environment environment;
@@ -99,6 +101,7 @@ void detail(Context &context, const QString &name, const OutboundTask &shown, bo
     OutboundTaskStore store(*scene.defaults, environment);
     store.add(shown);
     TaskDetailModel model(store, shown.id);
+    model.setPhoneEdit(phoneEdit);
     TaskDetailFullScreen view(model);
     view.setTask(store.task(shown.id), snapshotNow());
     // Laid out as on screen: the scroll area measures its content once it is shown.
@@ -140,6 +143,7 @@ void renderTaskDetailBodies(Context &context)
         detail(context, prefix + name + QStringLiteral("-minimal"), bare(status));
     }
     detail(context, prefix + QStringLiteral("done-full-end"), full(Status::done), true);
+    detail(context, prefix + QStringLiteral("failed-phone-edited"), bare(Status::failed), false, QStringLiteral("+6621234568"));
     OutboundTask absentAudit = bare(Status::partial);
     absentAudit.audit = OutboundTask::AuditVerdict{};
     detail(context, prefix + QStringLiteral("audit-absent"), absentAudit);
