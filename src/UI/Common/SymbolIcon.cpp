@@ -102,6 +102,13 @@ const QHash<QString, QString> &table()
         {QStringLiteral("person.badge.key.fill"), QString()},
         {QStringLiteral("person.circle"), QString()},
         {QStringLiteral("arrow.up.right"), QString()},
+        // The task detail's outcome banners and audit card.
+        {QStringLiteral("circle.lefthalf.filled"), QString()},
+        {QStringLiteral("minus.circle.fill"), QString()},
+        {QStringLiteral("shield.lefthalf.filled"), QString()},
+        {QStringLiteral("person.wave.2.fill"), QString()},
+        {QStringLiteral("questionmark.circle.fill"), QString()},
+        {QStringLiteral("arrow.right.circle.fill"), QString()},
     };
     return names;
 }

@@ -1,45 +1,24 @@
 #include "UI/Main/Pages/AIOutbound/TaskDetailBody.h"
 
 #include "UI/Common/Theme.h"
+#include "UI/Main/Pages/AIOutbound/AuditCard.h"
 #include "UI/Main/Pages/AIOutbound/BriefingPanel.h"
+#include "UI/Main/Pages/AIOutbound/CollectedInfoCard.h"
 #include "UI/Main/Pages/AIOutbound/DecisionOptionCard.h"
+#include "UI/Main/Pages/AIOutbound/LiveProgressBanner.h"
+#include "UI/Main/Pages/AIOutbound/OutcomeBanners.h"
+#include "UI/Main/Pages/AIOutbound/PlanCard.h"
+#include "UI/Main/Pages/AIOutbound/SummaryCard.h"
+#include "UI/Main/Pages/AIOutbound/TaskBriefCard.h"
 #include "UI/Main/Pages/AIOutbound/TaskDetailModel.h"
 #include "UI/Main/Pages/AIOutbound/TranscriptCard.h"
 #include "Utilities/L10n.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 
 using namespace TaskDetailTexts;
-
-namespace {
-
-// Stands where a body member of a later build goes, so the column keeps its order and spacing.
-class MemberPlaceholder final : public QWidget {
-public:
-    MemberPlaceholder(const QString &name, QWidget *parent) : QWidget(parent)
-    {
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(16, 12, 16, 12);
-        layout->addWidget(Theme::label(name, Theme::font(11), Theme::outline(), this));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPen pen(Theme::withAlpha(Theme::outlineVariant(), 0.8));
-        pen.setStyle(Qt::DashLine);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    }
-};
-
-} // namespace
 
 TaskDetailBody::TaskDetailBody(TaskDetailModel &model, QWidget *parent)
     : QWidget(parent)
@@ -124,9 +103,30 @@ QWidget *TaskDetailBody::buildMember(Member member)
         connect(card, &TranscriptCard::copyClicked, &m_model, &TaskDetailModel::copyTranscript);
         return card;
     }
-    default:
-        return new MemberPlaceholder(memberName(member), this);
+    case Member::planCard:
+        return new PlanCard(this);
+    case Member::liveProgress:
+        return new LiveProgressBanner(this);
+    case Member::successBanner:
+        return new SuccessBanner(this);
+    case Member::uncertainBanner:
+        return new ExplanationBanner(Explanation::uncertain, this);
+    case Member::partialBanner:
+        return new ExplanationBanner(Explanation::partial, this);
+    case Member::errorBanner:
+        return new ExplanationBanner(Explanation::failed, this);
+    case Member::cancelledLabel:
+        return new CancelledLine(this);
+    case Member::taskBrief:
+        return new TaskBriefCard(m_model, this);
+    case Member::summary:
+        return new SummaryCard(this);
+    case Member::collectedInfo:
+        return new CollectedInfoCard(this);
+    case Member::audit:
+        return new AuditCard(this);
     }
+    return new QWidget(this);
 }
 
 void TaskDetailBody::updateMember(Member member, QWidget *widget, const OutboundTask &task)
@@ -141,7 +141,34 @@ void TaskDetailBody::updateMember(Member member, QWidget *widget, const Outbound
     case Member::transcript:
         static_cast<TranscriptCard *>(widget)->setTranscript(task.transcript, m_model.transcriptMode());
         break;
-    default:
+    case Member::planCard:
+        static_cast<PlanCard *>(widget)->setTask(task);
+        break;
+    case Member::liveProgress:
+        static_cast<LiveProgressBanner *>(widget)->setTask(task);
+        break;
+    case Member::uncertainBanner:
+    case Member::partialBanner:
+    case Member::errorBanner:
+        static_cast<ExplanationBanner *>(widget)->setTask(task);
+        break;
+    case Member::cancelledLabel:
+        static_cast<CancelledLine *>(widget)->setTask(task);
+        break;
+    case Member::taskBrief:
+        static_cast<TaskBriefCard *>(widget)->setTask(task);
+        break;
+    case Member::summary:
+        static_cast<SummaryCard *>(widget)->setTask(task);
+        break;
+    case Member::collectedInfo:
+        static_cast<CollectedInfoCard *>(widget)->setTask(task);
+        break;
+    case Member::audit:
+        static_cast<AuditCard *>(widget)->setTask(task);
+        break;
+    case Member::successBanner:
+    case Member::waiting:
         break;
     }
 }

@@ -37,6 +37,44 @@ void TaskDetailModel::setPhoneEdit(const QString &text)
     Q_EMIT phoneEditChanged(text);
 }
 
+namespace {
+
+// Fire and forget: nobody awaits it, so it catches its own errors. It works from the task as it
+// was at the click.
+QCoro::Task<> redialWithNumberDetached(QPointer<TaskDetailModel> model, QPointer<OutboundTaskStore> store,
+                                       QUuid taskId, std::optional<OutboundTask> clicked, QString number)
+{
+    try {
+        if (!store)
+            co_return;
+        // The number is stored before the dial, so the new call rings it.
+        if (std::optional<OutboundTask> stored = store->task(taskId)) {
+            stored->phoneNumber = number;
+            store->update(*stored);
+        }
+        const QString userId = clicked ? clicked->dialUserId.value_or(QString()) : QString();
+        const QString language = clicked ? clicked->dialUserLanguage.value_or(QStringLiteral("zh")) : QStringLiteral("zh");
+        co_await store->dispatchDial(taskId, userId, language);
+    } catch (...) {
+        vlog(QStringLiteral("TaskDetail: redial with a new number failed"));
+    }
+    // The close names this task: a detail of another task opened meanwhile stays.
+    if (model)
+        model->close();
+}
+
+} // namespace
+
+void TaskDetailModel::redialWithEditedNumber()
+{
+    const std::optional<OutboundTask> clicked = task();
+    // Only for a number that differs from the stored one, as the button shows: the second click
+    // of a double click finds the number already stored and dials nothing more.
+    if (!TaskDetailTexts::showsPhoneRedial(m_phoneEdit, clicked ? clicked->phoneNumber : QString()))
+        return;
+    redialWithNumberDetached(this, m_store, m_taskId, clicked, m_phoneEdit);
+}
+
 void TaskDetailModel::close()
 {
     Q_EMIT closeRequested(m_taskId);

@@ -29,6 +29,11 @@ public:
     void setTranscriptMode(TranscriptMode mode);
     QString phoneEdit() const { return m_phoneEdit; }
     void setPhoneEdit(const QString &text);
+    // The phone row's redial: the edited number is written into the stored task first, then the
+    // task is dialled again as the user and language of its last dial, and once the dial request
+    // has returned this detail closes (only if it still shows this task). Nothing unless the
+    // edited number differs from the stored one.
+    void redialWithEditedNumber();
 
     // Asks the page to close this detail (back, Escape, the window's close).
     void close();

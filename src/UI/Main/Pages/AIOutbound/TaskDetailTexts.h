@@ -2,7 +2,9 @@
 #include "Models/OutboundTask.h"
 #include "Models/ReferenceDate.h"
 
+#include <QDateTime>
 #include <QList>
+#include <QLocale>
 #include <QString>
 
 #include <functional>
@@ -83,5 +85,68 @@ QString formatTranscriptForCopy(const QList<OutboundTask::Turn> &turns, Transcri
 
 // The symbol of a decision option, by its id (exact match).
 QString optionIconName(const QString &optionId);
+
+// ---- The bodies' cards: plan and brief rows, the phone row, the outcome cards and the audit.
+
+// One row of the plan card or the brief card; rows without a value are never listed.
+struct DetailRow {
+    QString labelKey; // looked up by the view
+    QString value;
+    bool isLast = false; // no divider below it
+    bool operator==(const DetailRow &) const = default;
+};
+// Target, objective (or goal), language code upper-cased, remarks; only remarks are last.
+QList<DetailRow> planRows(const OutboundTask &task);
+// Target (or the task's title), objective, language name, dial time, call length; none last.
+QList<DetailRow> briefRows(const OutboundTask &task, const QLocale &locale);
+// "en" → the text of "英语"; a code outside the table comes back upper-cased; none for none.
+std::optional<QString> localizedLanguageName(const std::optional<QString> &code);
+// A date in the language's pattern of the string tables ("MMM d, yyyy", "yyyy年M月d日") and the
+// locale's short time.
+QString dialTimeText(const QDateTime &moment, const QLocale &locale);
+
+// What the phone field keeps of a typed text: decimal digits of any script as ASCII digits, and
+// "+" only in front. Everything else goes, other number characters (½, ², Ⅻ) included.
+QString filterPhoneInput(const QString &typed);
+// The field reads the edited number, or the stored one while nothing is edited.
+QString phoneFieldText(const QString &phoneEdit, const QString &stored);
+// The redial button shows only for an edited number that differs from the stored one.
+bool showsPhoneRedial(const QString &phoneEdit, const QString &stored);
+
+// The live-progress banner's text: the newest turn, or the waiting text before the first one.
+QString liveProgressText(const OutboundTask &task);
+
+// The summary card: the translated summary (or the summary) and, when the two differ, the
+// original under its language label. None when both are blank.
+struct SummaryContent {
+    QString main;
+    std::optional<QString> original;
+    QString sourceLabel;
+    bool operator==(const SummaryContent &) const = default;
+};
+std::optional<SummaryContent> summaryContent(const OutboundTask &task);
+
+// The explanation banners of the uncertain, partial and failed bodies.
+enum class Explanation { uncertain, partial, failed };
+struct ExplanationLook {
+    QString symbol;
+    QString headerKey;
+    QString fallbackKey;
+};
+ExplanationLook explanationLook(Explanation kind);
+// The translated summary, else the summary, as they are (an empty one stays empty), else the
+// status's fixed text.
+QString explanationText(const OutboundTask &task, Explanation kind);
+// "通话时长：1:15" under the failed banner; none without a duration.
+std::optional<QString> failedDurationLine(const OutboundTask &task);
+// The summary under the cancelled line, when there is one.
+std::optional<QString> cancelledSummary(const OutboundTask &task);
+
+// The audit card's chips (evidence, engagement), each only for a value present and not empty.
+QList<SymbolText> auditChips(const OutboundTask::AuditVerdict &audit);
+// The marker of an audited fact: exactly "true" or "false", anything else is open.
+enum class Verdict { confirmed, refuted, open };
+Verdict verdictOf(const QString &verified);
+QString verdictSymbol(Verdict verdict);
 
 } // namespace TaskDetailTexts
