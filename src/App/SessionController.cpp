@@ -23,11 +23,6 @@
 #include "Platform/PermissionProbe.h"
 #include "Platform/UrlOpener.h"
 #include "Platform/UserDefaults.h"
-#include "UI/FloatingPill/FloatingPillController.h"
-#include "UI/MenuBar/MainWindowLocator.h"
-#include "UI/RecordingPanel/RecordingOverlayView.h"
-#include "UI/RecordingPanel/RecordingPanelController.h"
-#include "UI/Settings/TopUpWindowController.h"
 #include "Utilities/DetachedTask.h"
 #include "Utilities/L10n.h"
 #include "Utilities/LocalizedFormat.h"
@@ -36,7 +31,6 @@
 
 #include <QGuiApplication>
 #include <QMetaType>
-#include <QWidget>
 
 #include <cmath>
 #include <limits>
@@ -142,8 +136,6 @@ SessionController::Environment withDefaults(SessionController::Environment env)
         env.permissions = PermissionProbe::system();
     if (!env.timers)
         env.timers = TimerSource::qt();
-    if (!env.surfaceMainWindow)
-        env.surfaceMainWindow = &MainWindowLocator::bringMainWindowForward;
     return env;
 }
 
@@ -157,9 +149,6 @@ SessionController::SessionController(QObject *parent)
 SessionController::SessionController(Environment environment, QObject *parent)
     : QObject(parent)
     , m_env(withDefaults(std::move(environment)))
-    , m_recordingPanel(new RecordingPanelController(this))
-    , m_floatingPill(new FloatingPillController(this))
-    , m_topUpWindow(new TopUpWindowController(this))
     , m_sonioxKeyCache(new SonioxKeyCache(this, {}, m_env.keyFetch))
     , m_prewarmedAudioEngine(m_env.audioEngine)
 {
@@ -224,10 +213,12 @@ void SessionController::setup(AppState *appState, AuthManager *authManager, Auth
                 self->enterQuotaExhaustedUX(QuotaBucket::meeting);
         };
     }
-    m_topUpWindow->onPurchase = [self](const QString &productId) {
-        if (self)
-            self->openPaymentPage(productId);
-    };
+    if (m_env.topUpWindow) {
+        m_env.topUpWindow->setOnPurchase([self](const QString &productId) {
+            if (self)
+                self->openPaymentPage(productId);
+        });
+    }
 
     registerObservers();
     warmupHotPath();
@@ -256,10 +247,10 @@ void SessionController::setup(AppState *appState, AuthManager *authManager, Auth
          + (m_hotkeyManager ? QStringLiteral("active") : QStringLiteral("deferred (no acc perm)")));
 
     after(pillDelay, [this] {
-        if (!m_appState)
+        if (!m_appState || !m_env.floatingPill)
             return;
         QPointer<SessionController> self(this);
-        m_floatingPill->show(m_appState, [self] {
+        m_env.floatingPill->show(m_appState, [self] {
             if (self)
                 self->onPillTapped();
         });
@@ -602,7 +593,8 @@ void SessionController::cycleMode()
     else if (current == TranscriptionMode::direct)
         next = TranscriptionMode::translate;
     m_appState->setCurrentMode(next);
-    m_floatingPill->showModeLabel(TranscriptionModes::displayName(next));
+    if (m_env.floatingPill)
+        m_env.floatingPill->showModeLabel(TranscriptionModes::displayName(next));
     vlog(QStringLiteral("Mode cycled to: ") + TranscriptionModes::rawValue(next));
 }
 
@@ -709,7 +701,8 @@ void SessionController::playErrorTone()
 
 void SessionController::surfaceMainWindow()
 {
-    m_env.surfaceMainWindow();
+    if (m_env.mainWindow)
+        m_env.mainWindow->bringForward();
 }
 
 void SessionController::dismissErrorAfterDelay(int seconds)
@@ -925,7 +918,8 @@ void SessionController::showTopUp()
     if (!m_appState)
         return;
     if (m_appState->userPlan() == UserPlan::pro) {
-        m_topUpWindow->show();
+        if (m_env.topUpWindow)
+            m_env.topUpWindow->show();
         return;
     }
     surfaceMainWindow();

@@ -1,4 +1,8 @@
 #pragma once
+#include "App/MainWindowPresenter.h"
+#include "App/PillPresenter.h"
+#include "App/RecordingPresenter.h"
+#include "App/TopUpPresenter.h"
 #include "Models/HotkeySpec.h"
 #include "Models/QuotaBucket.h"
 #include "Models/TranscriptionMode.h"
@@ -29,12 +33,9 @@ class AppState;
 class AudioEngine;
 class AuthManager;
 class AuthSession;
-class FloatingPillController;
 class PermissionProbe;
-class RecordingPanelController;
 class SoundPlayer;
 class TextInserter;
-class TopUpWindowController;
 class TranscriptionSession;
 
 // Turns record, stop and next-mode requests (hotkeys, the pill, the recording panel) into
@@ -48,8 +49,9 @@ class SessionController final : public QObject {
 
 public:
     // What the controller works with besides the shared objects handed to setup(). The
-    // composition root fills in the desktop's microphone engine; other empty members mean the
-    // installed defaults. Tests put fakes here.
+    // composition root fills in the desktop's microphone engine and the views' windows; other
+    // empty members mean the installed defaults, and a window left empty is never shown. Tests
+    // put fakes here.
     struct Environment {
         using SessionFactory = std::function<std::unique_ptr<TranscriptionSession>(
             AppState &, std::shared_ptr<AudioEngine>, SonioxKeyCache *)>;
@@ -63,7 +65,12 @@ public:
         std::shared_ptr<TimerSource> timers; // message clears, the pill's delay, the accessibility poll
         SoundPlayer *soundPlayer = nullptr;   // the error tone
         TextInserter *textInserter = nullptr;
-        std::function<void()> surfaceMainWindow;
+        // The windows the controller shows (it owns them from here on) and the main window it
+        // brings forward.
+        std::unique_ptr<RecordingPresenter> recordingPanel;
+        std::unique_ptr<PillPresenter> floatingPill;
+        std::unique_ptr<TopUpPresenter> topUpWindow;
+        std::unique_ptr<MainWindowPresenter> mainWindow;
     };
 
     // Why a requested dictation did not happen: refused for quota by the local check or by the
@@ -117,9 +124,10 @@ public:
     bool isStopping() const { return m_isStopping; }
     HotkeyManager *hotkeyManager() const { return m_hotkeyManager; }
     TranscriptionSession *session() const;
-    RecordingPanelController *recordingPanel() const { return m_recordingPanel; }
-    FloatingPillController *floatingPill() const { return m_floatingPill; }
-    TopUpWindowController *topUpWindow() const { return m_topUpWindow; }
+    // The windows the root handed over; nullptr for one it left empty.
+    RecordingPresenter *recordingPanel() const { return m_env.recordingPanel.get(); }
+    PillPresenter *floatingPill() const { return m_env.floatingPill.get(); }
+    TopUpPresenter *topUpWindow() const { return m_env.topUpWindow.get(); }
     SonioxKeyCache *sonioxKeyCache() const { return m_sonioxKeyCache; }
     std::shared_ptr<AudioEngine> prewarmedAudioEngine() const { return m_prewarmedAudioEngine; }
     AppState *appState() const;
@@ -180,9 +188,6 @@ private:
 
     HotkeyManager *m_hotkeyManager = nullptr;
     QPointer<TranscriptionSession> m_session;
-    RecordingPanelController *m_recordingPanel;
-    FloatingPillController *m_floatingPill;
-    TopUpWindowController *m_topUpWindow;
     SonioxKeyCache *m_sonioxKeyCache;
     std::shared_ptr<AudioEngine> m_prewarmedAudioEngine;
 
