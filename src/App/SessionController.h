@@ -34,6 +34,9 @@ class AudioEngine;
 class AuthManager;
 class AuthSession;
 class PermissionProbe;
+class SessionDictation;
+class SessionHotkeys;
+class SessionPayments;
 class SoundPlayer;
 class TextInserter;
 class TranscriptionSession;
@@ -41,7 +44,9 @@ class TranscriptionSession;
 // Turns record, stop and next-mode requests (hotkeys, the pill, the recording panel) into
 // dictations under the quota rules, keeps the cached quota current, wires the running application
 // together once, and opens and answers the web payment page. One instance lives as long as the
-// process; main thread only.
+// process; main thread only. The work is done by three parts it owns: dictation control and the
+// quota rules (SessionDictation), payment and top-up (SessionPayments) and the hotkey monitor's
+// lifecycle (SessionHotkeys); this class wires them, holds what they share and sends the signals.
 class SessionController final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isStopping READ isStopping NOTIFY isStoppingChanged)
@@ -121,8 +126,8 @@ public:
     static QString friendlyError(const std::exception_ptr &error);
 
     bool isSetUp() const { return m_isSetUp; }
-    bool isStopping() const { return m_isStopping; }
-    HotkeyManager *hotkeyManager() const { return m_hotkeyManager; }
+    bool isStopping() const;
+    HotkeyManager *hotkeyManager() const;
     TranscriptionSession *session() const;
     // The windows the root handed over; nullptr for one it left empty.
     RecordingPresenter *recordingPanel() const { return m_env.recordingPanel.get(); }
@@ -132,11 +137,11 @@ public:
     std::shared_ptr<AudioEngine> prewarmedAudioEngine() const { return m_prewarmedAudioEngine; }
     AppState *appState() const;
     AuthSession *authSession() const;
-    qint64 hotkeyPauseDepth() const { return m_hotkeyPauseDepth; }
-    std::set<TranscriptionMode> halfQuotaWarningShown() const { return m_halfQuotaWarningShown; }
-    bool isAccessibilityWatchRunning() const { return m_accessibilityPollTimer != nullptr; }
+    qint64 hotkeyPauseDepth() const;
+    std::set<TranscriptionMode> halfQuotaWarningShown() const;
+    bool isAccessibilityWatchRunning() const;
     // A free-plan prompt waits for the dictation's text to be typed in.
-    bool hasDeferredPaymentPrompt() const { return m_deferredPaymentPrompt; }
+    bool hasDeferredPaymentPrompt() const;
 
 Q_SIGNALS:
     void isStoppingChanged();
@@ -147,38 +152,26 @@ Q_SIGNALS:
     void dictationAttemptFailed(SessionController::AttemptFailure reason);
 
 private:
+    // The parts share the controller's environment, its shared objects and its delays.
+    friend class SessionDictation;
+    friend class SessionHotkeys;
+    friend class SessionPayments;
+
+    // Binds the meeting coordinator and routes the quota-exhausted and purchase callbacks.
+    void routeCallbacks(AppState &appState, AuthSession *authSession);
     void registerObservers();
     // What the desktop grants now (microphone, input control), into the state.
     void readPermissions(AppState &appState);
-    static UserQuota quotaFromAnswer(const QuotaEndpoint::Response &response, const std::optional<UserQuota> &old,
-                                     UserPlan plan, bool isAuthenticated);
     void registerSignInObservers();
-    void startAccessibilityWatch();
-    void accessibilityTick();
-    std::unique_ptr<HotkeyManager> makeHotkeyManager();
-    void setHotkeyManager(HotkeyManager *manager);
-    void setSession(TranscriptionSession *session);
-    void dropSession();
-    void setIsStopping(bool value);
-
-    QCoro::Task<> runStart(std::chrono::steady_clock::time_point perfStart);
-    QCoro::Task<> startSession(TranscriptionMode mode, std::chrono::steady_clock::time_point perfStart);
-    void handleStartFailure(TranscriptionMode mode, const std::exception_ptr &error);
-    void playErrorTone();
+    void logSetupComplete(const AppState &appState) const;
+    void showPillLater();
     void surfaceMainWindow();
     void dismissErrorAfterDelay(int seconds);
-    void onPillTapped();
-
-    // The free-plan prompt opens only once the dictation's text is in the target application: a
-    // browser that took the focus earlier would receive the paste.
-    void openDeferredPaymentPromptWhenInserted();
-    TextInserter &textInserter();
-
-    QCoro::Task<> runPaymentCallback(std::optional<QString> orderId, std::optional<QString> plan);
 
     // Runs `action` once after `delay` on the environment's timers; nothing cancels it.
     void after(std::chrono::milliseconds delay, std::function<void()> action);
-    QString userKey() const;
+    // Runs `action` from the event loop, after the current call has returned.
+    void onMainLoop(std::function<void()> action);
 
     Environment m_env;
 
@@ -186,19 +179,12 @@ private:
     QPointer<AuthManager> m_authManager;
     QPointer<AuthSession> m_authSession;
 
-    HotkeyManager *m_hotkeyManager = nullptr;
-    QPointer<TranscriptionSession> m_session;
     SonioxKeyCache *m_sonioxKeyCache;
     std::shared_ptr<AudioEngine> m_prewarmedAudioEngine;
-
     bool m_isSetUp = false;
-    bool m_isStopping = false;
-    qint64 m_hotkeyPauseDepth = 0;
-    std::set<TranscriptionMode> m_halfQuotaWarningShown;
-    TimerSource::HandlePtr m_accessibilityPollTimer;
-    bool m_deferredPaymentPrompt = false;
-    bool m_deferredPromptScheduled = false;
-    int m_startsInFlight = 0;
-
     std::list<TimerSource::HandlePtr> m_delayed;
+
+    std::unique_ptr<SessionDictation> m_dictation;
+    std::unique_ptr<SessionPayments> m_payments;
+    std::unique_ptr<SessionHotkeys> m_hotkeys;
 };
