@@ -22,6 +22,7 @@
 #include "Platform/UrlOpener.h"
 #include "Platform/UserDefaults.h"
 #include "UI/FloatingPill/FloatingPillController.h"
+#include "UI/MenuBar/LocatedApplicationWindows.h"
 #include "UI/MenuBar/LocatedMainWindow.h"
 #include "UI/MenuBar/MainWindowLocator.h"
 #include "UI/RecordingPanel/RecordingPanelController.h"
@@ -48,7 +49,8 @@ void AppServices::installPlatform()
     TextInserter::installShared(&AppServices::makeTextInserter);
     HotkeyManager::installPlatformEnvironment(&AppServices::hotkeyEnvironment);
     PermissionProbe::installSystem([] { return std::make_shared<LinuxPermissionProbe>(); });
-    AppleSignInWeb::installBringForward(&MainWindowLocator::bringApplicationForward);
+    static LocatedApplicationWindows signInWindows;
+    AppleSignInWeb::installPresenter(&signInWindows);
     CompositingManager::installDesktopProbe(&X11CompositingProbe::isRunning);
     static QtAudioDeviceCatalog *audioDevices = new QtAudioDeviceCatalog;
     AudioDeviceCatalog::setShared(audioDevices);
