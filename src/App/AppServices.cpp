@@ -17,9 +17,16 @@
 #include "Platform/Linux/XTestPasteKeyPoster.h"
 #include "Platform/Linux/XdgAutostartEntry.h"
 #include "Platform/ModifierKeyMap.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/SecureStore.h"
+#include "Platform/UrlOpener.h"
 #include "Platform/UserDefaults.h"
+#include "UI/FloatingPill/FloatingPillController.h"
+#include "UI/MenuBar/LocatedApplicationWindows.h"
+#include "UI/MenuBar/LocatedMainWindow.h"
 #include "UI/MenuBar/MainWindowLocator.h"
+#include "UI/RecordingPanel/RecordingPanelController.h"
+#include "UI/Settings/TopUpWindowController.h"
 #include "Utilities/BuildSettings.h"
 #include "Utilities/SoundPlayer.h"
 
@@ -42,7 +49,8 @@ void AppServices::installPlatform()
     TextInserter::installShared(&AppServices::makeTextInserter);
     HotkeyManager::installPlatformEnvironment(&AppServices::hotkeyEnvironment);
     PermissionProbe::installSystem([] { return std::make_shared<LinuxPermissionProbe>(); });
-    AppleSignInWeb::installBringForward(&MainWindowLocator::bringApplicationForward);
+    static LocatedApplicationWindows signInWindows;
+    AppleSignInWeb::installPresenter(&signInWindows);
     CompositingManager::installDesktopProbe(&X11CompositingProbe::isRunning);
     static QtAudioDeviceCatalog *audioDevices = new QtAudioDeviceCatalog;
     AudioDeviceCatalog::setShared(audioDevices);
@@ -54,7 +62,24 @@ SessionController::Environment AppServices::completed(SessionController::Environ
 {
     if (!environment.audioEngine)
         environment.audioEngine = microphoneEngine();
+    if (!environment.recordingPanel)
+        environment.recordingPanel = std::make_unique<RecordingPanelController>(shellActions());
+    if (!environment.floatingPill)
+        environment.floatingPill = std::make_unique<FloatingPillController>();
+    if (!environment.topUpWindow)
+        environment.topUpWindow = std::make_unique<TopUpWindowController>();
+    if (!environment.mainWindow)
+        environment.mainWindow = std::make_unique<LocatedMainWindow>();
     return environment;
+}
+
+ShellActions AppServices::shellActions()
+{
+    ShellActions actions;
+    actions.openUrl = [](const QUrl &url) { UrlOpener::shared().open(url); };
+    actions.postNotification = [](const QString &name) { NotificationCenter::defaultCenter().post(name); };
+    actions.bringMainWindowForward = &MainWindowLocator::bringMainWindowForward;
+    return actions;
 }
 
 HotkeyManager::Environment AppServices::hotkeyEnvironment()

@@ -1,6 +1,7 @@
 #pragma once
 #include "App/SessionController.h"
 #include "Core/HotkeyManager.h"
+#include "UI/Common/ShellActions.h"
 
 #include <QObject>
 
@@ -21,11 +22,17 @@ public:
     // Installs the desktop's implementations (once per process; later calls change nothing).
     AppServices();
 
-    // The desktop's pieces a SessionController needs and the caller left empty.
+    // The desktop's pieces a SessionController needs and the caller left empty: the microphone
+    // engine and the views' windows (the recording panel, the pill, the top-up window, the main
+    // window's locator).
     SessionController::Environment completed(SessionController::Environment environment) const;
 
     // Installs the desktop's implementations behind the accessors; idempotent.
     static void installPlatform();
+
+    // What views ask of the application: the shared URL opener, the default notification centre
+    // and the main window's locator.
+    static ShellActions shellActions();
 
     // The X11 raw-key monitor with the in-app fallback, on Qt timers.
     static HotkeyManager::Environment hotkeyEnvironment();

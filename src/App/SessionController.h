@@ -1,4 +1,8 @@
 #pragma once
+#include "App/MainWindowPresenter.h"
+#include "App/PillPresenter.h"
+#include "App/RecordingPresenter.h"
+#include "App/TopUpPresenter.h"
 #include "Models/HotkeySpec.h"
 #include "Models/QuotaBucket.h"
 #include "Models/TranscriptionMode.h"
@@ -29,18 +33,20 @@ class AppState;
 class AudioEngine;
 class AuthManager;
 class AuthSession;
-class FloatingPillController;
 class PermissionProbe;
-class RecordingPanelController;
+class SessionDictation;
+class SessionHotkeys;
+class SessionPayments;
 class SoundPlayer;
 class TextInserter;
-class TopUpWindowController;
 class TranscriptionSession;
 
 // Turns record, stop and next-mode requests (hotkeys, the pill, the recording panel) into
 // dictations under the quota rules, keeps the cached quota current, wires the running application
 // together once, and opens and answers the web payment page. One instance lives as long as the
-// process; main thread only.
+// process; main thread only. The work is done by three parts it owns: dictation control and the
+// quota rules (SessionDictation), payment and top-up (SessionPayments) and the hotkey monitor's
+// lifecycle (SessionHotkeys); this class wires them, holds what they share and sends the signals.
 class SessionController final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isStopping READ isStopping NOTIFY isStoppingChanged)
@@ -48,8 +54,9 @@ class SessionController final : public QObject {
 
 public:
     // What the controller works with besides the shared objects handed to setup(). The
-    // composition root fills in the desktop's microphone engine; other empty members mean the
-    // installed defaults. Tests put fakes here.
+    // composition root fills in the desktop's microphone engine and the views' windows; other
+    // empty members mean the installed defaults, and a window left empty is never shown. Tests
+    // put fakes here.
     struct Environment {
         using SessionFactory = std::function<std::unique_ptr<TranscriptionSession>(
             AppState &, std::shared_ptr<AudioEngine>, SonioxKeyCache *)>;
@@ -63,7 +70,12 @@ public:
         std::shared_ptr<TimerSource> timers; // message clears, the pill's delay, the accessibility poll
         SoundPlayer *soundPlayer = nullptr;   // the error tone
         TextInserter *textInserter = nullptr;
-        std::function<void()> surfaceMainWindow;
+        // The windows the controller shows (it owns them from here on) and the main window it
+        // brings forward.
+        std::unique_ptr<RecordingPresenter> recordingPanel;
+        std::unique_ptr<PillPresenter> floatingPill;
+        std::unique_ptr<TopUpPresenter> topUpWindow;
+        std::unique_ptr<MainWindowPresenter> mainWindow;
     };
 
     // Why a requested dictation did not happen: refused for quota by the local check or by the
@@ -114,21 +126,22 @@ public:
     static QString friendlyError(const std::exception_ptr &error);
 
     bool isSetUp() const { return m_isSetUp; }
-    bool isStopping() const { return m_isStopping; }
-    HotkeyManager *hotkeyManager() const { return m_hotkeyManager; }
+    bool isStopping() const;
+    HotkeyManager *hotkeyManager() const;
     TranscriptionSession *session() const;
-    RecordingPanelController *recordingPanel() const { return m_recordingPanel; }
-    FloatingPillController *floatingPill() const { return m_floatingPill; }
-    TopUpWindowController *topUpWindow() const { return m_topUpWindow; }
+    // The windows the root handed over; nullptr for one it left empty.
+    RecordingPresenter *recordingPanel() const { return m_env.recordingPanel.get(); }
+    PillPresenter *floatingPill() const { return m_env.floatingPill.get(); }
+    TopUpPresenter *topUpWindow() const { return m_env.topUpWindow.get(); }
     SonioxKeyCache *sonioxKeyCache() const { return m_sonioxKeyCache; }
     std::shared_ptr<AudioEngine> prewarmedAudioEngine() const { return m_prewarmedAudioEngine; }
     AppState *appState() const;
     AuthSession *authSession() const;
-    qint64 hotkeyPauseDepth() const { return m_hotkeyPauseDepth; }
-    std::set<TranscriptionMode> halfQuotaWarningShown() const { return m_halfQuotaWarningShown; }
-    bool isAccessibilityWatchRunning() const { return m_accessibilityPollTimer != nullptr; }
+    qint64 hotkeyPauseDepth() const;
+    std::set<TranscriptionMode> halfQuotaWarningShown() const;
+    bool isAccessibilityWatchRunning() const;
     // A free-plan prompt waits for the dictation's text to be typed in.
-    bool hasDeferredPaymentPrompt() const { return m_deferredPaymentPrompt; }
+    bool hasDeferredPaymentPrompt() const;
 
 Q_SIGNALS:
     void isStoppingChanged();
@@ -139,38 +152,26 @@ Q_SIGNALS:
     void dictationAttemptFailed(SessionController::AttemptFailure reason);
 
 private:
+    // The parts share the controller's environment, its shared objects and its delays.
+    friend class SessionDictation;
+    friend class SessionHotkeys;
+    friend class SessionPayments;
+
+    // Binds the meeting coordinator and routes the quota-exhausted and purchase callbacks.
+    void routeCallbacks(AppState &appState, AuthSession *authSession);
     void registerObservers();
     // What the desktop grants now (microphone, input control), into the state.
     void readPermissions(AppState &appState);
-    static UserQuota quotaFromAnswer(const QuotaEndpoint::Response &response, const std::optional<UserQuota> &old,
-                                     UserPlan plan, bool isAuthenticated);
     void registerSignInObservers();
-    void startAccessibilityWatch();
-    void accessibilityTick();
-    std::unique_ptr<HotkeyManager> makeHotkeyManager();
-    void setHotkeyManager(HotkeyManager *manager);
-    void setSession(TranscriptionSession *session);
-    void dropSession();
-    void setIsStopping(bool value);
-
-    QCoro::Task<> runStart(std::chrono::steady_clock::time_point perfStart);
-    QCoro::Task<> startSession(TranscriptionMode mode, std::chrono::steady_clock::time_point perfStart);
-    void handleStartFailure(TranscriptionMode mode, const std::exception_ptr &error);
-    void playErrorTone();
+    void logSetupComplete(const AppState &appState) const;
+    void showPillLater();
     void surfaceMainWindow();
     void dismissErrorAfterDelay(int seconds);
-    void onPillTapped();
-
-    // The free-plan prompt opens only once the dictation's text is in the target application: a
-    // browser that took the focus earlier would receive the paste.
-    void openDeferredPaymentPromptWhenInserted();
-    TextInserter &textInserter();
-
-    QCoro::Task<> runPaymentCallback(std::optional<QString> orderId, std::optional<QString> plan);
 
     // Runs `action` once after `delay` on the environment's timers; nothing cancels it.
     void after(std::chrono::milliseconds delay, std::function<void()> action);
-    QString userKey() const;
+    // Runs `action` from the event loop, after the current call has returned.
+    void onMainLoop(std::function<void()> action);
 
     Environment m_env;
 
@@ -178,22 +179,12 @@ private:
     QPointer<AuthManager> m_authManager;
     QPointer<AuthSession> m_authSession;
 
-    HotkeyManager *m_hotkeyManager = nullptr;
-    QPointer<TranscriptionSession> m_session;
-    RecordingPanelController *m_recordingPanel;
-    FloatingPillController *m_floatingPill;
-    TopUpWindowController *m_topUpWindow;
     SonioxKeyCache *m_sonioxKeyCache;
     std::shared_ptr<AudioEngine> m_prewarmedAudioEngine;
-
     bool m_isSetUp = false;
-    bool m_isStopping = false;
-    qint64 m_hotkeyPauseDepth = 0;
-    std::set<TranscriptionMode> m_halfQuotaWarningShown;
-    TimerSource::HandlePtr m_accessibilityPollTimer;
-    bool m_deferredPaymentPrompt = false;
-    bool m_deferredPromptScheduled = false;
-    int m_startsInFlight = 0;
-
     std::list<TimerSource::HandlePtr> m_delayed;
+
+    std::unique_ptr<SessionDictation> m_dictation;
+    std::unique_ptr<SessionPayments> m_payments;
+    std::unique_ptr<SessionHotkeys> m_hotkeys;
 };

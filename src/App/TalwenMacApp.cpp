@@ -7,11 +7,8 @@
 #include "Network/AuthError.h"
 #include "Utilities/LocalizedError.h"
 #include "Platform/NotificationCenter.h"
-#include "UI/FloatingPill/FloatingPillController.h"
 #include "UI/Main/MainAppView.h"
 #include "UI/MenuBar/MenuBarController.h"
-#include "UI/RecordingPanel/RecordingOverlayView.h"
-#include "UI/RecordingPanel/RecordingPanelController.h"
 #include "Utilities/DetachedTask.h"
 #include "Utilities/QuitSteps.h"
 
@@ -146,6 +143,7 @@ void TalwenMacApp::buildMenuBar()
         QMetaObject::invokeMethod(
             controller, [controller, userId] { launchDetached(controller.data(), &SessionController::fetchQuota, userId); }, Qt::QueuedConnection);
     };
+    actions.shell = AppServices::shellActions();
     m_menuBar = new MenuBarController(m_appState, std::move(actions), this);
 }
 
@@ -231,8 +229,7 @@ void TalwenMacApp::connectSceneReactions()
 void TalwenMacApp::isRecordingChanged()
 {
     if (m_appState.isRecording()) {
-        if (QWidget *pill = m_sessionController.floatingPill()->window())
-            pill->hide();
+        m_sessionController.floatingPill()->hideWindow();
         QPointer<SessionController> controller(&m_sessionController);
         m_sessionController.recordingPanel()->show(m_appState, [controller] {
             QMetaObject::invokeMethod(
@@ -257,7 +254,7 @@ void TalwenMacApp::isPolishingChanged()
 void TalwenMacApp::errorMessageChanged()
 {
     if (m_appState.errorMessage()) {
-        m_sessionController.recordingPanel()->show(m_appState);
+        m_sessionController.recordingPanel()->show(m_appState, {});
         return;
     }
     if (m_appState.isRecording() || m_appState.isPolishing())
@@ -272,8 +269,5 @@ void TalwenMacApp::closeRecordingPanel()
 
 void TalwenMacApp::showPill()
 {
-    if (QWidget *pill = m_sessionController.floatingPill()->window()) {
-        pill->show();
-        pill->raise();
-    }
+    m_sessionController.floatingPill()->raiseWindow();
 }

@@ -2,6 +2,7 @@
 
 #include "Utilities/DebugLog.h"
 #include "Auth/AppleSignInError.h"
+#include "Auth/SignInWindowPresenter.h"
 #include "Network/APIClient.h"
 #include "Network/UrlBuilder.h"
 #include "Platform/UrlOpener.h"
@@ -107,11 +108,7 @@ CallbackUrl parseCallback(const QString &raw)
 
 // How the application's windows come to the front once the browser hands back; the composition
 // root installs it.
-std::function<void()> &bringForward()
-{
-    static std::function<void()> bring;
-    return bring;
-}
+SignInWindowPresenter *windowPresenter = nullptr;
 
 } // namespace
 
@@ -131,7 +128,7 @@ AppleSignInWeb &AppleSignInWeb::shared()
     return *instance;
 }
 
-void AppleSignInWeb::installBringForward(std::function<void()> bring) { bringForward() = std::move(bring); }
+void AppleSignInWeb::installPresenter(SignInWindowPresenter *presenter) { windowPresenter = presenter; }
 
 void AppleSignInWeb::setTimeoutForTesting(std::chrono::milliseconds timeout) { flowTimeoutMs = timeout.count(); }
 
@@ -230,8 +227,8 @@ void AppleSignInWeb::handleCallbackInternal(const QString &rawUrl)
         return fail(AppleSignInError::plain(AppleSignInError::Case::stateMismatch));
 
     Result result{*idToken, parseDisplayName(callback.value(QStringLiteral("user")))};
-    if (bringForward())
-        bringForward()();
+    if (windowPresenter)
+        windowPresenter->bringApplicationForward();
     flow->completion.complete(std::move(result));
 }
 

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+class SignInWindowPresenter;
+
 // Sign in with Apple through the default browser. A flow opens Apple's authorization page; the
 // product backend's callback page sends the browser on to "talwen-mac://apple-callback?…", which
 // the URL router hands to handleCallback. At most one flow waits at a time; a newer start cancels
@@ -41,8 +43,9 @@ public:
     static std::optional<QString> audClaim(const QString &idToken) { return claim(idToken, QStringLiteral("aud")); }
     static std::optional<QString> parseDisplayName(const std::optional<QString> &json);
 
-    // What brings the application's windows to the front when a callback arrives.
-    static void installBringForward(std::function<void()> bring);
+    // What brings the application's windows to the front when a callback arrives; it must
+    // outlive the flows (nullptr removes it).
+    static void installPresenter(SignInWindowPresenter *presenter);
 
     // Test seam: how long a flow waits for its callback (120 s).
     static void setTimeoutForTesting(std::chrono::milliseconds timeout);

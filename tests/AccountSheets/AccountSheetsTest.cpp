@@ -243,11 +243,11 @@ TEST_F(Sheets, UsageSheetButtonsDismissBeforeTheyAct)
         std::optional<bool> windowWhenDismissed;
         QObject guard;
         QObject::connect(&rig.state(), &AppState::showingUsageDetailsChanged, &guard,
-                         [&] { windowWhenDismissed = rig.controller().topUpWindow()->window() != nullptr; });
+                         [&] { windowWhenDismissed = rig.topUp()->window() != nullptr; });
         top<UsageDetailsView>()->topUpButton()->click();
         EXPECT_EQ(windowWhenDismissed, std::optional<bool>(false));
-        ASSERT_NE(rig.controller().topUpWindow()->window(), nullptr);
-        EXPECT_TRUE(rig.controller().topUpWindow()->window()->isVisible());
+        ASSERT_NE(rig.topUp()->window(), nullptr);
+        EXPECT_TRUE(rig.topUp()->window()->isVisible());
         EXPECT_EQ(host()->topSheet(), nullptr);
     }
     EXPECT_TRUE(rig.paymentPages().isEmpty());

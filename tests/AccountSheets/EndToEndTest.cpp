@@ -27,7 +27,7 @@ TEST(AccountSheetsEndToEnd, AProUserBuysTheRecommendedTopUpFromTheUsageSheet)
     sheet->topUpButton()->click();
     EXPECT_FALSE(rig.state().showingUsageDetails());
     EXPECT_FALSE(rig.state().showingProUpgradePrompt());
-    TopUpWindowController *topUp = rig.controller().topUpWindow();
+    TopUpWindowController *topUp = rig.topUp();
     ASSERT_NE(topUp->window(), nullptr);
     EXPECT_TRUE(topUp->window()->isVisible());
 

@@ -172,18 +172,18 @@ TEST_F(Payments, TopUpNeedsPro)
     rig.controller().showTopUp();
     EXPECT_EQ(rig.surfaced, 1);
     EXPECT_TRUE(rig.state().showingProUpgradePrompt());
-    EXPECT_EQ(rig.controller().topUpWindow()->window(), nullptr);
+    EXPECT_EQ(rig.topUp()->window(), nullptr);
 
     rig.state().setUserPlan(UserPlan::pro);
     rig.controller().showTopUp();
     EXPECT_EQ(rig.surfaced, 1);
-    QWidget *window = rig.controller().topUpWindow()->window();
+    QWidget *window = rig.topUp()->window();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->size(), QSize(420, 460));
-    EXPECT_EQ(rig.controller().topUpWindow()->selectedProductId(), "com.talwen.topup.meeting.1200min");
+    EXPECT_EQ(rig.topUp()->selectedProductId(), "com.talwen.topup.meeting.1200min");
 
-    rig.controller().topUpWindow()->picker()->purchaseButton()->click();
+    rig.topUp()->picker()->purchaseButton()->click();
     ASSERT_EQ(rig.paymentPages().size(), 1);
     EXPECT_EQ(QUrlQuery(rig.paymentPages().first()).queryItemValue("productId"), "com.talwen.topup.meeting.1200min");
 }

@@ -273,7 +273,7 @@ TEST_F(QuotaRules, GuardsDropRequestsSilently)
     runSync(rig.controller().startRecording());
     EXPECT_EQ(rig.state().currentMode(), TranscriptionMode::polish);
     EXPECT_TRUE(log.messages().isEmpty());
-    EXPECT_EQ(rig.controller().floatingPill()->labelWindow(), nullptr);
+    EXPECT_EQ(rig.pill()->labelWindow(), nullptr);
     rig.state().setIsRecording(false);
 
     for (TranscriptionMode expected : {TranscriptionMode::direct, TranscriptionMode::translate, TranscriptionMode::polish}) {

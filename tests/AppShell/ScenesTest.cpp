@@ -104,8 +104,8 @@ TEST(Scenes, RecordingPolishingAndErrorsMoveThePanelAndThePill)
     ShellRig rig;
     rig.app->launch(false);
     rig.timers->advance(3s);
-    QWidget *pill = rig.controller().floatingPill()->window();
-    RecordingPanelController *panel = rig.controller().recordingPanel();
+    QWidget *pill = rig.pill()->window();
+    RecordingPanelController *panel = rig.panel();
     ASSERT_NE(pill, nullptr);
     ASSERT_TRUE(pill->isVisible());
     AppState &state = rig.state();

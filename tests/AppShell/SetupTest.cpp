@@ -46,12 +46,12 @@ TEST(Setup, RunsOnceAndLogsItsLine)
     EXPECT_EQ(log.matching("Payment callback: ").size(), 1);
 
     // The pill comes 3 s later, once.
-    EXPECT_EQ(rig.controller().floatingPill()->window(), nullptr);
+    EXPECT_EQ(rig.pill()->window(), nullptr);
     rig.timers->advance(2999ms);
-    EXPECT_EQ(rig.controller().floatingPill()->window(), nullptr);
+    EXPECT_EQ(rig.pill()->window(), nullptr);
     rig.timers->advance(1ms);
-    ASSERT_NE(rig.controller().floatingPill()->window(), nullptr);
-    EXPECT_TRUE(rig.controller().floatingPill()->window()->isVisible());
+    ASSERT_NE(rig.pill()->window(), nullptr);
+    EXPECT_TRUE(rig.pill()->window()->isVisible());
 }
 
 TEST(Setup, WiresTheMeetingAndTopUpCallbacks)
@@ -65,7 +65,7 @@ TEST(Setup, WiresTheMeetingAndTopUpCallbacks)
     EXPECT_EQ(rig.errorTones(), 1);
     EXPECT_EQ(rig.paymentPages().size(), 1);
 
-    rig.controller().topUpWindow()->onPurchase(QStringLiteral("pack 600+"));
+    rig.topUp()->onPurchase(QStringLiteral("pack 600+"));
     ASSERT_EQ(rig.paymentPages().size(), 2);
     const QByteArray query = rig.paymentPages().last().query(QUrl::FullyEncoded).toUtf8();
     EXPECT_TRUE(query.endsWith("&productId=pack%20600%2B")) << query.toStdString();
@@ -185,7 +185,7 @@ TEST(Setup, PillTapStartsAndStops)
     rig.state().setUserQuota(anonymousQuota(500));
     rig.setUp();
     rig.timers->advance(3s);
-    auto *pill = rig.controller().floatingPill();
+    auto *pill = rig.pill();
     ASSERT_NE(pill->window(), nullptr);
 
     // The tap goes through the pill's own click handling.

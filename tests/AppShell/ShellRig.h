@@ -28,6 +28,7 @@
 #include "support/RecordingUrlOpener.h"
 #include "support/RunSync.h"
 #include "support/ScopedEnv.h"
+#include "support/SessionWindows.h"
 #include "support/VirtualTimerSource.h"
 #include "UI/FloatingPill/FloatingPillController.h"
 
@@ -159,12 +160,16 @@ public:
         env.timers = timers;
         env.soundPlayer = &sounds;
         env.textInserter = &inserter;
-        env.surfaceMainWindow = [this] { ++surfaced; };
+        windows.wire(env);
         return env;
     }
 
     AppState &state() { return app->appState(); }
     SessionController &controller() { return app->sessionController(); }
+    // The windows the controller shows, as the views build them.
+    FloatingPillController *pill() const { return windows.pill(); }
+    RecordingPanelController *panel() const { return windows.panel(); }
+    TopUpWindowController *topUp() const { return windows.topUp(); }
     void setUp() { controller().setup(&app->appState(), &app->authManager(), &app->authSession()); }
     // Sets up and waits for the set-up's own quota fetch to land, so that it cannot overwrite a
     // quota the test puts in place; then forgets what the backend and the browser saw.
@@ -226,6 +231,7 @@ public:
     SoundPlayer sounds{defaults, players};
 
     int surfaced = 0;
+    testing_support::SessionWindows windows{surfaced};
     int sessionsCreated = 0;
     int hotkeyManagersCreated = 0;
     std::unique_ptr<TalwenMacApp> app;

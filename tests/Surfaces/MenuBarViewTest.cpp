@@ -1,4 +1,5 @@
 // The menu-bar panel and its cards against application-state fixtures, offscreen.
+#include "App/AppServices.h"
 #include "Utilities/AppNotifications.h"
 #include "App/AppState.h"
 #include "Models/Language.h"
@@ -51,7 +52,8 @@ protected:
     {
         if (!m_view) {
             m_view = std::make_unique<MenuBarView>(state, MenuBarActions{[this] { ++paymentPageOpened; },
-                                                                          [this] { ++setupRuns; }, {}});
+                                                                          [this] { ++setupRuns; }, {},
+                                                                          AppServices::shellActions()});
             m_view->show();
         }
         return *m_view;

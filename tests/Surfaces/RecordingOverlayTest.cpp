@@ -1,5 +1,6 @@
 // The recording overlay and its panel, and the floating pill, against application-state fixtures,
 // offscreen.
+#include "App/AppServices.h"
 #include "App/AppState.h"
 #include "Platform/UserDefaults.h"
 #include "UI/Common/ChipButton.h"
@@ -43,7 +44,8 @@ protected:
     RecordingOverlayView &overlay()
     {
         if (!m_view) {
-            m_view = std::make_unique<RecordingOverlayView>(state, [this] { ++stops; }, QColor(Qt::green));
+            m_view = std::make_unique<RecordingOverlayView>(state, [this] { ++stops; }, QColor(Qt::green),
+                                                            AppServices::shellActions());
             m_view->show();
         }
         return *m_view;

@@ -1,6 +1,7 @@
 // The floating surfaces and the tray panel on a plain X11 desktop (Xvfb with openbox, no
 // compositing manager): the surfaces are cut to their outline so that no black square or slab shows
 // around them, and the panel gives way to the windows its rows bring up.
+#include "App/AppServices.h"
 #include "Utilities/AppNotifications.h"
 #include "App/AppState.h"
 #include "Platform/CompositingManager.h"
@@ -154,7 +155,7 @@ TEST_F(X11DesktopTest, ThePanelGivesWayToTheWindowsItsRowsOpen)
     for (const QString &name : {talwenOpenMeetingPage, talwenOpenSettingsPage})
         NotificationCenter::defaultCenter().addObserver(name, &context, [&posted, name](const QVariant &) { posted << name; });
     int paymentPages = 0;
-    MenuBarController controller(state, MenuBarActions{[&paymentPages] { ++paymentPages; }, {}, {}});
+    MenuBarController controller(state, MenuBarActions{[&paymentPages] { ++paymentPages; }, {}, {}, AppServices::shellActions()});
     MenuBarView *view = controller.view();
 
     struct Row {

@@ -101,7 +101,7 @@ void renderOverlay(Writer &out, const QString &scratch, const QString &suffix = 
         Scene scene = makeScene(scratch, name);
         // The panel: 380 × 90 at least, the view centred on it.
         QWidget panel;
-        auto *view = new RecordingOverlayView(*scene.state, [] {}, SurfaceStyle::talwenGreen(), &panel);
+        auto *view = new RecordingOverlayView(*scene.state, [] {}, SurfaceStyle::talwenGreen(), {}, &panel);
         view->waveform()->setRandomFactor([] { return 1.0; });
         prepare(*scene.state);
         layOut(view);

@@ -148,3 +148,17 @@ void FloatingPillController::dismissLabel()
     m_labelWindow = nullptr;
     m_labelText = nullptr;
 }
+
+void FloatingPillController::hideWindow()
+{
+    if (m_window)
+        m_window->hide();
+}
+
+void FloatingPillController::raiseWindow()
+{
+    if (m_window) {
+        m_window->show();
+        m_window->raise();
+    }
+}

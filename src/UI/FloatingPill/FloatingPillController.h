@@ -1,7 +1,10 @@
 #pragma once
+#include "App/PillPresenter.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 
@@ -9,12 +12,11 @@ class AppState;
 class PillContentView;
 class QLabel;
 class QTimer;
-class QWidget;
 
 // The floating microphone pill at the bottom centre of the screen, and the short-lived label above
 // it naming the mode just chosen. Both are floating panels that never take the keyboard focus.
 // The session controller owns one for the life of the process and decides when the pill shows.
-class FloatingPillController final : public QObject {
+class FloatingPillController final : public QObject, public PillPresenter {
     Q_OBJECT
 public:
     explicit FloatingPillController(QObject *parent = nullptr);
@@ -22,9 +24,12 @@ public:
 
     // Builds and shows the pill once; later calls change nothing, not even the handler. The
     // state is not used.
-    void show(AppState *appState, std::function<void()> onTap);
+    void show(AppState *appState, std::function<void()> onTap) override;
     // Shows the text above the pill and hides it 1.2 s after the last call.
-    void showModeLabel(const QString &text);
+    void showModeLabel(const QString &text) override;
+    // Hides the pill's panel, or shows it and brings it to the front; nothing before show().
+    void hideWindow() override;
+    void raiseWindow() override;
 
     // The pill's panel once shown (never discarded): the application hides and shows it around
     // each dictation.

@@ -3,13 +3,10 @@
 #include "Utilities/AppNotifications.h"
 #include "App/AppState.h"
 #include "Utilities/DebugLog.h"
-#include "Platform/NotificationCenter.h"
-#include "Platform/UrlOpener.h"
 #include "UI/Common/ChipButton.h"
 #include "UI/Common/HairLine.h"
 #include "UI/Common/SurfaceStyle.h"
 #include "UI/MenuBar/FooterButton.h"
-#include "UI/MenuBar/MainWindowLocator.h"
 #include "UI/MenuBar/MenuBarPresentation.h"
 #include "UI/MenuBar/ModeCard.h"
 #include "UI/MenuBar/TranslateCard.h"
@@ -58,8 +55,7 @@ MenuBarView::MenuBarView(AppState &appState, MenuBarActions actions, QWidget *pa
 
     connect(m_meeting, &FooterButton::clicked, this, [this] {
         Q_EMIT openingAnotherWindow();
-        MainWindowLocator::bringMainWindowForward();
-        NotificationCenter::defaultCenter().post(talwenOpenMeetingPage);
+        showMainWindowPage(talwenOpenMeetingPage);
     });
 
     connect(&m_appState, &AppState::quotaTextsChanged, this, [this] {
@@ -151,8 +147,8 @@ QWidget *MenuBarView::buildFooter()
     connect(m_privacy, &FooterButton::clicked, this, [this] {
         Q_EMIT openingAnotherWindow();
         const QUrl page = MenuBarPresentation::privacyPageUrl(BuildSettings::docsUrl());
-        if (!page.isEmpty())
-            UrlOpener::shared().open(page);
+        if (!page.isEmpty() && m_actions.shell.openUrl)
+            m_actions.shell.openUrl(page);
     });
     // A click, Space or Return, or the toggle action of assistive technology flips the row.
     connect(m_noise, &FooterButton::toggled, this, [this](bool on) {
@@ -161,10 +157,17 @@ QWidget *MenuBarView::buildFooter()
     });
     connect(m_settings, &FooterButton::clicked, this, [this] {
         Q_EMIT openingAnotherWindow();
-        MainWindowLocator::bringMainWindowForward();
-        NotificationCenter::defaultCenter().post(talwenOpenSettingsPage);
+        showMainWindowPage(talwenOpenSettingsPage);
     });
     return footer;
+}
+
+void MenuBarView::showMainWindowPage(const QString &notification)
+{
+    if (m_actions.shell.bringMainWindowForward)
+        m_actions.shell.bringMainWindowForward();
+    if (m_actions.shell.postNotification)
+        m_actions.shell.postNotification(notification);
 }
 
 void MenuBarView::setHoveringMode(std::optional<TranscriptionMode> mode)

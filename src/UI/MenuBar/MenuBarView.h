@@ -46,6 +46,8 @@ private:
     QWidget *buildCards();
     QWidget *buildFooter();
     void setHoveringMode(std::optional<TranscriptionMode> mode);
+    // Brings the main window forward and asks it for a page (by its notification).
+    void showMainWindowPage(const QString &notification);
     void refreshHeader();
     void refreshCards();
     void refreshNoiseRow();

@@ -1,7 +1,6 @@
 #include "UI/RecordingPanel/RecordingOverlayView.h"
 
 #include "App/AppState.h"
-#include "Platform/UrlOpener.h"
 #include "UI/Common/ChipButton.h"
 #include "UI/Common/FloatingWindow.h"
 #include "UI/Common/SurfaceStyle.h"
@@ -122,11 +121,12 @@ QPainterPath RecordingOverlayView::outline(const QWidget *panel, const QWidget *
 }
 
 RecordingOverlayView::RecordingOverlayView(AppState &appState, std::function<void()> onStop, QColor talwenGreen,
-                                           QWidget *parent)
+                                           ShellActions shell, QWidget *parent)
     : QWidget(parent)
     , m_appState(appState)
     , m_onStop(std::move(onStop))
     , m_talwenGreen(std::move(talwenGreen))
+    , m_shell(std::move(shell))
 {
     setFixedWidth(300);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -336,6 +336,6 @@ void RecordingOverlayView::openPaymentPage()
 {
     const QString userId = m_appState.userId().value_or(AppState::anonymousUserId());
     const QUrl page = paymentPageUrl(BuildSettings::payUrl(), userId);
-    if (!page.isEmpty())
-        UrlOpener::shared().open(page);
+    if (!page.isEmpty() && m_shell.openUrl)
+        m_shell.openUrl(page);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "UI/Common/ShellActions.h"
 #include "UI/RecordingPanel/RecordingOverlayModel.h"
 
 #include <QColor>
@@ -22,8 +23,9 @@ class QVariantAnimation;
 class RecordingOverlayView final : public QWidget {
     Q_OBJECT
 public:
+    // `shell` opens the payment page of the upgrade chip.
     RecordingOverlayView(AppState &appState, std::function<void()> onStop, QColor talwenGreen,
-                         QWidget *parent = nullptr);
+                         ShellActions shell = {}, QWidget *parent = nullptr);
 
     // Replaces the stop action (a panel built for an error text gets the recording's stop action).
     void setOnStop(std::function<void()> onStop) { m_onStop = std::move(onStop); }
@@ -64,6 +66,7 @@ private:
     AppState &m_appState;
     std::function<void()> m_onStop;
     QColor m_talwenGreen;
+    ShellActions m_shell;
     RecordingOverlayModel::TopSlot m_topSlot = RecordingOverlayModel::TopSlot::nothing;
     RecordingOverlayModel::BottomRow m_bottomRow = RecordingOverlayModel::BottomRow::waveform;
 

@@ -10,8 +10,9 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-RecordingPanelController::RecordingPanelController(QObject *parent)
+RecordingPanelController::RecordingPanelController(ShellActions shell, QObject *parent)
     : QObject(parent)
+    , m_shell(std::move(shell))
 {
 }
 
@@ -37,7 +38,7 @@ void RecordingPanelController::show(AppState &appState, std::function<void()> on
     panel->setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *view = new RecordingOverlayView(appState, std::move(onStop), SurfaceStyle::talwenGreen(), panel);
+    auto *view = new RecordingOverlayView(appState, std::move(onStop), SurfaceStyle::talwenGreen(), m_shell, panel);
     layout->addWidget(view, 0, Qt::AlignCenter);
     panel->installEventFilter(this);
     QPointer<RecordingOverlayView> outlined(view);

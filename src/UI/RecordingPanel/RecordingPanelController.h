@@ -1,27 +1,30 @@
 #pragma once
+#include "App/RecordingPresenter.h"
+#include "UI/Common/ShellActions.h"
+#include "UI/RecordingPanel/RecordingOverlayView.h"
+
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
 
 class AppState;
-class RecordingOverlayView;
-class QWidget;
 
 // Builds, places and fronts the floating panel of the recording overlay. The session controller
 // owns one for the life of the process; the application closes the panel when a dictation and its
 // polishing are over, and the next show builds a new one.
-class RecordingPanelController final : public QObject {
+class RecordingPanelController final : public QObject, public RecordingPresenter {
     Q_OBJECT
 public:
-    explicit RecordingPanelController(QObject *parent = nullptr);
+    // `shell` goes to each panel's view (its upgrade chip opens the payment page).
+    explicit RecordingPanelController(ShellActions shell = {}, QObject *parent = nullptr);
     ~RecordingPanelController() override;
 
     // Shows the panel for the state. An open panel is only brought to the front; when a stop
     // action is given it replaces the one the panel had (a panel opened for an error text has none).
-    void show(AppState &appState, std::function<void()> onStop = {});
+    void show(AppState &appState, std::function<void()> onStop = {}) override;
     // Closes the panel and drops it.
-    void closePanel();
+    void closePanel() override;
 
     QWidget *panel() const { return m_panel; }
     AppState *appState() const { return m_appState; }
@@ -39,5 +42,6 @@ private:
     QPointer<QWidget> m_panel;
     QPointer<RecordingOverlayView> m_view;
     AppState *m_appState = nullptr;
+    ShellActions m_shell;
     bool m_fitQueued = false;
 };
