@@ -3,6 +3,7 @@
 // recognition service, a fake microphone, and timers and clocks on a virtual clock that the test
 // advances. The network runs for real; only the meeting's own timers wait for the test.
 #include "App/AppState.h"
+#include "support/WiredAppState.h"
 #include "Core/MeetingCoordinator.h"
 #include "Core/MeetingStore.h"
 #include "Core/SonioxMeetingSocket.h"
@@ -64,7 +65,7 @@ protected:
         userId = QStringLiteral("live-user-%1").arg(++counter);
         sttUrl = std::make_unique<testing_support::ScopedEnv>("TALWEN_STT_URL", service.url().toString().toUtf8());
         defaults = std::make_unique<UserDefaults>(scratch.path() + QStringLiteral("/defaults.json"));
-        appState = std::make_unique<AppState>(*defaults);
+        appState = std::make_unique<testing_support::WiredAppState>(*defaults);
         appState->setNoiseCancellation(false); // the chunks then carry the samples as captured
         makeCoordinator();
     }

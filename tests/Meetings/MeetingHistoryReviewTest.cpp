@@ -1,5 +1,6 @@
 #include "Utilities/AppNotifications.h"
 #include "App/AppState.h"
+#include "support/WiredAppState.h"
 #include "Core/MeetingCoordinator.h"
 #include "Core/MeetingStore.h"
 #include "Meetings/MeetingTestSupport.h"
@@ -60,7 +61,7 @@ protected:
         api = std::make_unique<fakes::FakeMeetingsApi>(backend, "access-1");
         session = std::make_unique<SignedInSession>(QStringLiteral("access-1"));
         defaults = std::make_unique<UserDefaults>(scratch.path() + QStringLiteral("/defaults.json"));
-        appState = std::make_unique<AppState>(*defaults);
+        appState = std::make_unique<testing_support::WiredAppState>(*defaults);
         appState->setUserId(userId);
         coordinator.setErrorAutoClearDelayForTesting(std::chrono::milliseconds(300));
     }

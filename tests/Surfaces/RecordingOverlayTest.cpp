@@ -1,6 +1,7 @@
 // The recording overlay and its panel, and the floating pill, against application-state fixtures,
 // offscreen.
 #include "App/AppState.h"
+#include "support/WiredAppState.h"
 #include "Platform/UserDefaults.h"
 #include "UI/Common/ChipButton.h"
 #include "UI/Common/ScreenPlacement.h"
@@ -51,7 +52,7 @@ protected:
 
     QTemporaryDir dir;
     UserDefaults defaults;
-    AppState state;
+    testing_support::WiredAppState state;
     int stops = 0;
     std::unique_ptr<RecordingOverlayView> m_view;
 };

@@ -3,6 +3,7 @@
 // around them, and the panel gives way to the windows its rows bring up.
 #include "Utilities/AppNotifications.h"
 #include "App/AppState.h"
+#include "support/WiredAppState.h"
 #include "Platform/CompositingManager.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
@@ -71,7 +72,7 @@ protected:
     X11InputLock lock;
     QTemporaryDir dir;
     UserDefaults defaults{dir.path() + QStringLiteral("/d.json")};
-    AppState state{defaults};
+    testing_support::WiredAppState state{defaults};
 };
 
 TEST_F(X11DesktopTest, WithoutACompositorTheSurfacesAreCutToTheirOutline)
