@@ -2,6 +2,7 @@
 #include "App/AppState.h"
 #include "support/WiredAppState.h"
 #include "Core/MeetingCoordinator.h"
+#include "Core/MeetingHistorySync.h"
 #include "Core/MeetingStore.h"
 #include "Meetings/MeetingTestSupport.h"
 #include "Models/MeetingDocument.h"
@@ -33,7 +34,7 @@ class MeetingCoordinatorTestPeer {
 public:
     static void upload(MeetingCoordinator &c, MeetingDocument *meeting, const QString &userId)
     {
-        c.uploadToCloudIfPossible(meeting, userId);
+        c.m_cloud->uploadIfPossible(meeting, userId);
     }
     static void setState(MeetingCoordinator &c, MeetingCoordinator::State state) { c.setState(state); }
 };
