@@ -95,8 +95,9 @@ public:
     void setHotkeySpec(const HotkeySpec &value);
     HotkeySpec modeHotkeySpec() const { return m_modeHotkeySpec; }
     void setModeHotkeySpec(const HotkeySpec &value);
-    // The one call store and the one meeting coordinator, built and owned by the composition
-    // root, which hands them over once before anything reads them and outlives the reads.
+    // The one call store and the one meeting coordinator, built and owned next to the state
+    // (AppEngines), which hands them over before anything reads them and takes them back (null)
+    // before they go.
     OutboundTaskStore *outboundTasks() const { return m_outboundTasks; }
     MeetingCoordinator *meeting() const { return m_meeting; }
     void setEngines(OutboundTaskStore *outboundTasks, MeetingCoordinator *meeting);

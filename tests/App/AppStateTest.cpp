@@ -1,3 +1,4 @@
+#include "App/AppEngines.h"
 #include "App/AppState.h"
 #include "support/WiredAppState.h"
 #include "Platform/UserDefaults.h"
@@ -44,6 +45,22 @@ TEST_F(AppStateTest, FirstLaunchValues)
     EXPECT_EQ(state.userPlan(), UserPlan::free);
     EXPECT_NE(state.meeting(), nullptr);
     EXPECT_NE(state.outboundTasks(), nullptr);
+}
+
+// The engines are the root's: the state only points at them, from their hand-over until they go.
+TEST_F(AppStateTest, EnginesAreLentToTheStateUntilTheyGo)
+{
+    UserDefaults defaults(path());
+    AppState state(defaults);
+    EXPECT_EQ(state.meeting(), nullptr);
+    EXPECT_EQ(state.outboundTasks(), nullptr);
+    {
+        AppEngines engines(state, defaults);
+        EXPECT_EQ(state.meeting(), &engines.meeting());
+        EXPECT_EQ(state.outboundTasks(), &engines.outboundTasks());
+    }
+    EXPECT_EQ(state.meeting(), nullptr);
+    EXPECT_EQ(state.outboundTasks(), nullptr);
 }
 
 TEST_F(AppStateTest, SettingsPersistAcrossARestart)
