@@ -1,7 +1,5 @@
 #include "App/AppState.h"
 
-#include "Core/MeetingCoordinator.h"
-#include "Core/OutboundTaskStore.h"
 #include "Platform/MachineId.h"
 #include "Platform/ModifierFlags.h"
 #include "Platform/UserDefaults.h"
@@ -78,15 +76,18 @@ AppState::AppState(UserDefaults &defaults, QObject *parent)
     m_soundEnabled = m_defaults.boolValue(kSoundEnabled).value_or(true);
     m_hotkeySpec = loadRecordHotkey(m_defaults);
     m_modeHotkeySpec = loadModeHotkey(m_defaults);
-    m_outboundTasks = new OutboundTaskStore(m_defaults, this);
-    m_meeting = new MeetingCoordinator(this);
     m_noiseCancellation = m_defaults.boolValue(kNoiseCancellation).value_or(true);
     // Through the setter, so an undecodable cache is removed at once.
     setUserQuota(loadCachedUserQuota());
-    m_meeting->observeAuthLifecycle();
 }
 
 AppState::~AppState() = default;
+
+void AppState::setEngines(OutboundTaskStore *outboundTasks, MeetingCoordinator *meeting)
+{
+    m_outboundTasks = outboundTasks;
+    m_meeting = meeting;
+}
 
 void AppState::setIsOnboarding(bool value)
 {

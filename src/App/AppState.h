@@ -95,8 +95,12 @@ public:
     void setHotkeySpec(const HotkeySpec &value);
     HotkeySpec modeHotkeySpec() const { return m_modeHotkeySpec; }
     void setModeHotkeySpec(const HotkeySpec &value);
+    // The one call store and the one meeting coordinator, built and owned next to the state
+    // (AppEngines), which hands them over before anything reads them and takes them back (null)
+    // before they go.
     OutboundTaskStore *outboundTasks() const { return m_outboundTasks; }
     MeetingCoordinator *meeting() const { return m_meeting; }
+    void setEngines(OutboundTaskStore *outboundTasks, MeetingCoordinator *meeting);
     bool hasMicrophonePermission() const { return m_hasMicrophonePermission; }
     void setHasMicrophonePermission(bool value);
     bool hasAccessibilityPermission() const { return m_hasAccessibilityPermission; }

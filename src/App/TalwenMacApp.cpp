@@ -38,6 +38,7 @@ bool rejectsSession(const std::exception_ptr &error)
 TalwenMacApp::TalwenMacApp(UserDefaults &defaults, SessionController::Environment environment, QObject *parent)
     : QObject(parent)
     , m_appState(defaults)
+    , m_engines(m_appState, defaults)
     , m_sessionController(m_services.completed(std::move(environment)))
     , m_authManager(defaults)
 {

@@ -1,5 +1,6 @@
 #pragma once
 #include "App/AppDelegate.h"
+#include "App/AppEngines.h"
 #include "App/AppServices.h"
 #include "App/AppState.h"
 #include "App/SessionController.h"
@@ -83,6 +84,8 @@ private:
     AppServices m_services;
     AppDelegate m_appDelegate;
     AppState m_appState;
+    // Gone after the session controller and the views that use them.
+    AppEngines m_engines;
     SessionController m_sessionController;
     AuthManager m_authManager;
     AuthSession m_authSession;

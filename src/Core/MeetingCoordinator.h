@@ -30,8 +30,12 @@ class AppState;
 class AudioEngine;
 class AudioInput;
 class AuthSession;
+class MeetingCapture;
 class MeetingDocument;
+class MeetingHistorySync;
 class MeetingSegment;
+class MeetingTailTranslator;
+class MeetingTurns;
 
 // Runs meetings and keeps the meeting history: records a meeting from the microphone through the
 // recognition service into per-speaker turns, translates the turns, stores, uploads and bills
@@ -144,6 +148,12 @@ Q_SIGNALS:
 
 private:
     friend class MeetingCoordinatorTestPeer;
+    // The parts behind the facade: the live capture and its billing, the assembly of turns, the
+    // translation of their tails, and the history with its cloud copies.
+    friend class MeetingCapture;
+    friend class MeetingTurns;
+    friend class MeetingTailTranslator;
+    friend class MeetingHistorySync;
 
     // The user id of every file and cloud operation: the signed-in user's, else the anonymous one.
     QString currentUserId() const;
@@ -154,94 +164,48 @@ private:
     void setHistory(QList<MeetingDocument *> history);
     void setStopReason(const std::optional<StopReason> &reason);
     void setInlineError(const std::optional<QString> &error);
+    // Shows an error banner that clears itself.
+    void showTransientError(const QString &error);
     // Deletes a meeting that neither the history nor the current meeting refers to any more.
     void releaseIfUnreferenced(MeetingDocument *meeting);
 
-    QCoro::Task<> fetchCloudHistory(std::uint64_t generation, QString userId, QPointer<AuthSession> session);
-    void ensureSegmentsLoaded(MeetingDocument *meeting);
-    QCoro::Task<> loadSegments(QPointer<MeetingDocument> meeting, QPointer<AuthSession> session, QString serverId,
-                               QString userId);
-    // Sends an ended meeting to the cloud history when signed in; called at the end of a stop.
-    void uploadToCloudIfPossible(MeetingDocument *meeting, const QString &userId);
-    QCoro::Task<> upload(QPointer<MeetingDocument> meeting, QPointer<AuthSession> session, QString userId);
-
     void setAudioLevel(float level);
-    double runningSeconds() const;
     // Starts a stop from the event loop, as a task of its own.
     void requestStop(StopReason reason);
-    void tickDuration();
-    // The steps of a start: the local quota check, the key's failures, a fresh meeting with the
-    // microphone running, then the recognition socket, the watchdog and the timers.
-    void refuseWhenMeetingQuotaIsSpent();
-    [[noreturn]] void throwForKeyFailure(std::exception_ptr failure);
+    // The recognition stream failed or ended by itself: the meeting stops with its message.
+    void failStream(const QString &message);
+    // A fresh meeting with the microphone running; the generation its tasks belong to.
     std::uint64_t beginMeeting(const QString &targetLanguage);
-    // The first step of a stop: the time is counted and the microphone, timers and watchdog end.
-    void stopCapture();
-    void startStreams(const QString &key, const QString &targetLanguage, const QString &userId, const QDateTime &wallStart,
-                      std::uint64_t generation);
-    void handleWatchdogTrip();
-    static QCoro::Task<> tripWatchdog(QPointer<MeetingCoordinator> self);
-    QCoro::Task<> runAudioPipe(std::shared_ptr<BoundedStream<QByteArray>> chunks, std::stop_token stop);
-    QCoro::Task<> runTranscript(std::shared_ptr<SonioxMeetingSocket::EventStream> events, std::stop_token stop,
-                                std::uint64_t meeting);
-    void onEventStreamEnded(const SonioxMeetingSocket::EventStream &events, std::uint64_t meeting);
-    static QCoro::Task<> reportUsage(QPointer<MeetingCoordinator> self, QString userId, double seconds, bool polished);
+    // The last steps of a stop: the meeting goes into the history, its file and the cloud.
+    void storeEndedMeeting(const QString &userId);
 
-    // Transcript assembly.
+    // One event of the recognition stream: an error stops the meeting, the rest builds turns.
     void handle(const MeetingStreamEvent &event);
-    void handleFinalChunk(const MeetingStreamEvent &event);
-    MeetingSegment *openOrCreateSegment(const QString &speakerId, const std::optional<QString> &language,
-                                        std::int64_t startMs, std::int64_t endMs, MeetingDocument *meeting);
-    MeetingSegment *openSegment(const QString &speakerId) const;
-    void scheduleIdleFinalize(const QString &speakerId);
-    void finalizeIdleSegment(const QString &speakerId);
-    void removeGhostSegment(MeetingSegment *segment);
-    // Closes a turn: no live text, final, then translated or, without final text, removed.
-    void closeSegment(MeetingSegment *segment);
-
-    // Tail translation.
-    void streamTranslateTail(MeetingSegment *segment);
-    QCoro::Task<> translateChunk(QPointer<MeetingSegment> segment, QPointer<MeetingDocument> meeting,
-                                 MeetingSegment::TaskHandle handle, QString chunk, QString target, QString userId,
-                                 std::int64_t end);
 
     State m_state = State::idle;
     MeetingDocument *m_currentMeeting = nullptr;
     QList<MeetingDocument *> m_history;
     std::optional<StopReason> m_stopReason;
     std::optional<QString> m_inlineError;
+    float m_audioLevel = 0;
 
     QPointer<AppState> m_appState;
     QPointer<AuthSession> m_authSession;
 
-    std::uint64_t m_reloadGeneration = 0;
-    QSet<QUuid> m_segmentsLoading;
-    std::chrono::milliseconds m_errorAutoClearDelay{4000};
-
-    // The live meeting.
-    float m_audioLevel = 0;
-    std::unique_ptr<AudioEngine> m_audioEngine;
-    SonioxMeetingSocket *m_soniox = nullptr;
-    QuotaWatchdog *m_quotaWatchdog = nullptr;
     std::shared_ptr<TimerSource> m_timers;
-    std::function<std::chrono::nanoseconds()> m_monotonicNow;
-    std::function<QDateTime()> m_wallNow;
-
-    std::shared_ptr<std::stop_source> m_audioPipeTask;
-    std::shared_ptr<std::stop_source> m_transcriptTask;
-    TimerSource::HandlePtr m_timerTask;
-    TimerSource::HandlePtr m_audioLevelTask;
-    QHash<QString, QPointer<MeetingSegment>> m_openSegmentBySpeaker;
-    std::map<QString, TimerSource::HandlePtr> m_idleFinalizeTasks;
+    std::chrono::milliseconds m_errorAutoClearDelay{4000};
     std::list<std::shared_ptr<TimerSource::HandlePtr>> m_errorClearTimers;
-    bool m_isPaused = false;
+    // Whether the recognition service translates the meeting itself (read at each start).
     bool m_useSonioxTranslation = false;
-    std::optional<std::chrono::nanoseconds> m_sessionStart;
-    double m_accumulatedSeconds = 0;
 
     // Which meeting the running tasks belong to, and how far its start or stop has come.
     std::uint64_t m_meetingGeneration = 0;
     bool m_startInProgress = false;
     bool m_stopInProgress = false;
     bool m_stopRequested = false;
+
+    std::unique_ptr<MeetingCapture> m_capture;
+    std::unique_ptr<MeetingTurns> m_turns;
+    std::unique_ptr<MeetingTailTranslator> m_tail;
+    std::unique_ptr<MeetingHistorySync> m_cloud;
 };

@@ -20,6 +20,10 @@
 #include <optional>
 #include <stop_token>
 
+class OutboundCallWatch;
+class OutboundDialer;
+class OutboundTaskPersistence;
+class OutboundZombieSweeper;
 class UserDefaults;
 
 // Every AI call task of the application, newest first, persisted whole under "outboundTasks_v1"
@@ -99,9 +103,9 @@ public:
     ReferenceDate now() const { return m_environment.now(); }
 
     // Whether an event socket is open for the task.
-    bool hasSocket(const QUuid &taskId) const { return m_sockets.count(taskId) != 0; }
+    bool hasSocket(const QUuid &taskId) const;
     // Where the last unreadable stored list was put aside; empty when none was.
-    QString asidePath() const { return m_asidePath; }
+    QString asidePath() const;
 
 Q_SIGNALS:
     void tasksChanged();
@@ -110,34 +114,26 @@ Q_SIGNALS:
     void taskUpdated(const QUuid &id);
 
 private:
-    // The task as a new call leaves it: a fresh call id, calling since now, nothing of an earlier call.
-    OutboundTask freshDial(const OutboundTask &task, const QString &userId, const QString &userLanguage);
-    static OutboundEndpoint::StartCallRequest startCallRequest(const OutboundTask &dialled, const QString &userId,
-                                                               const QString &userLanguage);
-    void failDialIfStillCurrent(QUuid taskId, const QString &callId, const QString &summary);
-    void loadFromDefaults();
-    void saveToDefaults();
-    void keepAside(const QByteArray &stored);
-    void sweepZombieCallingTasks();
-    void startPeriodicSweep();
-    void stopPeriodicSweep();
-    void startSocket(const OutboundTask &task);
-    void cancelScheduledDial(const QUuid &taskId);
+    // The parts behind the facade: the stored list, the dialling, the event sockets of running
+    // calls, and the sweep of stale calls.
+    friend class OutboundTaskPersistence;
+    friend class OutboundDialer;
+    friend class OutboundCallWatch;
+    friend class OutboundZombieSweeper;
+
+    // Replaces the task in place, notifies and saves.
     void replaceTask(const OutboundTask &task);
-    // Logs, once per task, which of its call texts were cut to their bounds.
-    void noteCut(const QUuid &id, const QStringList &fields);
-    static QCoro::Task<> runScheduledDial(QPointer<OutboundTaskStore> store, QUuid taskId, ReferenceDate at,
-                                          QString userId, QString userLanguage, std::stop_token token);
-    void stopSocket(const QUuid &taskId);
+    // Fails, notifies and saves the calls that went stale without an ending.
+    void sweepZombieCallingTasks();
     qsizetype indexOf(const QUuid &id) const;
 
     UserDefaults &m_defaults;
     Environment m_environment;
     QList<OutboundTask> m_tasks;
     std::optional<QUuid> m_selectedId;
-    std::map<QUuid, std::shared_ptr<CallEventSocket>> m_sockets;
-    std::map<QUuid, std::stop_source> m_scheduledTimers;
-    std::optional<std::stop_source> m_sweepTimer;
-    QString m_asidePath;
-    QSet<QUuid> m_cutLogged;
+
+    std::unique_ptr<OutboundTaskPersistence> m_persistence;
+    std::unique_ptr<OutboundCallWatch> m_calls;
+    std::unique_ptr<OutboundDialer> m_dialer;
+    std::unique_ptr<OutboundZombieSweeper> m_sweeper;
 };

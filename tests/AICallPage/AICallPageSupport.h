@@ -2,6 +2,7 @@
 // The AI call page over a real task store in temporary settings, its clock in the test's hand, the
 // call backend played on loopback, and a chat pane that counts how often it is built.
 #include "App/AppState.h"
+#include "support/WiredAppState.h"
 #include "Calls/QtPrinters.h"
 #include "Core/OutboundTaskStore.h"
 #include "Platform/UserDefaults.h"
@@ -64,7 +65,7 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         UiAnimation::setFrozen(true);
         m_stateDefaults = std::make_unique<UserDefaults>(m_dir.filePath(QStringLiteral("state.json")));
-        appState = std::make_unique<AppState>(*m_stateDefaults);
+        appState = std::make_unique<testing_support::WiredAppState>(*m_stateDefaults);
         defaults = std::make_unique<UserDefaults>(m_dir.filePath(QStringLiteral("defaults.json")));
         OutboundTaskStore::Environment environment;
         environment.now = [this] { return now; };

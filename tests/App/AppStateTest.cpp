@@ -1,4 +1,6 @@
+#include "App/AppEngines.h"
 #include "App/AppState.h"
+#include "support/WiredAppState.h"
 #include "Platform/UserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +31,7 @@ UserQuota registeredQuota(UserPlan plan)
 TEST_F(AppStateTest, FirstLaunchValues)
 {
     UserDefaults defaults(path());
-    AppState state(defaults);
+    testing_support::WiredAppState state(defaults);
     EXPECT_TRUE(state.isOnboarding());
     EXPECT_FALSE(state.isRecording());
     EXPECT_EQ(state.currentMode(), TranscriptionMode::polish);
@@ -45,6 +47,22 @@ TEST_F(AppStateTest, FirstLaunchValues)
     EXPECT_NE(state.outboundTasks(), nullptr);
 }
 
+// The engines are the root's: the state only points at them, from their hand-over until they go.
+TEST_F(AppStateTest, EnginesAreLentToTheStateUntilTheyGo)
+{
+    UserDefaults defaults(path());
+    AppState state(defaults);
+    EXPECT_EQ(state.meeting(), nullptr);
+    EXPECT_EQ(state.outboundTasks(), nullptr);
+    {
+        AppEngines engines(state, defaults);
+        EXPECT_EQ(state.meeting(), &engines.meeting());
+        EXPECT_EQ(state.outboundTasks(), &engines.outboundTasks());
+    }
+    EXPECT_EQ(state.meeting(), nullptr);
+    EXPECT_EQ(state.outboundTasks(), nullptr);
+}
+
 TEST_F(AppStateTest, SettingsPersistAcrossARestart)
 {
     HotkeySpec rightOption;
@@ -54,7 +72,7 @@ TEST_F(AppStateTest, SettingsPersistAcrossARestart)
     {
         UserDefaults defaults(path());
         defaults.setBool(QStringLiteral("hasCompletedOnboarding"), true);
-        AppState state(defaults);
+        testing_support::WiredAppState state(defaults);
         state.setTranslateTargetLanguage(QStringLiteral("ja"));
         state.setSoundEnabled(false);
         state.setNoiseCancellation(false);
@@ -63,7 +81,7 @@ TEST_F(AppStateTest, SettingsPersistAcrossARestart)
         state.setIsRecording(true); // not persisted
     }
     UserDefaults defaults(path());
-    AppState state(defaults);
+    testing_support::WiredAppState state(defaults);
     EXPECT_FALSE(state.isOnboarding());
     EXPECT_EQ(state.translateTargetLanguage(), QStringLiteral("ja"));
     EXPECT_FALSE(state.soundEnabled());
@@ -82,7 +100,7 @@ TEST_F(AppStateTest, BadStoredValuesFallBack)
         defaults.setNumber(QStringLiteral("noiseCancellation"), 0);
     }
     UserDefaults defaults(path());
-    AppState state(defaults);
+    testing_support::WiredAppState state(defaults);
     EXPECT_FALSE(state.userQuota());
     EXPECT_FALSE(defaults.contains(QStringLiteral("auth.cachedUserQuota")));
     EXPECT_TRUE(state.soundEnabled());
@@ -92,7 +110,7 @@ TEST_F(AppStateTest, BadStoredValuesFallBack)
 TEST_F(AppStateTest, EqualAssignmentsWriteBackWithoutNotifying)
 {
     UserDefaults defaults(path());
-    AppState state(defaults);
+    testing_support::WiredAppState state(defaults);
     QSignalSpy sound(&state, &AppState::soundEnabledChanged);
     QSignalSpy quota(&state, &AppState::userQuotaChanged);
     QSignalSpy stored(&defaults, &UserDefaults::valueChanged);
@@ -174,7 +192,7 @@ TEST_F(AppStateTest, SharedQuotaText)
     };
     for (const auto &c : cases) {
         UserDefaults defaults(dir.path() + QStringLiteral("/") + QString::fromLatin1(c.name) + QStringLiteral(".json"));
-        AppState state(defaults);
+        testing_support::WiredAppState state(defaults);
         state.setIsAuthenticated(c.authenticated);
         state.setUserPlan(c.plan);
         state.setUserQuota(c.quota);
@@ -185,7 +203,7 @@ TEST_F(AppStateTest, SharedQuotaText)
 TEST_F(AppStateTest, PerModeRemainingText)
 {
     UserDefaults defaults(path());
-    AppState state(defaults);
+    testing_support::WiredAppState state(defaults);
     UserQuota q = registeredQuota(UserPlan::free);
     q.modeSeconds = UserQuota::ModeSeconds{/*direct*/ 3600 - 45.9, /*translate*/ 300 - 125, /*polish*/ 600};
     state.setUserQuota(q);

@@ -1,4 +1,5 @@
 #include "App/AppState.h"
+#include "support/WiredAppState.h"
 #include "Auth/AuthManager.h"
 #include "Auth/AuthSession.h"
 #include "Auth/KeychainHelper.h"
@@ -168,7 +169,7 @@ TEST_F(AuthManagerTest, SignOutForgetsTheUserAndSyncClearsTheAppState)
     defaults.setString(QStringLiteral("userPlan"), QStringLiteral("pro"));
     defaults.setString(QStringLiteral("auth.displayNameOverride"), QStringLiteral("Me"));
     AuthManager manager(defaults);
-    AppState state(defaults);
+    testing_support::WiredAppState state(defaults);
     manager.syncToAppState(state);
     EXPECT_TRUE(state.isAuthenticated());
     EXPECT_EQ(state.userId(), QStringLiteral("u1"));

@@ -3,6 +3,7 @@
 // clock, the pause before the assistant's confirmations on a virtual clock, the region of the
 // locale set by the test.
 #include "App/AppState.h"
+#include "support/WiredAppState.h"
 #include "Calls/QtPrinters.h"
 #include "Utilities/DebugLog.h"
 #include "Core/OutboundTaskStore.h"
@@ -54,7 +55,7 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         PhoneNumberInput::setRegionSourceForTesting([this] { return m_region; });
         defaults = std::make_unique<UserDefaults>(m_dir.filePath(QStringLiteral("defaults.json")));
-        appState = std::make_unique<AppState>(*defaults);
+        appState = std::make_unique<testing_support::WiredAppState>(*defaults);
         OutboundTaskStore::Environment environment;
         environment.now = [this] { return now; };
         environment.sweepInterval = std::chrono::hours(1);

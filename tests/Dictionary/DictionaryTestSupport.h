@@ -1,6 +1,7 @@
 #pragma once
 // The dictionary page over a scratch AppState and the fake product backend on loopback.
 #include "App/AppState.h"
+#include "support/WiredAppState.h"
 #include "Platform/UserDefaults.h"
 #include "UI/Main/Pages/DictionaryPage.h"
 #include "UI/Main/Pages/Dictionary/DictionaryModel.h"
@@ -71,7 +72,7 @@ protected:
     const QString userId = QStringLiteral("user 1&x/é");
     QTemporaryDir dir;
     UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
-    std::unique_ptr<AppState> state = std::make_unique<AppState>(defaults);
+    std::unique_ptr<AppState> state = std::make_unique<testing_support::WiredAppState>(defaults);
     fakes::FakeProductBackend backend;
     std::unique_ptr<DictionaryPage> page;
 };

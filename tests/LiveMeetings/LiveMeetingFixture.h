@@ -3,8 +3,12 @@
 // recognition service, a fake microphone, and timers and clocks on a virtual clock that the test
 // advances. The network runs for real; only the meeting's own timers wait for the test.
 #include "App/AppState.h"
+#include "support/WiredAppState.h"
+#include "Core/MeetingCapture.h"
 #include "Core/MeetingCoordinator.h"
 #include "Core/MeetingStore.h"
+#include "Core/MeetingTailTranslator.h"
+#include "Core/MeetingTurns.h"
 #include "Core/SonioxMeetingSocket.h"
 #include "Models/MeetingDocument.h"
 #include "Models/MeetingSegment.h"
@@ -34,16 +38,16 @@
 
 class MeetingCoordinatorTestPeer {
 public:
-    static SonioxMeetingSocket &socket(MeetingCoordinator &c) { return *c.m_soniox; }
-    static double accumulatedSeconds(const MeetingCoordinator &c) { return c.m_accumulatedSeconds; }
+    static SonioxMeetingSocket &socket(MeetingCoordinator &c) { return c.m_capture->socket(); }
+    static double accumulatedSeconds(const MeetingCoordinator &c) { return c.m_capture->accumulatedSeconds(); }
     static bool useSonioxTranslation(const MeetingCoordinator &c) { return c.m_useSonioxTranslation; }
     static MeetingSegment *openSegment(const MeetingCoordinator &c, const QString &speaker)
     {
-        return c.openSegment(speaker);
+        return c.m_turns->openSegment(speaker);
     }
-    static int openSegmentCount(const MeetingCoordinator &c) { return int(c.m_openSegmentBySpeaker.size()); }
+    static int openSegmentCount(const MeetingCoordinator &c) { return c.m_turns->openCount(); }
     static void handle(MeetingCoordinator &c, const MeetingStreamEvent &event) { c.handle(event); }
-    static void streamTranslateTail(MeetingCoordinator &c, MeetingSegment *s) { c.streamTranslateTail(s); }
+    static void streamTranslateTail(MeetingCoordinator &c, MeetingSegment *s) { c.m_tail->translateTail(s); }
 };
 
 namespace live_meeting_tests {
@@ -64,7 +68,7 @@ protected:
         userId = QStringLiteral("live-user-%1").arg(++counter);
         sttUrl = std::make_unique<testing_support::ScopedEnv>("TALWEN_STT_URL", service.url().toString().toUtf8());
         defaults = std::make_unique<UserDefaults>(scratch.path() + QStringLiteral("/defaults.json"));
-        appState = std::make_unique<AppState>(*defaults);
+        appState = std::make_unique<testing_support::WiredAppState>(*defaults);
         appState->setNoiseCancellation(false); // the chunks then carry the samples as captured
         makeCoordinator();
     }

@@ -4,6 +4,7 @@
 // the Apple and Google flows, and the list of secrets that must never reach the debug log.
 #include "Utilities/AppNotifications.h"
 #include "App/AppState.h"
+#include "support/WiredAppState.h"
 #include "Utilities/DebugLog.h"
 #include "Auth/AppleSignInWeb.h"
 #include "Auth/AuthManager.h"
@@ -130,7 +131,7 @@ public:
     MemorySecureStore store;
     UserDefaults defaults{defaultsPath()};
     fakes::FakeProductBackend backend;
-    std::unique_ptr<AppState> appState = std::make_unique<AppState>(defaults);
+    std::unique_ptr<AppState> appState = std::make_unique<testing_support::WiredAppState>(defaults);
     std::unique_ptr<AuthSession> authSession = std::make_unique<AuthSession>();
     std::unique_ptr<AuthManager> authManager = std::make_unique<AuthManager>(defaults);
     SignedInCounter signedInPosts;

@@ -1,6 +1,8 @@
 #include "Utilities/AppNotifications.h"
 #include "App/AppState.h"
+#include "support/WiredAppState.h"
 #include "Core/MeetingCoordinator.h"
+#include "Core/MeetingHistorySync.h"
 #include "Core/MeetingStore.h"
 #include "Meetings/MeetingTestSupport.h"
 #include "Models/MeetingDocument.h"
@@ -32,7 +34,7 @@ class MeetingCoordinatorTestPeer {
 public:
     static void upload(MeetingCoordinator &c, MeetingDocument *meeting, const QString &userId)
     {
-        c.uploadToCloudIfPossible(meeting, userId);
+        c.m_cloud->uploadIfPossible(meeting, userId);
     }
     static void setState(MeetingCoordinator &c, MeetingCoordinator::State state) { c.setState(state); }
 };
@@ -60,7 +62,7 @@ protected:
         api = std::make_unique<fakes::FakeMeetingsApi>(backend, "access-1");
         session = std::make_unique<SignedInSession>(QStringLiteral("access-1"));
         defaults = std::make_unique<UserDefaults>(scratch.path() + QStringLiteral("/defaults.json"));
-        appState = std::make_unique<AppState>(*defaults);
+        appState = std::make_unique<testing_support::WiredAppState>(*defaults);
         appState->setUserId(userId);
         coordinator.setErrorAutoClearDelayForTesting(std::chrono::milliseconds(300));
     }

@@ -2,6 +2,7 @@
 // The settings page over scratch settings, an in-memory keychain, recorded sound cues and browser
 // opens, a fixed list of capture devices and the autostart folder of a scratch XDG_CONFIG_HOME.
 #include "App/AppState.h"
+#include "support/WiredAppState.h"
 #include "App/SessionController.h"
 #include "Auth/AuthManager.h"
 #include "Auth/AuthSession.h"
@@ -144,7 +145,7 @@ protected:
     RecordingUrlOpener opener;
     fakes::FakeProductBackend backend;
     UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
-    std::unique_ptr<AppState> state = std::make_unique<AppState>(defaults);
+    std::unique_ptr<AppState> state = std::make_unique<testing_support::WiredAppState>(defaults);
     std::unique_ptr<AuthSession> session = std::make_unique<AuthSession>();
     std::unique_ptr<AuthManager> authManager = std::make_unique<AuthManager>(defaults);
     SessionController controller;

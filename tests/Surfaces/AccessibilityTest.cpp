@@ -2,6 +2,7 @@
 // technology and the keyboard see them: buttons with names, press actions and checked states, and
 // a panel that Tab, the arrows, Return, Space and Escape can drive.
 #include "App/AppState.h"
+#include "support/WiredAppState.h"
 #include "Utilities/DebugLog.h"
 #include "Models/Language.h"
 #include "Platform/UserDefaults.h"
@@ -68,7 +69,7 @@ protected:
 
     QTemporaryDir dir;
     UserDefaults defaults;
-    AppState state;
+    testing_support::WiredAppState state;
 };
 
 TEST_F(AccessibilityTest, TheModeCardsAreNamedChoicesWithAPressActionAndOneChecked)

@@ -2,6 +2,7 @@
 #include "App/AppServices.h"
 #include "Utilities/AppNotifications.h"
 #include "App/AppState.h"
+#include "support/WiredAppState.h"
 #include "Models/Language.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
@@ -63,7 +64,7 @@ protected:
 
     QTemporaryDir dir;
     UserDefaults defaults;
-    AppState state;
+    testing_support::WiredAppState state;
     int paymentPageOpened = 0;
     int setupRuns = 0;
     std::unique_ptr<MenuBarView> m_view;
@@ -195,7 +196,7 @@ TEST_F(MenuBarViewTest, UnknownStoredCodeShowsEnglishLabelAndNoCheckMark)
 {
     defaults.setString(QStringLiteral("translateTargetLanguage"), QStringLiteral("xx"));
     UserDefaults reread(defaults.filePath());
-    AppState restarted(reread);
+    testing_support::WiredAppState restarted(reread);
     MenuBarView panel(restarted, MenuBarActions{});
     EXPECT_EQ(panel.translateCard()->languageButton()->text(), QStringLiteral("\u2192 EN"));
     for (QAction *action : panel.translateCard()->languageMenu()->actions())
@@ -303,7 +304,7 @@ TEST_F(MenuBarViewTest, NoiseRowTwiceReturnsToTheStoredValue)
     EXPECT_EQ(reread.boolValue(QStringLiteral("noiseCancellation")), true);
     QTest::mouseClick(noise, Qt::LeftButton);
     UserDefaults again(defaults.filePath());
-    AppState restarted(again);
+    testing_support::WiredAppState restarted(again);
     EXPECT_FALSE(restarted.noiseCancellation());
 }
 
@@ -334,7 +335,7 @@ TEST(MenuBarController, TrayIconFollowsTheModeAndRecording)
 {
     QTemporaryDir dir;
     UserDefaults defaults(dir.path() + QStringLiteral("/d.json"));
-    AppState state(defaults);
+    testing_support::WiredAppState state(defaults);
     QStringList refreshed;
     MenuBarController controller(state, MenuBarActions{{}, {}, [&refreshed](const QString &id) { refreshed << id; }});
     EXPECT_EQ(controller.shownMode(), TranscriptionMode::polish);

@@ -2,6 +2,7 @@
 // offscreen.
 #include "App/AppServices.h"
 #include "App/AppState.h"
+#include "support/WiredAppState.h"
 #include "Platform/UserDefaults.h"
 #include "UI/Common/ChipButton.h"
 #include "UI/Common/ScreenPlacement.h"
@@ -53,7 +54,7 @@ protected:
 
     QTemporaryDir dir;
     UserDefaults defaults;
-    AppState state;
+    testing_support::WiredAppState state;
     int stops = 0;
     std::unique_ptr<RecordingOverlayView> m_view;
 };

@@ -4,6 +4,7 @@
 #include "App/AppServices.h"
 #include "Utilities/AppNotifications.h"
 #include "App/AppState.h"
+#include "support/WiredAppState.h"
 #include "Platform/CompositingManager.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
@@ -72,7 +73,7 @@ protected:
     X11InputLock lock;
     QTemporaryDir dir;
     UserDefaults defaults{dir.path() + QStringLiteral("/d.json")};
-    AppState state{defaults};
+    testing_support::WiredAppState state{defaults};
 };
 
 TEST_F(X11DesktopTest, WithoutACompositorTheSurfacesAreCutToTheirOutline)

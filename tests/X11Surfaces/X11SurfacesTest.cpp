@@ -2,6 +2,7 @@
 // menu-bar panel, the pill acts on a click without taking the keyboard focus, and the mode label
 // lives 1.2 s after the last change. Pointer and keys are injected with XTest.
 #include "App/AppState.h"
+#include "support/WiredAppState.h"
 #include "Platform/UserDefaults.h"
 #include "UI/FloatingPill/FloatingPillController.h"
 #include "UI/MenuBar/MenuBarController.h"
@@ -112,7 +113,7 @@ TEST_F(X11SurfacesTest, ClickingTheTrayIconOpensThePanel)
     }
     QTemporaryDir dir;
     UserDefaults defaults(dir.path() + QStringLiteral("/d.json"));
-    AppState state(defaults);
+    testing_support::WiredAppState state(defaults);
     int refreshes = 0;
     MenuBarController controller(state, MenuBarActions{{}, {}, [&refreshes](const QString &) { ++refreshes; }});
     controller.install();

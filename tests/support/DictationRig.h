@@ -5,6 +5,7 @@
 // text inserter on an in-memory clipboard and key poster. With virtual time, the level tick, the
 // paste timers, the watchdog and the invite-reward reset all run on one clock the test advances.
 #include "App/AppState.h"
+#include "support/WiredAppState.h"
 #include "Core/AudioEngine.h"
 #include "Core/TextInserter.h"
 #include "Core/TranscriptionSession.h"
@@ -156,7 +157,7 @@ public:
 
     QTemporaryDir dir;
     UserDefaults defaults{dir.path() + QStringLiteral("/defaults.json")};
-    AppState state{defaults};
+    testing_support::WiredAppState state{defaults};
 
     FakeRecognitionService recognition;
     ScopedEnv sttAddress{"TALWEN_STT_URL", recognition.url().toString().toUtf8()};

@@ -22,6 +22,7 @@ Scene makeScene(const QString &scratchDir, const QString &name)
     Scene scene;
     scene.defaults = std::make_unique<UserDefaults>(scratchDir + QLatin1Char('/') + name + QStringLiteral(".json"));
     scene.state = std::make_unique<AppState>(*scene.defaults);
+    scene.engines = std::make_unique<AppEngines>(*scene.state, *scene.defaults);
     scene.state->setUserQuota(std::nullopt);
     return scene;
 }

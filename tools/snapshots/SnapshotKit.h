@@ -1,6 +1,7 @@
 #pragma once
 // The pieces every snapshot group shares. Each area of the app registers its states in a file of its
 // own under tools/snapshots/ with TALWEN_SNAPSHOT_GROUP, so areas never edit each other's files.
+#include "App/AppEngines.h"
 #include "App/AppState.h"
 #include "Platform/UserDefaults.h"
 
@@ -24,10 +25,12 @@ QColor desktopColour();
 // The one instant every snapshot shows: Saturday 7 March 2026, 10:30 local time.
 QDateTime fixedNow();
 
-// A scratch settings file and a fresh AppState on it, signed out, with no quota.
+// A scratch settings file and a fresh AppState on it, signed out, with no quota, and the state's
+// engines as the application wires them.
 struct Scene {
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<AppState> state;
+    std::unique_ptr<AppEngines> engines;
 };
 Scene makeScene(const QString &scratchDir, const QString &name);
 

@@ -1,0 +1,106 @@
+#include "Core/OutboundTaskPersistence.h"
+
+#include "Core/CallTextBounds.h"
+#include "Core/OutboundTaskStore.h"
+#include "Platform/UserDefaults.h"
+#include "Utilities/DebugLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+QString defaultAsideFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/talwen");
+}
+
+} // namespace
+
+OutboundTaskPersistence::OutboundTaskPersistence(OutboundTaskStore &owner)
+    : m_owner(owner)
+{
+}
+
+void OutboundTaskPersistence::load()
+{
+    const auto stored = m_owner.m_defaults.dataValue(OutboundTaskStore::kDefaultsKey);
+    if (!stored)
+        return;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(*stored, &error);
+    std::optional<QList<OutboundTask>> tasks;
+    if (error.error == QJsonParseError::NoError && document.isArray())
+        tasks = OutboundTask::listFromJson(document.array());
+    if (!tasks) {
+        // The next save would write over the whole call history; keep what was there first.
+        keepAside(*stored);
+        return;
+    }
+    // A list saved before call texts had bounds may hold huge ones: it is cut once, here.
+    bool cut = false;
+    for (OutboundTask &task : *tasks) {
+        const QStringList fields = CallTextBounds::apply(task);
+        noteCut(task.id, fields);
+        cut = cut || !fields.isEmpty();
+    }
+    if (*tasks != m_owner.m_tasks) {
+        m_owner.m_tasks = std::move(*tasks);
+        Q_EMIT m_owner.tasksChanged();
+    }
+    if (cut)
+        save();
+}
+
+void OutboundTaskPersistence::keepAside(const QByteArray &stored)
+{
+    const OutboundTaskStore::Environment &environment = m_owner.m_environment;
+    const QString folder = environment.asideFolder.isEmpty() ? defaultAsideFolder() : environment.asideFolder;
+    const QString stamp = environment.now().toDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    const QString key = OutboundTaskStore::kDefaultsKey;
+    QString path;
+    for (int n = 0; path.isEmpty() || QFile::exists(path); ++n) {
+        path = folder + QStringLiteral("/") + key + QStringLiteral(".unreadable-") + stamp
+            + (n > 0 ? QStringLiteral("-%1").arg(n) : QString()) + QStringLiteral(".json");
+    }
+    QDir().mkpath(folder);
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(stored) == stored.size() && file.commit()) {
+        m_asidePath = path;
+        return;
+    }
+    // No file could be written: the stored value itself stays, under a key of its own.
+    m_owner.m_defaults.setData(key + QStringLiteral(".unreadable"), stored);
+    vlog(QStringLiteral("OutboundTaskStore: could not keep the unreadable task list in the data folder"));
+}
+
+void OutboundTaskPersistence::save()
+{
+    const auto encoded = [this] {
+        return QJsonDocument(OutboundTask::listToJson(m_owner.m_tasks)).toJson(QJsonDocument::Compact);
+    };
+    QByteArray data = encoded();
+    // The list is read at every launch and written at every change: past its bound the oldest
+    // transcript turns give way.
+    if (data.size() > CallTextBounds::taskListBytes) {
+        for (const QUuid &id : CallTextBounds::fitList(m_owner.m_tasks)) {
+            noteCut(id, {QStringLiteral("transcript")});
+            Q_EMIT m_owner.taskUpdated(id);
+        }
+        data = encoded();
+    }
+    m_owner.m_defaults.setData(OutboundTaskStore::kDefaultsKey, data);
+}
+
+void OutboundTaskPersistence::noteCut(const QUuid &id, const QStringList &fields)
+{
+    if (fields.isEmpty() || m_cutLogged.contains(id))
+        return;
+    m_cutLogged.insert(id);
+    vlog(QStringLiteral("OutboundTaskStore: task ") + OutboundTask::idText(id)
+         + QStringLiteral(" got call texts over their bounds, cut: ") + fields.join(QStringLiteral(", ")));
+}
