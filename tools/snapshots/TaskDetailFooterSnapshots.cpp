@@ -90,7 +90,10 @@ void optionCards(Context &context)
     for (const OutboundTask::DecisionOption &option : options)
         layout->addWidget(new DecisionOptionCard(option, &column));
     column.resize(640, column.heightForWidth(640) > 0 ? column.heightForWidth(640) : column.sizeHint().height());
+    // The column holds the focus, so that no card's button shows a focus ring.
+    column.setFocusPolicy(Qt::StrongFocus);
     column.show();
+    column.setFocus();
     settle();
     context.out.write(QStringLiteral("taskfooter-option-cards"), renderAt(&column, column.size()));
 }
