@@ -55,7 +55,7 @@ DecisionOptionCard::DecisionOptionCard(const OutboundTask::DecisionOption &optio
     }
     row->addLayout(texts, 1);
     // A literal of the platform's own translation, not a key of the string tables.
-    m_choose = new KitButton(KitButton::Style::filled, tr("Choose"), this);
+    m_choose = new KitButton(KitButton::Style::filled, chooseTitle(), this);
     m_choose->setObjectName(QStringLiteral("chooseOption"));
     m_choose->setTint(Theme::secondaryContainer());
     m_choose->setFont(Theme::font(11, QFont::Medium));
@@ -67,7 +67,17 @@ DecisionOptionCard::DecisionOptionCard(const OutboundTask::DecisionOption &optio
 
 QString DecisionOptionCard::iconName() const
 {
-    return TaskDetailTexts::optionIconName(m_option.id);
+    return iconName(m_option.id);
+}
+
+QString DecisionOptionCard::iconName(const QString &optionId)
+{
+    return TaskDetailTexts::optionIconName(optionId);
+}
+
+QString DecisionOptionCard::chooseTitle()
+{
+    return tr("Choose");
 }
 
 void DecisionOptionCard::paintEvent(QPaintEvent *)

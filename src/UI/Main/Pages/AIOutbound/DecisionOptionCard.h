@@ -14,7 +14,12 @@ public:
     explicit DecisionOptionCard(const OutboundTask::DecisionOption &option, QWidget *parent = nullptr);
 
     const OutboundTask::DecisionOption &option() const { return m_option; }
+    // The symbol of this option, and of any option id: an exact match of a known id, else a plain
+    // dot ("Retry" and "retry " are not "retry").
     QString iconName() const;
+    static QString iconName(const QString &optionId);
+    // The choose button's text: a literal for the platform's own translation, not a table key.
+    static QString chooseTitle();
     KitButton *chooseButton() const { return m_choose; }
     QLabel *titleLabel() const { return m_title; }
     QLabel *detailLabel() const { return m_detail; } // none without a detail

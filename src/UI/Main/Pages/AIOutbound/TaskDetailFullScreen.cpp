@@ -4,6 +4,7 @@
 #include "UI/Common/KitButton.h"
 #include "UI/Common/Theme.h"
 #include "UI/Main/Pages/AIOutbound/TaskDetailBody.h"
+#include "UI/Main/Pages/AIOutbound/TaskDetailFooter.h"
 #include "UI/Main/Pages/AIOutbound/TaskDetailModel.h"
 #include "UI/Main/Pages/AIOutbound/TaskDetailTitleBlock.h"
 #include "Utilities/L10n.h"
@@ -158,11 +159,8 @@ TaskDetailFullScreen::TaskDetailFullScreen(TaskDetailModel &model, QWidget *pare
     auto *footerRow = new QHBoxLayout(m_footer);
     footerRow->setContentsMargins(12, 12, 12, 12);
     footerRow->setSpacing(8);
-    footerRow->addStretch(1);
-    // The status's action buttons come with the next build of the footer.
-    QLabel *footerPlaceholder = Theme::label(QStringLiteral("footer"), Theme::font(11), Theme::outline(), m_footer);
-    footerPlaceholder->setMinimumHeight(34);
-    footerRow->addWidget(footerPlaceholder);
+    m_actions = new TaskDetailFooter(m_model, m_footer);
+    footerRow->addWidget(m_actions, 1);
     column->addWidget(m_footer);
 
     // A new mode redraws the bubbles from the snapshot already held.
@@ -188,5 +186,6 @@ void TaskDetailFullScreen::setTask(const std::optional<OutboundTask> &task, Refe
     }
     m_titleBlock->setTask(*task, now);
     m_body->setTask(*task);
+    m_actions->setTask(*task);
     m_stack->setCurrentWidget(m_content);
 }

@@ -10,6 +10,7 @@ class KitButton;
 class QScrollArea;
 class QStackedWidget;
 class TaskDetailBody;
+class TaskDetailFooter;
 class TaskDetailModel;
 class TaskDetailTitleBlock;
 
@@ -32,6 +33,7 @@ public:
     TaskDetailTitleBlock *titleBlock() const { return m_titleBlock; }
     TaskDetailBody *body() const { return m_body; }
     QWidget *footer() const { return m_footer; }
+    TaskDetailFooter *actions() const { return m_actions; }
 
 private:
     TaskDetailModel &m_model;
@@ -43,6 +45,7 @@ private:
     TaskDetailTitleBlock *m_titleBlock;
     TaskDetailBody *m_body;
     QWidget *m_footer;
+    TaskDetailFooter *m_actions;
     std::optional<OutboundTask> m_task;
     ReferenceDate m_now;
 };

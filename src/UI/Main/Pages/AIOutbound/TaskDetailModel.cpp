@@ -91,6 +91,112 @@ void TaskDetailModel::chooseOption(const OutboundTask::DecisionOption &option)
     close();
 }
 
+namespace {
+
+// Fire and forget: nobody awaits it, so it catches its own errors. A dial that fails ends as a
+// failed task inside the store; nothing follows here.
+QCoro::Task<> dialDetached(QPointer<OutboundTaskStore> store, QUuid taskId, QString userId, QString userLanguage)
+{
+    try {
+        if (!store)
+            co_return;
+        co_await store->dispatchDial(taskId, userId, userLanguage);
+    } catch (const std::exception &) {
+        vlog(QStringLiteral("TaskDetail: dial failed"));
+    } catch (...) {
+        vlog(QStringLiteral("TaskDetail: dial failed"));
+    }
+}
+
+// Only the call the user ended becomes cancelled: an outcome that arrived while the hang-up was
+// on its way, or a new dial, is the task's state now and stays.
+void cancelIfStillInCall(OutboundTaskStore &store, const OutboundTask &shown)
+{
+    std::optional<OutboundTask> current = store.task(shown.id);
+    if (!current || current->status != OutboundTask::Status::calling || current->callId != shown.callId)
+        return;
+    current->status = OutboundTask::Status::cancelled;
+    if (!current->summary || current->summary->isEmpty())
+        current->summary = QStringLiteral("用户主动结束通话。");
+    store.update(*current);
+}
+
+// Fire and forget, like the dial. It runs on when the detail closes meanwhile: the task is still
+// marked, and only a detail that is still open on this task closes.
+QCoro::Task<> forceEndDetached(QPointer<OutboundTaskStore> store, QPointer<TaskDetailModel> model, OutboundTask shown)
+{
+    try {
+        // Without a call id there is no call to name, so nothing is asked of the backend.
+        if (!shown.callId.isEmpty()) {
+            bool accepted = false;
+            try {
+                accepted = co_await OutboundEndpoint::hangupCall(shown.callId);
+            } catch (...) {
+                accepted = false;
+            }
+            // The call may still run. The line names no address and carries no error text of the
+            // network, which would include it.
+            if (!accepted)
+                vlog(QStringLiteral("TaskDetail: hang-up failed — marking cancelled anyway"));
+        }
+        if (store)
+            cancelIfStillInCall(*store, shown);
+        if (model)
+            model->close();
+    } catch (const std::exception &) {
+        vlog(QStringLiteral("TaskDetail: force end failed"));
+    } catch (...) {
+        vlog(QStringLiteral("TaskDetail: force end failed"));
+    }
+}
+
+} // namespace
+
+void TaskDetailModel::dialNow(const OutboundTask &shown)
+{
+    if (shown.id != m_taskId || !m_store)
+        return;
+    dialDetached(m_store, shown.id, shown.dialUserId.value_or(QString()),
+                 shown.dialUserLanguage.value_or(QStringLiteral("zh")));
+}
+
+void TaskDetailModel::redial(const OutboundTask &shown)
+{
+    // The same dial as "dial now", offered for a call that has ended.
+    dialNow(shown);
+}
+
+void TaskDetailModel::forceEnd(const OutboundTask &shown)
+{
+    if (shown.id != m_taskId)
+        return;
+    forceEndDetached(m_store, QPointer<TaskDetailModel>(this), shown);
+}
+
+void TaskDetailModel::markDone(const OutboundTask &shown)
+{
+    if (shown.id != m_taskId)
+        return;
+    if (m_store) {
+        if (std::optional<OutboundTask> current = m_store->task(m_taskId)) {
+            current->status = OutboundTask::Status::done;
+            if (!current->summary || current->summary->isEmpty())
+                current->summary = QStringLiteral("用户手动确认任务已完成。");
+            m_store->update(*current);
+        }
+    }
+    close();
+}
+
+void TaskDetailModel::removeTask(const OutboundTask &shown)
+{
+    if (shown.id != m_taskId)
+        return;
+    if (m_store)
+        m_store->deleteTask(m_taskId);
+    close();
+}
+
 QCoro::Task<> TaskDetailModel::redialDetached(QPointer<OutboundTaskStore> store, QUuid taskId,
                                               OutboundTask::DecisionOption option)
 {

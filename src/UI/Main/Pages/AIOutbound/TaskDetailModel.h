@@ -40,6 +40,22 @@ public:
     // An option of a task awaiting the user's decision: "cancel" removes the task; any other option
     // is written into the plan and dialled again, without waiting. The detail closes at once.
     void chooseOption(const OutboundTask::DecisionOption &option);
+
+    // The footer's actions. `shown` is the snapshot the detail showed at the click; an action for
+    // a snapshot of another task does nothing. None of them waits: what awaits the network runs
+    // on without the buttons (and without this model, should the detail close meanwhile).
+    //
+    // Dial now and redial: the task is dialled again for the user and language of its last dial
+    // (an empty user, "zh" without one). The detail stays open and follows the task into its call.
+    void dialNow(const OutboundTask &shown);
+    void redial(const OutboundTask &shown);
+    // Asks the call backend to hang up the shown call, then marks the task cancelled, unless the
+    // call ended or was dialled again while the hang-up was on its way; then closes this detail.
+    void forceEnd(const OutboundTask &shown);
+    // Marks the task done (an empty summary says the user confirmed it) and closes the detail.
+    void markDone(const OutboundTask &shown);
+    // Removes the task, without a question and without a hang-up, and closes the detail.
+    void removeTask(const OutboundTask &shown);
     // The whole transcript in the current mode, as the copy button puts it on the clipboard.
     QString transcriptCopyText() const;
     void copyTranscript() const;
