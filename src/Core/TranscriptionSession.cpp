@@ -379,6 +379,7 @@ void TranscriptionSession::reportLostRecognition(bool transcribed)
     const QString message = L(transcribed ? "dictation.error.connectionLost" : "dictation.error.unreachable");
     m_lostRecognitionMessage = message;
     m_appState->setErrorMessage(message);
+    Q_EMIT recognitionLost(transcribed);
 }
 
 QCoro::Task<> TranscriptionSession::stop()

@@ -76,6 +76,11 @@ public:
     // Whether the audio pump, the transcript task or the level tick is still running.
     bool hasRunningTasks() const;
 
+Q_SIGNALS:
+    // The recognition service could not be reached or dropped the connection while recording;
+    // `transcribed` tells whether any text had arrived. The recording goes on to its stop.
+    void recognitionLost(bool transcribed);
+
 private:
     class Completion;
     struct RunningTask;

@@ -114,8 +114,13 @@ inline UserQuota registeredQuota(UserPlan plan, std::int64_t left)
 class ShellRig {
 public:
     enum class Microphone { fake, desktop };
+    // desktop: the record chord is read from the X server (XInput2) and the text is pasted into
+    // the focused window of the display (clipboard and XTest), as the application does.
+    enum class Keyboard { fake, desktop };
 
-    explicit ShellRig(Microphone microphone = Microphone::fake)
+    explicit ShellRig(Microphone microphone = Microphone::fake, Keyboard keyboard = Keyboard::fake)
+        : desktopKeyboard(keyboard == Keyboard::desktop)
+        , pasteInserter(desktopKeyboard ? &TextInserter::shared() : &inserter)
     {
         if (microphone == Microphone::desktop) {
             engine = std::make_shared<AudioEngine>(std::make_unique<QtAudioInput>());
@@ -138,7 +143,7 @@ public:
         env.audioEngine = engine;
         env.makeSession = [this](AppState &state, std::shared_ptr<AudioEngine> shared, SonioxKeyCache *cache) {
             TranscriptionSession::Seams seams;
-            seams.textInserter = &inserter;
+            seams.textInserter = pasteInserter;
             seams.soundPlayer = &sounds;
             seams.timers = TimerSource::qt();
             seams.socketTiming = SonioxWebSocket::Timing{std::chrono::milliseconds(1000), std::chrono::milliseconds(10),
@@ -147,19 +152,21 @@ public:
             return std::make_unique<TranscriptionSession>(state, std::move(shared), cache, seams);
         };
         env.hotkeyEnvironment = [this] {
+            ++hotkeyManagersCreated;
+            if (desktopKeyboard)
+                return HotkeyManager::platformEnvironment();
             HotkeyManager::Environment hotkeys;
             auto system = std::make_unique<FakeModifierSource>();
             systemSource = system.get();
             hotkeys.systemSource = std::move(system);
             hotkeys.localSource = std::make_unique<FakeModifierSource>();
             hotkeys.timers = timers;
-            ++hotkeyManagersCreated;
             return hotkeys;
         };
         env.permissions = permissions;
         env.timers = timers;
         env.soundPlayer = &sounds;
-        env.textInserter = &inserter;
+        env.textInserter = pasteInserter;
         windows.wire(env);
         return env;
     }
@@ -209,6 +216,7 @@ public:
         }));
     }
 
+    bool desktopKeyboard;
     MemorySecureStore keychain;
     RecordingUrlOpener opener;
     FakeRecognitionService recognition;
@@ -227,6 +235,8 @@ public:
     std::shared_ptr<FakePasteKeyPoster> keys = std::make_shared<FakePasteKeyPoster>();
     std::shared_ptr<FakeApplicationWorkspace> workspace = std::make_shared<FakeApplicationWorkspace>();
     TextInserter inserter{clipboard, keys, workspace, TimerSource::qt()};
+    // Where dictations paste: `inserter`, or the desktop's own with Keyboard::desktop.
+    TextInserter *pasteInserter;
     RecordingClipPlayerFactory players;
     SoundPlayer sounds{defaults, players};
 

@@ -37,7 +37,8 @@ struct FlowCalls {
 
 class OnboardingRig : public ShellRig {
 public:
-    OnboardingRig()
+    explicit OnboardingRig(Microphone microphone = Microphone::fake, Keyboard keyboard = Keyboard::fake)
+        : ShellRig(microphone, keyboard)
     {
         UiAnimation::setFrozen(true);
         flowPermissions->accessibility = false;

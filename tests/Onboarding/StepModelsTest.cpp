@@ -414,7 +414,66 @@ TEST(PracticeStep, ARefusedAttemptWhileShownPasses)
     EXPECT_FALSE(f.rig.state().isRecording());
     EXPECT_TRUE(f.passed());
     EXPECT_EQ(f.model->displayText(), L("onboarding.practice.attemptFailed"));
-    EXPECT_TRUE(log.contains(QStringLiteral("Onboarding: practice step passed after a refused dictation (quotaLocal)")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Onboarding: practice step passed after a failed dictation (quotaLocal)")));
+}
+
+
+TEST(PracticeStep, ARecognitionServiceLostMidRecordingPassesAtOnce)
+{
+    // The service drops the connection while the user speaks: with nothing transcribed the stop
+    // brings no text, so the loss itself passes the step; text that did arrive passes it at the
+    // stop as any result.
+    const struct {
+        const char *name;
+        const char *heardBeforeTheLoss;
+        bool passesAtTheLoss;
+        const char *shownAfterTheStop;
+    } cases[] = {
+        {"nothing heard", "", true, nullptr},
+        {"some words heard", "Hello there.", false, "Polished."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PracticeFixture f(PracticeStepModel::Kind::polish);
+        f.rig.setUpAndSettle();
+        f.model->appear();
+        testing_support::DebugLogCapture log;
+        f.rig.startAndConnect();
+        const int connection = int(f.rig.recognition.connections().size()) - 1;
+        if (*c.heardBeforeTheLoss) {
+            f.rig.recognition.send(connection, FakeRecognitionService::resultMessage(
+                                                   {FakeRecognitionService::finalToken(c.heardBeforeTheLoss, 0, 400)}));
+            ASSERT_TRUE(waitUntil([&] { return !f.rig.state().currentTranscript().isEmpty(); }));
+        }
+        f.rig.recognition.closeConnection(connection, 1011);
+        ASSERT_TRUE(waitUntil([&] { return f.rig.state().errorMessage().has_value(); }));
+        EXPECT_TRUE(f.rig.state().isRecording()) << "the recording goes on to its stop";
+        EXPECT_EQ(f.passed(), c.passesAtTheLoss);
+        EXPECT_EQ(f.model->displayText(), QStringLiteral("录音中…说完再按一次结束"));
+
+        runSync(f.rig.controller().stopRecording());
+        EXPECT_FALSE(f.rig.state().isRecording());
+        EXPECT_TRUE(f.passed());
+        const QString shown = c.shownAfterTheStop ? QString::fromUtf8(c.shownAfterTheStop)
+                                                  : L("onboarding.practice.attemptFailed");
+        EXPECT_EQ(f.model->displayText(), shown);
+        EXPECT_EQ(log.matching(QStringLiteral("Onboarding: practice step passed after a failed dictation")).size(),
+                  c.passesAtTheLoss ? 1 : 0);
+    }
+}
+
+TEST(PracticeStep, ALostServiceWhileTheStepIsHiddenChangesNothing)
+{
+    PracticeFixture f(PracticeStepModel::Kind::polish);
+    f.rig.setUpAndSettle();
+    f.model->appear();
+    f.model->disappear();
+    f.rig.startAndConnect();
+    f.rig.recognition.closeConnection(int(f.rig.recognition.connections().size()) - 1, 1011);
+    ASSERT_TRUE(waitUntil([&] { return f.rig.state().errorMessage().has_value(); }));
+    runSync(f.rig.controller().stopRecording());
+    EXPECT_FALSE(f.passed());
+    EXPECT_FALSE(f.model->notice());
 }
 
 } // namespace

@@ -3,17 +3,14 @@
 #include "Core/AudioEngine.h"
 #include "Platform/Linux/QtAudioInput.h"
 
+#include "support/NullSinkTone.h"
 #include "support/RunSync.h"
 #include "support/SoundServerLock.h"
 
 #include <gtest/gtest.h>
 
-#include <QAudioDevice>
 #include <QElapsedTimer>
-#include <QMediaDevices>
 #include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <cmath>
@@ -70,21 +67,10 @@ QCoro::Task<Capture> collect(std::shared_ptr<AudioEngine::ChunkStream> stream, A
 
 TEST(QtAudioInputTest, AToneIntoTheNullSinkComesOutAs16kHzMonoChunks)
 {
-    if (QMediaDevices::defaultAudioInput().isNull())
-        GTEST_SKIP() << "no audio input device";
-    const QString sox = QStandardPaths::findExecutable(QStringLiteral("sox"));
-    const QString paplay = QStandardPaths::findExecutable(QStringLiteral("paplay"));
-    if (sox.isEmpty() || paplay.isEmpty())
-        GTEST_SKIP() << "sox or paplay missing";
-
-    QTemporaryDir dir;
-    const QString wav = dir.filePath(QStringLiteral("tone.wav"));
-    ASSERT_EQ(QProcess::execute(sox, {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"),
-                                      QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
-                                      QStringLiteral("16"), wav, QStringLiteral("synth"), QStringLiteral("1.5"),
-                                      QStringLiteral("sine"), QStringLiteral("1000"), QStringLiteral("vol"),
-                                      QStringLiteral("0.5")}),
-              0);
+    if (const std::optional<QString> reason = testing_support::NullSinkTone::unavailable())
+        GTEST_SKIP() << reason->toStdString();
+    const testing_support::NullSinkTone tone(1.5, 1000);
+    ASSERT_TRUE(tone.isWritten());
 
     const SoundServerLock soundServer; // no other test plays into the sink or records it meanwhile
     AudioEngine engine(makePlatformAudioInput());
@@ -95,8 +81,7 @@ TEST(QtAudioInputTest, AToneIntoTheNullSinkComesOutAs16kHzMonoChunks)
     engine.flushBuffer();
 
     QProcess player;
-    player.start(paplay, {QStringLiteral("--device=nullsink"), wav});
-    ASSERT_TRUE(player.waitForStarted(5000));
+    ASSERT_TRUE(tone.play(player));
     const Capture capture = testing_support::runSync(collect(stream, &engine, &player), std::chrono::seconds(20));
     player.waitForFinished(5000);
     engine.stop();

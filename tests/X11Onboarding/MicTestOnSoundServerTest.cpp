@@ -4,16 +4,13 @@
 
 #include "UI/Onboarding/MicLevelMonitor.h"
 #include "UI/Onboarding/MicTestStepModel.h"
+#include "support/NullSinkTone.h"
 #include "support/SoundServerLock.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <QAudioDevice>
-#include <QMediaDevices>
 #include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 using namespace onboarding_testing;
 using namespace std::chrono_literals;
@@ -31,20 +28,10 @@ struct DesktopMicTest {
 
 TEST(X11OnboardingMicTest, AToneIntoTheNullSinkPassesAndSilenceFaults)
 {
-    if (QMediaDevices::defaultAudioInput().isNull())
-        GTEST_SKIP() << "no audio input device";
-    const QString sox = QStandardPaths::findExecutable(QStringLiteral("sox"));
-    const QString paplay = QStandardPaths::findExecutable(QStringLiteral("paplay"));
-    if (sox.isEmpty() || paplay.isEmpty())
-        GTEST_SKIP() << "sox or paplay missing";
-    QTemporaryDir dir;
-    const QString wav = dir.filePath(QStringLiteral("tone.wav"));
-    ASSERT_EQ(QProcess::execute(sox, {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("48000"),
-                                      QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
-                                      QStringLiteral("16"), wav, QStringLiteral("synth"), QStringLiteral("2"),
-                                      QStringLiteral("sine"), QStringLiteral("440"), QStringLiteral("vol"),
-                                      QStringLiteral("0.5")}),
-              0);
+    if (const std::optional<QString> reason = testing_support::NullSinkTone::unavailable())
+        GTEST_SKIP() << reason->toStdString();
+    const testing_support::NullSinkTone sound(2, 440);
+    ASSERT_TRUE(sound.isWritten());
     const SoundServerLock soundServer;
 
     {
@@ -62,8 +49,7 @@ TEST(X11OnboardingMicTest, AToneIntoTheNullSinkPassesAndSilenceFaults)
         DesktopMicTest tone;
         tone.model->appear();
         QProcess player;
-        player.start(paplay, {QStringLiteral("--device=nullsink"), wav});
-        ASSERT_TRUE(player.waitForStarted(5000));
+        ASSERT_TRUE(sound.play(player));
         EXPECT_TRUE(waitUntil([&] { return tone.flow->micTestPassed(); }, 4s));
         EXPECT_FALSE(tone.flow->micFault());
         player.waitForFinished(5000);

@@ -10,6 +10,7 @@
 #include "UI/Onboarding/PermissionsStepView.h"
 #include "Utilities/AppNotifications.h"
 #include "support/X11InputLock.h"
+#include "support/XTestKeyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,6 @@
 #include <QGuiApplication>
 #include <QTest>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 
 using namespace onboarding_testing;
 using namespace std::chrono_literals;
@@ -81,17 +80,10 @@ TEST(X11Onboarding, RightControlThroughXTestLightsTheCapsAndStartsNoDictation)
     if (!onX11())
         GTEST_SKIP() << "needs an X11 display (QT_QPA_PLATFORM=xcb)";
     X11InputLock lock;
-    Display *display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    int e, r, maj, min;
-    if (!XTestQueryExtension(display, &e, &r, &maj, &min)) {
-        XCloseDisplay(display);
+    testing_support::XTestKeyboard keyboard;
+    if (!keyboard.isAvailable())
         GTEST_SKIP() << "no XTEST on this display";
-    }
-    auto key = [&](const char *name, bool press) {
-        XTestFakeKeyEvent(display, XKeysymToKeycode(display, XStringToKeysym(name)), press, CurrentTime);
-        XSync(display, False);
-    };
+    auto key = [&](const char *name, bool press) { keyboard.key(name, press); };
 
     OnboardingRig rig;
     rig.setUpAndSettle();
@@ -120,7 +112,6 @@ TEST(X11Onboarding, RightControlThroughXTestLightsTheCapsAndStartsNoDictation)
 
     rig.view.reset();
     EXPECT_EQ(rig.controller().hotkeyPauseDepth(), 0);
-    XCloseDisplay(display);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "UI/Onboarding/PracticeStepModel.h"
 
 #include "App/AppState.h"
+#include "Core/TranscriptionSession.h"
 #include "Models/Language.h"
 #include "Utilities/DebugLog.h"
 #include "Utilities/L10n.h"
@@ -20,8 +21,17 @@ PracticeStepModel::PracticeStepModel(Kind kind, AppState &appState, StepFlag pas
     for (auto signal : {&AppState::isRecordingChanged, &AppState::currentModeChanged, &AppState::hotkeySpecChanged,
                         &AppState::modeHotkeySpecChanged, &AppState::translateTargetLanguageChanged})
         connect(&appState, signal, this, &PracticeStepModel::changed);
-    if (controller)
-        connect(controller, &SessionController::dictationAttemptFailed, this, &PracticeStepModel::onAttemptFailed);
+    if (!controller)
+        return;
+    connect(controller, &SessionController::dictationAttemptFailed, this, &PracticeStepModel::onAttemptFailed);
+    // A dictation that did start reports a lost recognition service through its own session, and
+    // the controller makes a new session for each recording.
+    connect(controller, &SessionController::sessionChanged, this,
+            [this, owner = QPointer<SessionController>(controller)] {
+                if (owner)
+                    followSession(owner->session());
+            });
+    followSession(controller->session());
 }
 
 PracticeStepModel::~PracticeStepModel() = default;
@@ -66,12 +76,32 @@ void PracticeStepModel::onPolishingChanged()
 
 void PracticeStepModel::onAttemptFailed(SessionController::AttemptFailure reason)
 {
+    const char *name = QMetaEnum::fromType<SessionController::AttemptFailure>().valueToKey(int(reason));
+    passAfterFailure(QLatin1String(name ? name : "?"));
+}
+
+void PracticeStepModel::followSession(TranscriptionSession *session)
+{
+    // A session is deleted after its recording, which ends this connection with it.
+    if (session)
+        connect(session, &TranscriptionSession::recognitionLost, this, &PracticeStepModel::onRecognitionLost,
+                Qt::UniqueConnection);
+}
+
+void PracticeStepModel::onRecognitionLost(bool transcribed)
+{
+    // Text that arrived before the loss is still inserted at the stop, and that result passes the
+    // step as any other; without it the stop would bring nothing.
+    if (!transcribed)
+        passAfterFailure(QStringLiteral("recognitionLost"));
+}
+
+void PracticeStepModel::passAfterFailure(const QString &reason)
+{
     if (!m_active || !showsTest())
         return;
     // The dictation cannot run now (quota, connection); the tutorial must not end here.
-    const char *name = QMetaEnum::fromType<SessionController::AttemptFailure>().valueToKey(int(reason));
-    vlog(QStringLiteral("Onboarding: practice step passed after a refused dictation (") + QLatin1String(name ? name : "?")
-         + QStringLiteral(")"));
+    vlog(QStringLiteral("Onboarding: practice step passed after a failed dictation (") + reason + QStringLiteral(")"));
     m_notice = L("onboarding.practice.attemptFailed");
     m_passed.assign(true);
     Q_EMIT changed();

@@ -10,17 +10,20 @@
 #include <optional>
 
 class AppState;
+class TranscriptionSession;
 
 // One visit of a practice step: the user dictates once with the real record chord, and the step
 // shows what came of it. It passes when a dictation finished with text (the translate step only
-// in translate mode) — or when an attempt made while it shows was refused or failed to start, so
-// that a used-up quota or a dead connection is no dead end. Each visit starts unpassed.
+// in translate mode) — or when an attempt made while it shows was refused, failed to start or lost
+// the recognition service, so that a used-up quota or a dead connection is no dead end. Each
+// visit starts unpassed.
 class PracticeStepModel final : public QObject {
     Q_OBJECT
 public:
     enum class Kind { polish, translate };
 
-    // `controller`: where refused and failed attempts are reported; may be null.
+    // `controller`: where refused and failed attempts are reported, and whose dictation sessions
+    // report a lost recognition service; may be null.
     PracticeStepModel(Kind kind, AppState &appState, StepFlag passed, SessionController *controller,
                       QObject *parent = nullptr);
     ~PracticeStepModel() override;
@@ -54,6 +57,9 @@ Q_SIGNALS:
 private:
     void onPolishingChanged();
     void onAttemptFailed(SessionController::AttemptFailure reason);
+    void followSession(TranscriptionSession *session);
+    void onRecognitionLost(bool transcribed);
+    void passAfterFailure(const QString &reason);
 
     Kind m_kind;
     AppState &m_appState;
