@@ -7,6 +7,7 @@
 #include "snapshots/SnapshotKit.h"
 
 #include "App/AppServices.h"
+#include "App/AppShutdown.h"
 
 #include <QApplication>
 #include <QDir>
@@ -59,5 +60,7 @@ int main(int argc, char **argv)
         QTextStream(stderr) << "unknown group among: " << wanted.join(QLatin1Char(' ')) << Qt::endl;
         return 2;
     }
+    // As the app does on its way out: what a page left running ends before the objects go.
+    AppShutdown::finishPendingWork();
     return out.ok() ? 0 : 1;
 }

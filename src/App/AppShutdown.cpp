@@ -7,6 +7,12 @@
 
 namespace AppShutdown {
 
+namespace {
+// Far above what the network thread needs to release ended requests, even on a loaded machine;
+// spent once at the way out, and only after network use.
+constexpr std::chrono::milliseconds networkGrace{100};
+} // namespace
+
 void finishPendingWork()
 {
     if (!QCoreApplication::instance())
@@ -17,6 +23,8 @@ void finishPendingWork()
         QCoreApplication::sendPostedEvents();
         // Outside a running event loop deferred deletions wait for an explicit delivery.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (round == 0)
+            HttpTransport::settleNetworkThread(networkGrace);
     }
 }
 

@@ -53,10 +53,23 @@ std::optional<QByteArray> utf8OfBinaryMessage(const QByteArray &bytes)
 
 void closeRecognitionSocket(QWebSocket *socket)
 {
-    if (socket->state() == QAbstractSocket::UnconnectedState)
+    switch (socket->state()) {
+    case QAbstractSocket::UnconnectedState:
         socket->deleteLater();
-    else
+        return;
+    case QAbstractSocket::ConnectedState:
         socket->close(QWebSocketProtocol::CloseCodeNormal);
+        return;
+    default:
+        // Still opening: there is no WebSocket yet to carry a close frame. One written now would
+        // go into a TCP connection that is not up (Qt warns of the write) or ahead of the upgrade
+        // request; dropping the connection is the whole answer. The socket reports disconnected
+        // (and so goes) once it is down; if it never got anywhere, it goes now.
+        socket->abort();
+        if (socket->state() == QAbstractSocket::UnconnectedState)
+            socket->deleteLater();
+        return;
+    }
 }
 
 QWebSocket *openRecognitionSocket(QObject *owner, const QUrl &url, const QString &logName,

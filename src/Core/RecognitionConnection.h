@@ -26,7 +26,8 @@ QString describeConnectionSetupFailure(std::optional<QAbstractSocket::SocketErro
 // messages sometimes arrive as binary frames).
 std::optional<QByteArray> utf8OfBinaryMessage(const QByteArray &bytes);
 
-// Lets go of a connection: closed normally (code 1000) when it got anywhere, otherwise deleted.
+// Lets go of a connection: closed normally (code 1000) when open, dropped while still opening,
+// deleted once down.
 void closeRecognitionSocket(QWebSocket *socket);
 
 // One opening of a recognition connection. The handlers are bound to it, so that a replaced or

@@ -3,6 +3,7 @@
 #include "Network/URLError.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -26,6 +27,7 @@ std::mutex observerMutex;
 std::function<void(const Request &)> requestObserver;
 
 thread_local QPointer<QNetworkAccessManager> manager;
+thread_local bool sentSinceSettled = false;
 
 // One network session per thread, like the platform's shared session; it lives as long as the
 // thread (on the main thread: as long as the application object).
@@ -104,6 +106,15 @@ int abortRunningRequests()
     return aborted;
 }
 
+void settleNetworkThread(std::chrono::milliseconds grace)
+{
+    if (!std::exchange(sentSinceSettled, false) || !manager)
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(grace, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 void setTimeoutScaleForTesting(double scale) { timeoutScale.store(scale > 0 ? scale : 1.0); }
 
 void setRequestObserverForTesting(std::function<void(const Request &)> observer)
@@ -128,6 +139,7 @@ QCoro::Task<Response> send(Request request)
         qreq.setRawHeader(h.first, h.second);
 
     QNetworkAccessManager *nam = sessionForThisThread();
+    sentSinceSettled = true;
     QNetworkReply *raw = nullptr;
     if (request.method == "GET" && !request.hasBody)
         raw = nam->get(qreq);

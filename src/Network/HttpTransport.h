@@ -49,6 +49,13 @@ QCoro::Task<Response> send(Request request);
 // Returns how many were running.
 int abortRunningRequests();
 
+// Lets the network thread finish with the requests that ended lately before the session goes.
+// Qt hands a finished or aborted request's clean-up to its network thread as queued calls; a
+// thread told to quit with them still queued never runs them, and what they would free (the
+// request's connection, its thread-side objects) is lost. Waits up to `grace` on the event loop,
+// and only when this thread sent a request since the last call.
+void settleNetworkThread(std::chrono::milliseconds grace);
+
 // Test seams: every time-out is multiplied by `scale` (1 restores it), and the observer sees each
 // request as it is handed to the network (with its unscaled time-out).
 void setTimeoutScaleForTesting(double scale);

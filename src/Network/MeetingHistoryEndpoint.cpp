@@ -113,7 +113,9 @@ ListResponse ListResponse::fromJson(const QJsonValue &value)
     response.page = r.requiredInteger("page");
     response.limit = r.requiredInteger("limit");
     check(r, "list");
-    for (const QJsonValue &item : *arrayMember(object, "items", true))
+    // Held in a local: a range over `*arrayMember(...)` would walk an array whose optional is gone.
+    const QJsonArray items = *arrayMember(object, "items", true);
+    for (const QJsonValue &item : items)
         response.items.append(ListItem::fromJson(item));
     return response;
 }

@@ -93,7 +93,7 @@ TEST_F(CallEventSocketTest, ABrokenConnectionFailsTheCall)
 {
     const auto [taskId, callId] = dialled();
     backend.dropEventSocket(callId);
-    ASSERT_TRUE(waitUntil([&] { return storedTask(taskId).status == Status::failed; }));
+    ASSERT_TRUE(waitUntil([&, taskId = taskId] { return storedTask(taskId).status == Status::failed; }));
     EXPECT_EQ(storedTask(taskId).summary, std::optional<QString>(QStringLiteral("通话连接中断：The network connection was lost.")));
     EXPECT_FALSE(store().hasSocket(taskId));
 
@@ -101,7 +101,7 @@ TEST_F(CallEventSocketTest, ABrokenConnectionFailsTheCall)
     const auto [doneId, doneCall] = dialled();
     deliver(doneCall, {event({{"type", "call_complete"}, {"outcome", "success"}})});
     backend.closeEventSocket(doneCall);
-    ASSERT_TRUE(waitUntil([&] { return !store().hasSocket(doneId); }));
+    ASSERT_TRUE(waitUntil([&, doneId = doneId] { return !store().hasSocket(doneId); }));
     EXPECT_EQ(storedTask(doneId).status, Status::done);
 }
 
@@ -118,7 +118,7 @@ TEST_F(CallEventSocketTest, AMessageOverOneMebibyteEndsTheCallAsALostConnection)
     EXPECT_TRUE(store().hasSocket(taskId));
 
     backend.pushEvent(callId, event({{"type", "progress"}, {"details", QString(2 * 1024 * 1024, QLatin1Char('q'))}}));
-    ASSERT_TRUE(waitUntil([&] { return storedTask(taskId).status == Status::failed; }));
+    ASSERT_TRUE(waitUntil([&, taskId = taskId] { return storedTask(taskId).status == Status::failed; }));
     const OutboundTask failed = storedTask(taskId);
     EXPECT_EQ(failed.summary, std::optional<QString>(QStringLiteral("通话连接中断：The network connection was lost.")));
     ASSERT_TRUE(failed.liveProgress);
@@ -200,7 +200,7 @@ TEST_F(CallEventSocketTest, ClosesTheStoreStartsStay)
     const auto [redialId, firstCall] = dialled();
     const QString secondCall = dial(redialId);
     EXPECT_NE(secondCall, firstCall);
-    EXPECT_TRUE(waitUntil([&] { return backend.clientCloseCode(firstCall) == std::optional<int>(1001); }));
+    EXPECT_TRUE(waitUntil([&, firstCall = firstCall] { return backend.clientCloseCode(firstCall) == std::optional<int>(1001); }));
     EXPECT_TRUE(store().hasSocket(redialId));
     EXPECT_EQ(backend.callOrder().mid(backend.callOrder().size() - 2),
               (QList<QByteArray>{"GET /ws/" + secondCall.toUtf8(), "POST /calls"}));

@@ -42,7 +42,7 @@ TEST(DialCodes, TableOrderAndRegions)
     EXPECT_EQ(PhoneNumberInput::regionDialCodes().size(), 11u);
     for (const auto &[region, code] : PhoneNumberInput::regionDialCodes()) {
         const bool inTable = std::any_of(PhoneNumberInput::codes().begin(), PhoneNumberInput::codes().end(),
-                                         [&](const auto &row) { return row.code == code; });
+                                         [&, code = code](const auto &row) { return row.code == code; });
         EXPECT_TRUE(inTable) << region.toStdString();
     }
     // No code is a prefix of another, so the first match is the only one.

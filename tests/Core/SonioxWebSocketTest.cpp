@@ -381,3 +381,45 @@ TEST_F(SonioxWebSocketTest, AMessageOverOneMebibyteEndsTheStreamAndOneBelowPasse
     EXPECT_EQ(log.matching(QStringLiteral("WS message larger than 1048576 bytes")).size(), 1);
     EXPECT_TRUE(log.contains(QStringLiteral("WS receive ended (messages: 1)")));
 }
+
+namespace {
+
+QStringList &socketWarnings()
+{
+    static QStringList warnings;
+    return warnings;
+}
+
+void catchSocketWarnings(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    socketWarnings().append(message);
+}
+
+} // namespace
+
+TEST_F(SonioxWebSocketTest, AConnectionLetGoWhileItOpensIsDroppedWithoutAWrite)
+{
+    // A dictation stopped at once: the connection is let go before TCP is up, and again while
+    // the upgrade is held. Nothing is written into a connection that is not open.
+    socketWarnings().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(catchSocketWarnings);
+    QPointer<QObject> firstSocket;
+    for (int round = 0; round < 5; ++round) {
+        socket->connect(key, {}, std::nullopt);
+        if (round == 0)
+            firstSocket = socket->findChild<QWebSocket *>();
+        socket->disconnect();
+    }
+    fake.holdUpgrades(true);
+    const int before = fake.upgradeRequests();
+    socket->connect(key, {}, std::nullopt);
+    const bool held = waitUntil([&] { return fake.upgradeRequests() > before; });
+    socket->disconnect();
+    QTest::qWait(200);
+    qInstallMessageHandler(previous);
+
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(waitUntil([&] { return firstSocket.isNull(); })) << "a dropped socket is deleted";
+    EXPECT_TRUE(fake.connections().isEmpty());
+    EXPECT_TRUE(socketWarnings().isEmpty()) << socketWarnings().join(QLatin1Char('\n')).toStdString();
+}

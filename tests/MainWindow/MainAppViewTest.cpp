@@ -229,7 +229,7 @@ TEST(MainAppView, UpgradeButtonsClearTheFlagThenOpenThePaymentPage)
     WindowRig rig;
     rig.setUp();
     rig.state().setIsOnboarding(false);
-    MainAppView &view = rig.build();
+    rig.build();
 
     // The browser opens after the sheet's flag is already false.
     struct FlagOpener final : UrlOpener {

@@ -94,7 +94,6 @@ TEST(JitterBufferTest, PrimesCutsChunksAndCapsWithWholeSamples)
         SCOPED_TRACE(c.name);
         JitterBuffer buffer;
         QByteArray stream; // everything pushed, for the alignment check
-        qsizetype played = 0;
         for (const Step &step : c.steps) {
             const QByteArray bytes = pattern(step.bytes, int(stream.size()));
             stream += bytes;
@@ -104,7 +103,6 @@ TEST(JitterBufferTest, PrimesCutsChunksAndCapsWithWholeSamples)
             EXPECT_EQ(result.droppedBytes, step.dropped);
             for (const QByteArray &chunk : result.chunks)
                 EXPECT_EQ(chunk.size(), 1920);
-            played += result.chunks.size();
             // What plays is a whole number of samples after the stream's start.
             if (!result.chunks.isEmpty()) {
                 const qsizetype offset = stream.indexOf(result.chunks.first());

@@ -4,10 +4,12 @@
 #include "Network/DictionaryEndpoint.h"
 #include "UI/Common/UiAnimation.h"
 #include "UI/Main/Pages/DictionaryPage.h"
+#include "Utilities/CancellableSleep.h"
 
 #include <QCoreApplication>
 
-#include <QCoroSignal>
+#include <chrono>
+#include <stop_token>
 
 using namespace Snapshots;
 
@@ -26,11 +28,17 @@ QCoro::Task<QStringList> failWith(QString message)
     co_return QStringList();
 }
 
-// Never answers: the page stays loading.
+// Does not answer while the picture is taken: the page stays loading. Let go once the pictures
+// are taken, so that nothing waits on it when the program ends.
+std::stop_source &unanswered()
+{
+    static std::stop_source source;
+    return source;
+}
+
 QCoro::Task<QStringList> neverAnswer()
 {
-    static QObject never;
-    co_await qCoro(&never, &QObject::objectNameChanged);
+    co_await sleepFor(std::chrono::hours(1), unanswered().get_token());
     co_return QStringList();
 }
 
@@ -79,6 +87,8 @@ void renderDictionary(Writer &out, const QString &scratch)
     for (int i = 1; i <= 200; ++i)
         full << QStringLiteral("term %1").arg(i);
     page(QStringLiteral("dictionary-full"), terms(full), [](DictionaryPage &view) { view.model().setDraft(QStringLiteral("one more")); });
+    unanswered().request_stop();
+    settle();
 }
 
 void renderGroup(Context &context)

@@ -61,6 +61,8 @@ void renderLogin(Context &context)
         if (prepare)
             prepare(*view.model());
         out.write(name, renderAt(&view, pageSize));
+        // A previewed attempt is not running: the released model may go.
+        view.model()->showStateForPreview(LoginModel::AuthInFlight::none, std::nullopt);
     };
     page(QStringLiteral("login-idle"), {});
     page(QStringLiteral("login-apple-in-flight"), [](LoginModel &model) {
@@ -92,6 +94,7 @@ void renderLogin(Context &context)
             prepare(*sheet.model());
         sheet.adjustSize();
         out.write(name, render(&sheet, Qt::white, 0, QWidget::DrawWindowBackground | QWidget::DrawChildren));
+        sheet.model()->showStateForPreview(0, false, std::nullopt);
     };
     sheet(QStringLiteral("phone-sheet-empty"), {});
     sheet(QStringLiteral("phone-sheet-valid-number"),

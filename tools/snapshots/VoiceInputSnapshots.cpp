@@ -21,6 +21,7 @@
 #include <QLineEdit>
 
 #include <chrono>
+#include <stop_token>
 
 using namespace Snapshots;
 using namespace std::chrono_literals;
@@ -64,10 +65,17 @@ void renderPages(Writer &out, const QString &scratch)
     page(QStringLiteral("voiceinput-demo-mid-typing"), [](AppState &) {}, 700ms);
 }
 
-// A request that does not answer while the picture is taken.
+// A request that does not answer while the picture is taken; let go once the pictures are taken,
+// so that nothing waits on it when the program ends.
+std::stop_source &pendingRequests()
+{
+    static std::stop_source source;
+    return source;
+}
+
 QCoro::Task<void> pending()
 {
-    co_await sleepFor(std::chrono::hours(1));
+    co_await sleepFor(std::chrono::hours(1), pendingRequests().get_token());
 }
 
 QCoro::Task<QString> tokenNow()
@@ -143,6 +151,8 @@ void renderPhoneSheets(Writer &out)
         type(view.codeField(), QStringLiteral("123456"));
         view.model().startBind();
     });
+    pendingRequests().request_stop();
+    QCoreApplication::sendPostedEvents();
 }
 
 void renderVoiceInput(Context &context)
