@@ -62,7 +62,7 @@ void BriefingPanel::setTask(const OutboundTask &task)
     auto *column = new QVBoxLayout(m_linesHost);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    const auto caption = [this](const char *key, QWidget *host) {
+    const auto caption = [](const char *key, QWidget *host) {
         return Theme::label(L(key), Theme::font(10, QFont::DemiBold), Theme::tertiary(), host);
     };
     if (shown.tried) {
