@@ -1,4 +1,5 @@
 #include "App/AppServices.h"
+#include "App/PresentedWindows.h"
 
 #include "Auth/AppleSignInWeb.h"
 #include "Core/AudioEngine.h"
@@ -21,12 +22,8 @@
 #include "Platform/SecureStore.h"
 #include "Platform/UrlOpener.h"
 #include "Platform/UserDefaults.h"
-#include "UI/FloatingPill/FloatingPillController.h"
 #include "UI/MenuBar/LocatedApplicationWindows.h"
-#include "UI/MenuBar/LocatedMainWindow.h"
 #include "UI/MenuBar/MainWindowLocator.h"
-#include "UI/RecordingPanel/RecordingPanelController.h"
-#include "UI/Settings/TopUpWindowController.h"
 #include "Utilities/BuildSettings.h"
 #include "Utilities/SoundPlayer.h"
 
@@ -63,11 +60,11 @@ SessionController::Environment AppServices::completed(SessionController::Environ
     if (!environment.audioEngine)
         environment.audioEngine = microphoneEngine();
     if (!environment.recordingPanel)
-        environment.recordingPanel = std::make_unique<RecordingPanelController>(shellActions());
+        environment.recordingPanel = std::make_unique<RecordingWindow>(std::make_unique<RecordingPanelController>(shellActions()));
     if (!environment.floatingPill)
-        environment.floatingPill = std::make_unique<FloatingPillController>();
+        environment.floatingPill = std::make_unique<PillWindow>();
     if (!environment.topUpWindow)
-        environment.topUpWindow = std::make_unique<TopUpWindowController>();
+        environment.topUpWindow = std::make_unique<TopUpWindow>();
     if (!environment.mainWindow)
         environment.mainWindow = std::make_unique<LocatedMainWindow>();
     return environment;

@@ -4,9 +4,7 @@
 // main window forward only counts.
 #include "App/AppServices.h"
 #include "App/SessionController.h"
-#include "UI/FloatingPill/FloatingPillController.h"
-#include "UI/RecordingPanel/RecordingPanelController.h"
-#include "UI/Settings/TopUpWindowController.h"
+#include "App/PresentedWindows.h"
 
 #include <memory>
 
@@ -23,12 +21,13 @@ public:
     // Hands fresh windows to the environment; the controller made from it owns them.
     void wire(SessionController::Environment &env)
     {
-        auto panel = std::make_unique<RecordingPanelController>(AppServices::shellActions());
-        auto pill = std::make_unique<FloatingPillController>();
-        auto topUp = std::make_unique<TopUpWindowController>();
-        m_panel = panel.get();
-        m_pill = pill.get();
-        m_topUp = topUp.get();
+        auto panel = std::make_unique<RecordingWindow>(
+            std::make_unique<RecordingPanelController>(AppServices::shellActions()));
+        auto pill = std::make_unique<PillWindow>();
+        auto topUp = std::make_unique<TopUpWindow>();
+        m_panel = &panel->controller();
+        m_pill = &pill->controller();
+        m_topUp = &topUp->controller();
         env.recordingPanel = std::move(panel);
         env.floatingPill = std::move(pill);
         env.topUpWindow = std::move(topUp);

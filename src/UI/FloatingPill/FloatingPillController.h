@@ -1,5 +1,4 @@
 #pragma once
-#include "App/PillPresenter.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,7 +15,7 @@ class QTimer;
 // The floating microphone pill at the bottom centre of the screen, and the short-lived label above
 // it naming the mode just chosen. Both are floating panels that never take the keyboard focus.
 // The session controller owns one for the life of the process and decides when the pill shows.
-class FloatingPillController final : public QObject, public PillPresenter {
+class FloatingPillController final : public QObject {
     Q_OBJECT
 public:
     explicit FloatingPillController(QObject *parent = nullptr);
@@ -24,12 +23,12 @@ public:
 
     // Builds and shows the pill once; later calls change nothing, not even the handler. The
     // state is not used.
-    void show(AppState *appState, std::function<void()> onTap) override;
+    void show(AppState *appState, std::function<void()> onTap);
     // Shows the text above the pill and hides it 1.2 s after the last call.
-    void showModeLabel(const QString &text) override;
+    void showModeLabel(const QString &text);
     // Hides the pill's panel, or shows it and brings it to the front; nothing before show().
-    void hideWindow() override;
-    void raiseWindow() override;
+    void hideWindow();
+    void raiseWindow();
 
     // The pill's panel once shown (never discarded): the application hides and shows it around
     // each dictation.

@@ -1,5 +1,4 @@
 #pragma once
-#include "App/RecordingPresenter.h"
 #include "UI/Common/ShellActions.h"
 #include "UI/RecordingPanel/RecordingOverlayView.h"
 
@@ -13,7 +12,7 @@ class AppState;
 // Builds, places and fronts the floating panel of the recording overlay. The session controller
 // owns one for the life of the process; the application closes the panel when a dictation and its
 // polishing are over, and the next show builds a new one.
-class RecordingPanelController final : public QObject, public RecordingPresenter {
+class RecordingPanelController final : public QObject {
     Q_OBJECT
 public:
     // `shell` goes to each panel's view (its upgrade chip opens the payment page).
@@ -22,9 +21,9 @@ public:
 
     // Shows the panel for the state. An open panel is only brought to the front; when a stop
     // action is given it replaces the one the panel had (a panel opened for an error text has none).
-    void show(AppState &appState, std::function<void()> onStop = {}) override;
+    void show(AppState &appState, std::function<void()> onStop = {});
     // Closes the panel and drops it.
-    void closePanel() override;
+    void closePanel();
 
     QWidget *panel() const { return m_panel; }
     AppState *appState() const { return m_appState; }

@@ -1,5 +1,4 @@
 #pragma once
-#include "App/TopUpPresenter.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,7 +14,7 @@ class TopUpPickerView;
 // button and a purchase close the window and forget it (the next show() builds a fresh one); the
 // window manager's close only hides it, and the next show() brings the same window back with its
 // selection. One controller lives as long as the session controller.
-class TopUpWindowController final : public QObject, public TopUpPresenter {
+class TopUpWindowController final : public QObject {
     Q_OBJECT
 public:
     static constexpr int windowWidth = 420;
@@ -29,8 +28,7 @@ public:
     std::function<void(const QString &productId)> onPurchase;
 
     // Brings the window forward, building it first when there is none.
-    void setOnPurchase(std::function<void(const QString &productId)> handler) override { onPurchase = std::move(handler); }
-    void show() override;
+    void show();
 
     QWidget *window() const;
     // The window's content (the window itself), or nullptr.
