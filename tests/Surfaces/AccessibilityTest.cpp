@@ -250,7 +250,7 @@ protected:
 
     int paymentPages = 0;
     std::unique_ptr<MenuBarController> controller = std::make_unique<MenuBarController>(
-        state, MenuBarActions{[this] { ++paymentPages; }, {}, {}});
+        state, MenuBarActions{[this] { ++paymentPages; }, {}, {}, {}});
 };
 
 TEST_F(PanelKeyboardTest, TabReachesEveryControlAndReturnPressesIt)

@@ -337,7 +337,7 @@ TEST(MenuBarController, TrayIconFollowsTheModeAndRecording)
     UserDefaults defaults(dir.path() + QStringLiteral("/d.json"));
     testing_support::WiredAppState state(defaults);
     QStringList refreshed;
-    MenuBarController controller(state, MenuBarActions{{}, {}, [&refreshed](const QString &id) { refreshed << id; }});
+    MenuBarController controller(state, MenuBarActions{{}, {}, [&refreshed](const QString &id) { refreshed << id; }, {}});
     EXPECT_EQ(controller.shownMode(), TranscriptionMode::polish);
     EXPECT_FALSE(controller.shownRecording());
     state.setCurrentMode(TranscriptionMode::translate);

@@ -115,7 +115,7 @@ TEST_F(X11SurfacesTest, ClickingTheTrayIconOpensThePanel)
     UserDefaults defaults(dir.path() + QStringLiteral("/d.json"));
     testing_support::WiredAppState state(defaults);
     int refreshes = 0;
-    MenuBarController controller(state, MenuBarActions{{}, {}, [&refreshes](const QString &) { ++refreshes; }});
+    MenuBarController controller(state, MenuBarActions{{}, {}, [&refreshes](const QString &) { ++refreshes; }, {}});
     controller.install();
     // The icon is placed once the tray has embedded it (at first it reports the origin).
     QRect icon;
