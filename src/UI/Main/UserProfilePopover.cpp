@@ -14,7 +14,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -83,13 +82,7 @@ void UserProfilePopover::signOut()
 void UserProfilePopover::scheduleRebuild()
 {
     // Several fields change together on sign-in and sign-out: rebuild once.
-    if (m_rebuildPending)
-        return;
-    m_rebuildPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_rebuildPending = false;
-        rebuild();
-    });
+    m_rebuild.request();
 }
 
 void UserProfilePopover::rebuild()

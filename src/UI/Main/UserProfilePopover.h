@@ -1,4 +1,5 @@
 #pragma once
+#include "UI/Common/CoalescedCall.h"
 #include <QWidget>
 
 #include <functional>
@@ -40,7 +41,7 @@ private:
     AuthSession &m_authSession;
     std::function<void()> m_onClose;
     bool m_confirmingSignOut = false;
-    bool m_rebuildPending = false;
+    CoalescedCall m_rebuild{this, [this] { rebuild(); }};
     QWidget *m_body = nullptr;
     QVBoxLayout *m_column;
 };

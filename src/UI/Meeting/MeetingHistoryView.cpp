@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QStackedLayout>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -123,13 +122,7 @@ QList<HistoryRow *> MeetingHistoryView::rows() const
 
 void MeetingHistoryView::scheduleSync()
 {
-    if (m_syncPending)
-        return;
-    m_syncPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_syncPending = false;
-        syncRows();
-    });
+    m_sync.request();
 }
 
 void MeetingHistoryView::syncRows()

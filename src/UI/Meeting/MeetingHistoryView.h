@@ -1,4 +1,5 @@
 #pragma once
+#include "UI/Common/CoalescedCall.h"
 #include <QHash>
 #include <QPointer>
 #include <QSize>
@@ -44,5 +45,5 @@ private:
     QScrollArea *m_scroll;
     QVBoxLayout *m_list;
     QList<QPointer<HistoryRow>> m_rows;
-    bool m_syncPending = false;
+    CoalescedCall m_sync{this, [this] { syncRows(); }};
 };

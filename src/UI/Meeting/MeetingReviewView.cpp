@@ -68,15 +68,7 @@ MeetingReviewView::MeetingReviewView(MeetingCoordinator *coordinator, QWidget *p
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     if (coordinator) {
-        connect(coordinator, &MeetingCoordinator::currentMeetingChanged, this, [this] {
-            if (m_rebuildPending)
-                return;
-            m_rebuildPending = true;
-            QTimer::singleShot(0, this, [this] {
-                m_rebuildPending = false;
-                rebuild();
-            });
-        });
+        connect(coordinator, &MeetingCoordinator::currentMeetingChanged, this, [this] { m_rebuild.request(); });
         connect(coordinator, &MeetingCoordinator::stopReasonChanged, this, &MeetingReviewView::refreshBanner);
     }
     rebuild();

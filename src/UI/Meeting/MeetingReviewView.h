@@ -1,4 +1,5 @@
 #pragma once
+#include "UI/Common/CoalescedCall.h"
 #include "UI/Meeting/MeetingTimelineView.h"
 
 #include <QAbstractButton>
@@ -52,5 +53,5 @@ private:
     QPointer<QLabel> m_bannerDetail;
     QPointer<MeetingTimelineView> m_timeline;
     QPointer<QLabel> m_noOpen;
-    bool m_rebuildPending = false;
+    CoalescedCall m_rebuild{this, [this] { rebuild(); }};
 };

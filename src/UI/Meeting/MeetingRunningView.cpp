@@ -10,7 +10,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QTimer>
 #include <QVBoxLayout>
 
 MeetingRunningView::MeetingRunningView(MeetingCoordinator *coordinator, QWidget *parent)
@@ -22,16 +21,8 @@ MeetingRunningView::MeetingRunningView(MeetingCoordinator *coordinator, QWidget 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     if (coordinator) {
-        connect(coordinator, &MeetingCoordinator::currentMeetingChanged, this, [this] {
-            // From the event loop: the meeting may change inside a call that the screen made.
-            if (m_rebuildPending)
-                return;
-            m_rebuildPending = true;
-            QTimer::singleShot(0, this, [this] {
-                m_rebuildPending = false;
-                rebuild();
-            });
-        });
+        // From the event loop: the meeting may change inside a call that the screen made.
+        connect(coordinator, &MeetingCoordinator::currentMeetingChanged, this, [this] { m_rebuild.request(); });
         connect(coordinator, &MeetingCoordinator::inlineErrorChanged, this, &MeetingRunningView::refreshBanner);
     }
     rebuild();

@@ -1,4 +1,5 @@
 #pragma once
+#include "UI/Common/CoalescedCall.h"
 #include "UI/Meeting/MeetingControlBar.h"
 #include "UI/Meeting/MeetingTimelineView.h"
 
@@ -36,5 +37,5 @@ private:
     QPointer<QLabel> m_bannerText;
     QPointer<MeetingTimelineView> m_timeline;
     QPointer<QLabel> m_notReady;
-    bool m_rebuildPending = false;
+    CoalescedCall m_rebuild{this, [this] { rebuild(); }};
 };

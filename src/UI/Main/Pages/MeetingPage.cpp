@@ -17,7 +17,6 @@
 #include "Utilities/L10n.h"
 
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 MeetingPage::MeetingPage(AppState &appState, SessionController &sessionController, AuthSession &authSession,
@@ -90,13 +89,7 @@ void MeetingPage::scheduleRefresh()
 {
     // Coalesced and run from the event loop: a click that changed the state (a history row, the
     // done button) returns before its screen goes.
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshPending = false;
-        refreshScreen();
-    });
+    m_refresh.request();
 }
 
 void MeetingPage::refreshScreen()

@@ -1,4 +1,5 @@
 #pragma once
+#include "UI/Common/CoalescedCall.h"
 #include "UI/Meeting/MeetingPresentation.h"
 #include "Utilities/TimerSource.h"
 
@@ -90,7 +91,7 @@ private:
 
     Screen m_screen = Screen::gate;
     QPointer<QWidget> m_screenWidget;
-    bool m_refreshPending = false;
+    CoalescedCall m_refresh{this, [this] { refreshScreen(); }};
 
     bool m_showingHistory = false;
     std::optional<QString> m_startError;
