@@ -3,7 +3,7 @@
 #include "UI/Common/SoftDivider.h"
 #include "UI/Common/CircleSymbolButton.h"
 #include "UI/Common/KitButton.h"
-#include "UI/Common/PageHeader.h"
+#include "UI/Common/PageScaffold.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Common/Theme.h"
 #include "UI/Main/Pages/Dictionary/DictionaryPresentation.h"
@@ -63,38 +63,12 @@ DictionaryPage::DictionaryPage(AppState &appState, DictionaryModel::Backend back
     : QWidget(parent), m_model(new DictionaryModel(appState, std::move(backend), this))
 {
     setObjectName(QStringLiteral("DictionaryPage"));
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Theme::background());
-    setPalette(p);
-
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(new PageHeader(L("dictionary.title"), L("dictionary.subtitle"), this));
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto *canvas = new QWidget(scroll);
-    auto *centring = new QHBoxLayout(canvas);
-    centring->setContentsMargins(0, 0, 0, 0);
-    auto *column = new QWidget(canvas);
-    column->setMaximumWidth(columnWidth);
-    auto *stack = new QVBoxLayout(column);
-    stack->setContentsMargins(24, 24, 24, 24);
-    stack->setSpacing(24);
+    const PageScaffold scaffold = PageScaffold::build(this, L("dictionary.title"), L("dictionary.subtitle"), columnWidth);
+    QVBoxLayout *stack = scaffold.cards;
     stack->addWidget(buildAddCard());
     stack->addWidget(buildListCard());
     stack->addWidget(buildBanner());
-    stack->addStretch(1);
-    centring->addStretch(0);
-    centring->addWidget(column, 1);
-    centring->addStretch(0);
-    scroll->setWidget(canvas);
-    page->addWidget(scroll, 1);
+    scaffold.finish();
 
     connect(m_model, &DictionaryModel::termsChanged, this, [this] {
         syncRows();

@@ -6,7 +6,7 @@
 #include "Auth/AuthSession.h"
 #include "UI/Common/CircleSymbolButton.h"
 #include "UI/Common/KitButton.h"
-#include "UI/Common/PageHeader.h"
+#include "UI/Common/PageScaffold.h"
 #include "UI/Common/SectionCard.h"
 #include "UI/Common/SheetHost.h"
 #include "UI/Common/SymbolIcon.h"
@@ -30,7 +30,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace P = SettingsPresentation;
@@ -120,28 +119,9 @@ SettingsPage::SettingsPage(AppState &appState, SessionController &sessionControl
     , m_model(new SettingsModel(appState, authManager, authSession, std::move(environment), this))
 {
     setObjectName(QStringLiteral("SettingsPage"));
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Theme::background());
-    setPalette(p);
-
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(new PageHeader(L("settings.title"), L("settings.subtitle"), this));
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *canvas = new QWidget(scroll);
-    auto *centring = new QHBoxLayout(canvas);
-    centring->setContentsMargins(0, 0, 0, 0);
-    auto *column = new QWidget(canvas);
-    column->setMaximumWidth(columnWidth);
-    auto *stack = new QVBoxLayout(column);
-    stack->setContentsMargins(24, 24, 24, 24);
-    stack->setSpacing(24);
+    const PageScaffold scaffold = PageScaffold::build(this, L("settings.title"), L("settings.subtitle"), columnWidth);
+    QWidget *column = scaffold.column;
+    QVBoxLayout *stack = scaffold.cards;
 
     auto *account = new SectionCard(L("settings.account"), column);
     m_accountCard = new AccountCard(appState, authManager, authSession, account);
@@ -154,10 +134,7 @@ SettingsPage::SettingsPage(AppState &appState, SessionController &sessionControl
     stack->addWidget(buildPrivacyCard());
     stack->addWidget(buildAboutCard());
     stack->addWidget(buildQuitButton());
-    stack->addStretch(1);
-    centring->addWidget(column, 1, Qt::AlignTop);
-    scroll->setWidget(canvas);
-    page->addWidget(scroll, 1);
+    scaffold.finish();
 
     QPointer<SessionController> controller(&sessionController);
     const auto openPayment = [controller] {

@@ -4,7 +4,7 @@
 #include "App/SessionController.h"
 #include "Platform/ModifierSource.h"
 #include "UI/Common/KitButton.h"
-#include "UI/Common/PageHeader.h"
+#include "UI/Common/PageScaffold.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Common/Theme.h"
 #include "UI/Login/HotkeyCaptureSheet.h"
@@ -97,44 +97,14 @@ VoiceInputPage::VoiceInputPage(AppState &appState, SessionController &sessionCon
 {
     if (!m_seams.timers)
         m_seams.timers = TimerSource::qt();
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Theme::background());
-    setPalette(p);
-
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-
-    page->addWidget(new PageHeader(L("voicetype.title"), L("voicetype.subtitle"), this));
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto *canvas = new QWidget(scroll);
-    canvas->setAutoFillBackground(false);
-    auto *centring = new QHBoxLayout(canvas);
-    centring->setContentsMargins(0, 0, 0, 0);
-    auto *column = new QWidget(canvas);
-    column->setMaximumWidth(columnWidth);
-    auto *cards = new QVBoxLayout(column);
-    cards->setContentsMargins(24, 24, 24, 24);
-    cards->setSpacing(24);
+    const PageScaffold scaffold = PageScaffold::build(this, L("voicetype.title"), L("voicetype.subtitle"), columnWidth);
+    QVBoxLayout *cards = scaffold.cards;
     cards->addWidget(buildHeroCard());
     cards->addWidget(buildUsageCard());
     cards->addWidget(buildModesCard());
     cards->addWidget(buildHotkeyCard());
     cards->addWidget(buildPrivacyCard());
-    cards->addStretch(1);
-    // The column grows to its maximum width; what is left goes to the two sides equally.
-    centring->addStretch(0);
-    centring->addWidget(column, 1);
-    centring->addStretch(0);
-    scroll->setWidget(canvas);
-    scroll->viewport()->setAutoFillBackground(false);
-    page->addWidget(scroll, 1);
+    scaffold.finish();
 
     connect(&m_appState, &AppState::userQuotaChanged, this, [this] {
         refreshFigures();
