@@ -25,23 +25,6 @@ using namespace Snapshots;
 
 namespace {
 
-class ScratchSecureStore final : public SecureStore {
-public:
-    bool save(const QString &key, const QByteArray &data) override
-    {
-        items.insert(key, data);
-        return true;
-    }
-    std::optional<QByteArray> load(const QString &key) override
-    {
-        if (!items.contains(key))
-            return std::nullopt;
-        return items.value(key);
-    }
-    void remove(const QString &key) override { items.remove(key); }
-    QMap<QString, QByteArray> items;
-};
-
 UserQuota quotaWith(std::int64_t voiceUsed, std::int64_t voiceLimit, std::int64_t meetingUsed, std::int64_t meetingLimit)
 {
     UserQuota quota;
@@ -180,7 +163,6 @@ void renderTopUp(Writer &out)
 void renderAccountSheets(Context &context)
 {
     ScratchSecureStore store;
-    SecureStore::setShared(&store);
     const QString styleBefore = QApplication::style()->name();
     const QPalette paletteBefore = QApplication::palette();
     Theme::applyApplicationStyle();
@@ -193,7 +175,6 @@ void renderAccountSheets(Context &context)
     UiAnimation::setFrozen(false);
     QApplication::setStyle(styleBefore);
     QApplication::setPalette(paletteBefore);
-    SecureStore::setShared(nullptr);
 }
 
 } // namespace

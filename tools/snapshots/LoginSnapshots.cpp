@@ -18,27 +18,6 @@ using namespace Snapshots;
 namespace {
 
 // The pictures never touch the desktop's keychain.
-class ScratchSecureStore final : public SecureStore {
-public:
-    ScratchSecureStore() { SecureStore::setShared(this); }
-    ~ScratchSecureStore() override { SecureStore::setShared(nullptr); }
-    bool save(const QString &key, const QByteArray &data) override
-    {
-        m_items.insert(key, data);
-        return true;
-    }
-    std::optional<QByteArray> load(const QString &key) override
-    {
-        if (!m_items.contains(key))
-            return std::nullopt;
-        return m_items.value(key);
-    }
-    void remove(const QString &key) override { m_items.remove(key); }
-
-private:
-    QMap<QString, QByteArray> m_items;
-};
-
 struct Accounts {
     ScratchSecureStore store;
     Scene scene;

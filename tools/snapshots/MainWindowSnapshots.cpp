@@ -24,24 +24,6 @@ using namespace Snapshots;
 
 namespace {
 
-// The account session keeps its tokens here, never in the desktop's keyring.
-class ScratchSecureStore final : public SecureStore {
-public:
-    bool save(const QString &key, const QByteArray &data) override
-    {
-        items.insert(key, data);
-        return true;
-    }
-    std::optional<QByteArray> load(const QString &key) override
-    {
-        if (!items.contains(key))
-            return std::nullopt;
-        return items.value(key);
-    }
-    void remove(const QString &key) override { items.remove(key); }
-    QMap<QString, QByteArray> items;
-};
-
 const QSize windowSize(1180, 760);
 
 // The shared objects of one picture.
@@ -174,7 +156,6 @@ void renderPopovers(Writer &out, const QString &scratch)
 void renderMainWindow(Context &context)
 {
     ScratchSecureStore store;
-    SecureStore::setShared(&store);
     const QString styleBefore = QApplication::style()->name();
     const QPalette paletteBefore = QApplication::palette();
     Theme::applyApplicationStyle();
@@ -186,7 +167,6 @@ void renderMainWindow(Context &context)
     UiAnimation::setFrozen(false);
     QApplication::setStyle(styleBefore);
     QApplication::setPalette(paletteBefore);
-    SecureStore::setShared(nullptr);
 }
 
 } // namespace

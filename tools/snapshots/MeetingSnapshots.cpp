@@ -52,23 +52,6 @@ using Peer = MeetingCoordinatorTestPeer;
 using State = MeetingCoordinator::State;
 using Reason = MeetingCoordinator::StopReason;
 
-class ScratchSecureStore final : public SecureStore {
-public:
-    bool save(const QString &key, const QByteArray &data) override
-    {
-        items.insert(key, data);
-        return true;
-    }
-    std::optional<QByteArray> load(const QString &key) override
-    {
-        if (!items.contains(key))
-            return std::nullopt;
-        return items.value(key);
-    }
-    void remove(const QString &key) override { items.remove(key); }
-    QMap<QString, QByteArray> items;
-};
-
 const QSize pageSize(1000, 720);
 
 // One picture's objects: a window holding the page and a sheet layer, over a coordinator of its own.
@@ -275,7 +258,6 @@ void renderBubbles(Writer &out)
 void renderMeetings(Context &context)
 {
     ScratchSecureStore store;
-    SecureStore::setShared(&store);
     const QString styleBefore = QApplication::style()->name();
     const QPalette paletteBefore = QApplication::palette();
     Theme::applyApplicationStyle();
@@ -287,7 +269,6 @@ void renderMeetings(Context &context)
     UiAnimation::setFrozen(false);
     QApplication::setStyle(styleBefore);
     QApplication::setPalette(paletteBefore);
-    SecureStore::setShared(nullptr);
 }
 
 } // namespace

@@ -30,25 +30,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class ScratchSecureStore final : public SecureStore {
-public:
-    ScratchSecureStore() { SecureStore::setShared(this); }
-    ~ScratchSecureStore() override { SecureStore::setShared(nullptr); }
-    bool save(const QString &key, const QByteArray &data) override
-    {
-        m_items.insert(key, data);
-        return true;
-    }
-    std::optional<QByteArray> load(const QString &key) override
-    {
-        return m_items.contains(key) ? std::optional<QByteArray>(m_items.value(key)) : std::nullopt;
-    }
-    void remove(const QString &key) override { m_items.remove(key); }
-
-private:
-    QMap<QString, QByteArray> m_items;
-};
-
 class FixedPermissions final : public PermissionProbe {
 public:
     bool isAccessibilityTrusted() override { return accessibility; }

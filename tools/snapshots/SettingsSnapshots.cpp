@@ -27,23 +27,6 @@ namespace {
 
 const QSize pageSize(1000, 1100);
 
-class ScratchSecureStore final : public SecureStore {
-public:
-    bool save(const QString &key, const QByteArray &data) override
-    {
-        items.insert(key, data);
-        return true;
-    }
-    std::optional<QByteArray> load(const QString &key) override
-    {
-        if (!items.contains(key))
-            return std::nullopt;
-        return items.value(key);
-    }
-    void remove(const QString &key) override { items.remove(key); }
-    QMap<QString, QByteArray> items;
-};
-
 class SilentPlayers final : public ClipPlayerFactory {
 public:
     std::shared_ptr<ClipPlayer> createFromWav(const QByteArray &) override { return nullptr; }
@@ -251,11 +234,9 @@ void renderSettings(Writer &out, const QString &scratch)
 void renderGroup(Context &context)
 {
     ScratchSecureStore store;
-    SecureStore::setShared(&store);
     UiAnimation::setFrozen(true);
     renderSettings(context.out, context.scratch);
     UiAnimation::setFrozen(false);
-    SecureStore::setShared(nullptr);
 }
 
 } // namespace

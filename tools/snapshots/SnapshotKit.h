@@ -3,11 +3,13 @@
 // own under tools/snapshots/ with TALWEN_SNAPSHOT_GROUP, so areas never edit each other's files.
 #include "App/AppEngines.h"
 #include "App/AppState.h"
+#include "Platform/SecureStore.h"
 #include "Platform/UserDefaults.h"
 
 #include <QColor>
 #include <QDateTime>
 #include <QImage>
+#include <QMap>
 #include <QString>
 #include <QWidget>
 
@@ -24,6 +26,32 @@ QColor desktopColour();
 
 // The one instant every snapshot shows: Saturday 7 March 2026, 10:30 local time.
 QDateTime fixedNow();
+
+// The account session's tokens for one group's pictures, in memory, never in the desktop's keyring;
+// it is the process's store while it lives.
+class ScratchSecureStore final : public SecureStore {
+public:
+    ScratchSecureStore() { SecureStore::setShared(this); }
+    ~ScratchSecureStore() override { SecureStore::setShared(nullptr); }
+    ScratchSecureStore(const ScratchSecureStore &) = delete;
+    ScratchSecureStore &operator=(const ScratchSecureStore &) = delete;
+
+    bool save(const QString &key, const QByteArray &data) override
+    {
+        m_items.insert(key, data);
+        return true;
+    }
+    std::optional<QByteArray> load(const QString &key) override
+    {
+        if (!m_items.contains(key))
+            return std::nullopt;
+        return m_items.value(key);
+    }
+    void remove(const QString &key) override { m_items.remove(key); }
+
+private:
+    QMap<QString, QByteArray> m_items;
+};
 
 // A scratch settings file and a fresh AppState on it, signed out, with no quota, and the state's
 // engines as the application wires them.
