@@ -1,5 +1,7 @@
 #include "UI/Main/Pages/AIOutbound/TaskDetailTexts.h"
 
+#include "UI/Main/Pages/AIOutbound/CallLanguageNames.h"
+
 #include "UI/Main/Pages/AIOutbound/RelativeFormatter.h"
 #include "Utilities/L10n.h"
 #include "Utilities/NumericConversions.h"
@@ -298,24 +300,7 @@ std::optional<QString> localizedLanguageName(const std::optional<QString> &code)
 {
     if (!code)
         return std::nullopt;
-    static const QList<std::pair<QStringList, const char *>> names{
-        {{QStringLiteral("zh"), QStringLiteral("zh-cn"), QStringLiteral("zh-hans")}, "中文"},
-        {{QStringLiteral("zh-tw"), QStringLiteral("zh-hk"), QStringLiteral("zh-hant")}, "繁体中文"},
-        {{QStringLiteral("en")}, "英语"},
-        {{QStringLiteral("th")}, "泰语"},
-        {{QStringLiteral("id")}, "印尼语"},
-        {{QStringLiteral("vi")}, "越南语"},
-        {{QStringLiteral("ja")}, "日语"},
-        {{QStringLiteral("ko")}, "韩语"},
-        {{QStringLiteral("ms")}, "马来语"},
-        {{QStringLiteral("tl")}, "菲律宾语"},
-    };
-    const QString lower = code->toLower();
-    for (const auto &[codes, key] : names) {
-        if (codes.contains(lower))
-            return L(key);
-    }
-    return upperCased(lower);
+    return CallLanguageNames::nameFor(*code, CallLanguageNames::Table::briefCard).value_or(upperCased(code->toLower()));
 }
 
 QString dialTimeText(const QDateTime &moment, const QLocale &locale)

@@ -1,5 +1,7 @@
 #include "UI/Main/Pages/AIOutbound/TaskListModel.h"
 
+#include "UI/Main/Pages/AIOutbound/CallLanguageNames.h"
+
 #include "UI/Common/Theme.h"
 #include "UI/Main/Pages/AIOutbound/RelativeFormatter.h"
 #include "Utilities/L10n.h"
@@ -94,30 +96,8 @@ std::optional<QString> languageDisplayName(const OutboundTask &task)
 {
     if (!task.plan || !task.plan->language)
         return std::nullopt;
-    static const QList<std::pair<QStringList, const char *>> table{
-        {{QStringLiteral("zh"), QStringLiteral("zh-cn"), QStringLiteral("zh-hans")}, "中文"},
-        {{QStringLiteral("zh-tw"), QStringLiteral("zh-hk"), QStringLiteral("zh-hant")}, "繁体中文"},
-        {{QStringLiteral("en")}, "英语"},
-        {{QStringLiteral("th")}, "泰语"},
-        {{QStringLiteral("id")}, "印尼语"},
-        {{QStringLiteral("vi")}, "越南语"},
-        {{QStringLiteral("ja")}, "日语"},
-        {{QStringLiteral("ko")}, "韩语"},
-        {{QStringLiteral("ms")}, "马来语"},
-        {{QStringLiteral("tl")}, "菲律宾语"},
-        {{QStringLiteral("es")}, "西班牙语"},
-        {{QStringLiteral("fr")}, "法语"},
-        {{QStringLiteral("de")}, "德语"},
-        {{QStringLiteral("ru")}, "俄语"},
-        {{QStringLiteral("pt")}, "葡萄牙语"},
-        {{QStringLiteral("ar")}, "阿拉伯语"},
-    };
-    const QString code = task.plan->language->toLower();
-    for (const auto &[codes, key] : table) {
-        if (codes.contains(code))
-            return L(key);
-    }
-    return code.toUpper();
+    const QString &code = *task.plan->language;
+    return CallLanguageNames::nameFor(code, CallLanguageNames::Table::taskCard).value_or(code.toLower().toUpper());
 }
 
 QString timingSymbol(Status status)
