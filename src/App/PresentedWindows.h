@@ -8,7 +8,7 @@
 #include "UI/FloatingPill/FloatingPillController.h"
 #include "UI/MenuBar/MainWindowLocator.h"
 #include "UI/RecordingPanel/RecordingPanelController.h"
-#include "UI/Settings/TopUpWindowController.h"
+#include "UI/Main/Pages/Settings/TopUpWindowController.h"
 
 #include <memory>
 

@@ -10,7 +10,7 @@
 #include "UI/Main/Pages/AIOutbound/TaskDetailBody.h"
 #include "UI/Main/Pages/AIOutbound/TaskDetailFullScreen.h"
 #include "UI/Main/Pages/AIOutbound/TaskDetailModel.h"
-#include "UI/Main/Pages/OutboundChatPanel.h"
+#include "UI/Main/Pages/Chat/OutboundChatPanel.h"
 #include "UI/Main/Pages/AIOutbound/TaskDetailTitleBlock.h"
 #include "UI/Main/Pages/AIOutbound/TaskSectionCard.h"
 #include "UI/Main/Pages/AIOutbound/TaskDetailWindow.h"

@@ -6,8 +6,8 @@
 #include "UI/Common/KitButton.h"
 #include "UI/Common/QuotaExhaustedSheet.h"
 #include "UI/Main/ProUpgradePromptView.h"
-#include "UI/Settings/TopUpWindowController.h"
-#include "UI/Settings/UsageDetailsView.h"
+#include "UI/Main/Pages/Settings/TopUpWindowController.h"
+#include "UI/Main/Pages/Settings/UsageDetailsView.h"
 #include "Utilities/L10n.h"
 
 #include <QLabel>

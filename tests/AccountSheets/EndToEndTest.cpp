@@ -2,9 +2,9 @@
 #include "MainWindow/WindowRig.h"
 
 #include "UI/Common/KitButton.h"
-#include "UI/Settings/TopUpPickerView.h"
-#include "UI/Settings/TopUpWindowController.h"
-#include "UI/Settings/UsageDetailsView.h"
+#include "UI/Main/Pages/Settings/TopUpPickerView.h"
+#include "UI/Main/Pages/Settings/TopUpWindowController.h"
+#include "UI/Main/Pages/Settings/UsageDetailsView.h"
 
 using namespace window_testing;
 

@@ -2,10 +2,10 @@
 // closes leave behind, and the pack rows.
 #include "UI/Common/KitButton.h"
 #include "UI/Common/ScreenPlacement.h"
-#include "UI/Settings/TopUpCatalog.h"
-#include "UI/Settings/TopUpPackRow.h"
-#include "UI/Settings/TopUpPickerView.h"
-#include "UI/Settings/TopUpWindowController.h"
+#include "UI/Main/Pages/Settings/TopUpCatalog.h"
+#include "UI/Main/Pages/Settings/TopUpPackRow.h"
+#include "UI/Main/Pages/Settings/TopUpPickerView.h"
+#include "UI/Main/Pages/Settings/TopUpWindowController.h"
 #include "Utilities/L10n.h"
 #include "Utilities/LocalizedFormat.h"
 

@@ -1,5 +1,5 @@
 // What the usage details sheet shows for a plan and a quota, as a table in English.
-#include "UI/Settings/UsageRows.h"
+#include "UI/Main/Pages/Settings/UsageRows.h"
 #include "Utilities/L10n.h"
 
 #include <gtest/gtest.h>

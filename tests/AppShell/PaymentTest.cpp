@@ -2,8 +2,8 @@
 #include "AppShell/ShellRig.h"
 
 #include "UI/Common/KitButton.h"
-#include "UI/Settings/TopUpPickerView.h"
-#include "UI/Settings/TopUpWindowController.h"
+#include "UI/Main/Pages/Settings/TopUpPickerView.h"
+#include "UI/Main/Pages/Settings/TopUpWindowController.h"
 #include "Utilities/L10n.h"
 #include "Utilities/LocalizedFormat.h"
 

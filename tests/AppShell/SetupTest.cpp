@@ -8,7 +8,7 @@
 #include "Platform/NotificationCenter.h"
 #include "UI/FloatingPill/FloatingPillController.h"
 #include "UI/FloatingPill/PillContentView.h"
-#include "UI/Settings/TopUpWindowController.h"
+#include "UI/Main/Pages/Settings/TopUpWindowController.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Calls/QtPrinters.h"
-#include "UI/Main/Pages/InlineTaskCard.h"
-#include "UI/Main/Pages/TaskCreatedRow.h"
+#include "UI/Main/Pages/Chat/InlineTaskCard.h"
+#include "UI/Main/Pages/Chat/TaskCreatedRow.h"
 #include "Utilities/L10n.h"
 
 #include "support/ScopedEnv.h"

@@ -1,6 +1,6 @@
 #include "Chat/ChatSupport.h"
 
-#include "UI/Main/Pages/WhenToCallPicker.h"
+#include "UI/Main/Pages/Chat/WhenToCallPicker.h"
 #include "Utilities/L10n.h"
 
 #include <QRegularExpression>

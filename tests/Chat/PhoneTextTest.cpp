@@ -1,6 +1,6 @@
-#include "UI/Main/Pages/PhoneNumberInput.h"
-#include "UI/Main/Pages/PhoneText.h"
-#include "UI/Main/Pages/WhenToCallPicker.h"
+#include "UI/Main/Pages/Chat/PhoneNumberInput.h"
+#include "UI/Main/Pages/Chat/PhoneText.h"
+#include "UI/Main/Pages/Chat/WhenToCallPicker.h"
 
 #include "Calls/QtPrinters.h"
 #include "support/ScopedEnv.h"

@@ -5,15 +5,15 @@
 
 #include "UI/Common/Theme.h"
 #include "UI/Common/UiAnimation.h"
-#include "UI/Main/Pages/ChatBubble.h"
-#include "UI/Main/Pages/ChatComposer.h"
-#include "UI/Main/Pages/EditableField.h"
-#include "UI/Main/Pages/GrowingTextEdit.h"
-#include "UI/Main/Pages/InlineTaskCard.h"
-#include "UI/Main/Pages/OutboundChatPanel.h"
-#include "UI/Main/Pages/OutboundChatPanelPreview.h"
-#include "UI/Main/Pages/TaskCreatedRow.h"
-#include "UI/Main/Pages/TypingIndicator.h"
+#include "UI/Main/Pages/Chat/ChatBubble.h"
+#include "UI/Main/Pages/Chat/ChatComposer.h"
+#include "UI/Main/Pages/Chat/EditableField.h"
+#include "UI/Main/Pages/Chat/GrowingTextEdit.h"
+#include "UI/Main/Pages/Chat/InlineTaskCard.h"
+#include "UI/Main/Pages/Chat/OutboundChatPanel.h"
+#include "UI/Main/Pages/Chat/OutboundChatPanelPreview.h"
+#include "UI/Main/Pages/Chat/TaskCreatedRow.h"
+#include "UI/Main/Pages/Chat/TypingIndicator.h"
 
 #include <QApplication>
 #include <QScrollArea>

@@ -1,10 +1,10 @@
 // The proposed-call card and its input controls, driven through their widgets, with a spy on the
 // card's callbacks.
-#include "UI/Main/Pages/EditableField.h"
-#include "UI/Main/Pages/GrowingTextEdit.h"
-#include "UI/Main/Pages/InlineTaskCard.h"
-#include "UI/Main/Pages/PhoneNumberInput.h"
-#include "UI/Main/Pages/WhenToCallPicker.h"
+#include "UI/Main/Pages/Chat/EditableField.h"
+#include "UI/Main/Pages/Chat/GrowingTextEdit.h"
+#include "UI/Main/Pages/Chat/InlineTaskCard.h"
+#include "UI/Main/Pages/Chat/PhoneNumberInput.h"
+#include "UI/Main/Pages/Chat/WhenToCallPicker.h"
 #include "Utilities/L10n.h"
 #include "Utilities/LocalizedFormat.h"
 #include "support/ScopedEnv.h"

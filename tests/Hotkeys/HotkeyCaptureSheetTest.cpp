@@ -1,7 +1,7 @@
-#include "UI/Login/HotkeyCaptureSheet.h"
-#include "UI/Login/HotkeyCaptureSheetModel.h"
-#include "UI/Login/KeyCap.h"
-#include "UI/Login/KeyboardCluster.h"
+#include "UI/Common/HotkeyCaptureSheet.h"
+#include "UI/Common/HotkeyCaptureSheetModel.h"
+#include "UI/Common/KeyCap.h"
+#include "UI/Common/KeyboardCluster.h"
 
 #include "Platform/InAppModifierSource.h"
 #include "Platform/ModifierFlags.h"

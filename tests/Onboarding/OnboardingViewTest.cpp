@@ -5,7 +5,7 @@
 #include "Platform/ModifierFlags.h"
 #include "Platform/NotificationCenter.h"
 #include "UI/Common/KitButton.h"
-#include "UI/Login/HotkeyCaptureSheet.h"
+#include "UI/Common/HotkeyCaptureSheet.h"
 #include "UI/Common/HotkeyVisual.h"
 #include "UI/Onboarding/AccessibilityTutorialMock.h"
 #include "UI/Onboarding/HotkeyStepView.h"

@@ -6,7 +6,7 @@
 #include "AppShell/ShellRig.h"
 #include "Models/HotkeySpec.h"
 #include "Platform/ModifierFlags.h"
-#include "UI/Login/HotkeyCaptureSheet.h"
+#include "UI/Common/HotkeyCaptureSheet.h"
 #include "UI/Main/Pages/VoiceInput/DirectStreamingDemo.h"
 #include "Core/HotkeyManager.h"
 #include "Utilities/L10n.h"

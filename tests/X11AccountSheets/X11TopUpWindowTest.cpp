@@ -1,9 +1,9 @@
 // The top-up window under a real window manager: its close through the window manager only hides
 // it, and the next show() brings the same window back with its selection.
 #include "UI/Common/KitButton.h"
-#include "UI/Settings/TopUpPackRow.h"
-#include "UI/Settings/TopUpPickerView.h"
-#include "UI/Settings/TopUpWindowController.h"
+#include "UI/Main/Pages/Settings/TopUpPackRow.h"
+#include "UI/Main/Pages/Settings/TopUpPickerView.h"
+#include "UI/Main/Pages/Settings/TopUpWindowController.h"
 #include "support/RunSync.h"
 
 #include <gtest/gtest.h>

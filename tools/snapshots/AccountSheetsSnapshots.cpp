@@ -12,9 +12,9 @@
 #include "UI/Common/UiAnimation.h"
 #include "UI/Main/MainAppView.h"
 #include "UI/Main/ProUpgradePromptView.h"
-#include "UI/Settings/TopUpCatalog.h"
-#include "UI/Settings/TopUpPickerView.h"
-#include "UI/Settings/UsageDetailsView.h"
+#include "UI/Main/Pages/Settings/TopUpCatalog.h"
+#include "UI/Main/Pages/Settings/TopUpPickerView.h"
+#include "UI/Main/Pages/Settings/UsageDetailsView.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -4,10 +4,10 @@
 
 #include "Core/OutboundTaskStore.h"
 #include "UI/Common/UiAnimation.h"
-#include "UI/Main/Pages/OutboundChatPanel.h"
-#include "UI/Main/Pages/OutboundChatPanelPreview.h"
-#include "UI/Main/Pages/PhoneNumberInput.h"
-#include "UI/Main/Pages/WhenToCallPicker.h"
+#include "UI/Main/Pages/Chat/OutboundChatPanel.h"
+#include "UI/Main/Pages/Chat/OutboundChatPanelPreview.h"
+#include "UI/Main/Pages/Chat/PhoneNumberInput.h"
+#include "UI/Main/Pages/Chat/WhenToCallPicker.h"
 
 #include <QCoreApplication>
 #include <QTimeZone>

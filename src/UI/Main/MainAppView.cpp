@@ -23,7 +23,7 @@
 #include "UI/Main/ProUpgradePromptView.h"
 #include "UI/Main/SidebarView.h"
 #include "UI/Onboarding/OnboardingView.h"
-#include "UI/Settings/UsageDetailsView.h"
+#include "UI/Main/Pages/Settings/UsageDetailsView.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -7,7 +7,7 @@
 #include "Platform/ModifierKeyMap.h"
 #include "Platform/PermissionProbe.h"
 #include "UI/Common/KitButton.h"
-#include "UI/Login/HotkeyCaptureSheet.h"
+#include "UI/Common/HotkeyCaptureSheet.h"
 #include "UI/Login/LoginView.h"
 #include "UI/Onboarding/HotkeyStepModel.h"
 #include "UI/Onboarding/HotkeyStepView.h"

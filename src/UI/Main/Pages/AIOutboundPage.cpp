@@ -8,7 +8,7 @@
 #include "UI/Common/TopAppBar.h"
 #include "UI/Main/Pages/AIOutbound/TaskCard.h"
 #include "UI/Main/Pages/AIOutbound/TaskDetailFullScreen.h"
-#include "UI/Main/Pages/OutboundChatPanel.h"
+#include "UI/Main/Pages/Chat/OutboundChatPanel.h"
 #include "UI/Main/Pages/AIOutbound/TaskDetailModel.h"
 #include "UI/Main/Pages/AIOutbound/TaskDetailWindow.h"
 #include "UI/Main/Pages/AIOutbound/TaskListModel.h"

@@ -7,7 +7,7 @@
 #include "UI/Common/PageScaffold.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Common/Theme.h"
-#include "UI/Login/HotkeyCaptureSheet.h"
+#include "UI/Common/HotkeyCaptureSheet.h"
 #include "UI/Main/Pages/VoiceInput/CapsuleLabel.h"
 #include "UI/Main/Pages/VoiceInput/CardButton.h"
 #include "UI/Main/Pages/VoiceInput/DirectStreamingDemo.h"

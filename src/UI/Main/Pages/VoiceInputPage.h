@@ -1,7 +1,7 @@
 #pragma once
 #include "Models/HotkeySpec.h"
 #include "Models/TranscriptionMode.h"
-#include "UI/Login/HotkeyCaptureSheet.h"
+#include "UI/Common/HotkeyCaptureSheet.h"
 #include "Utilities/TimerSource.h"
 
 #include <QPointer>

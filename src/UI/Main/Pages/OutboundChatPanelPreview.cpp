@@ -1,7 +1,0 @@
-#include "UI/Main/Pages/OutboundChatPanelPreview.h"
-
-#include "UI/Main/Pages/OutboundChatPanelModel.h"
-
-void OutboundChatPanelPreview::append(OutboundChatPanelModel &model, const ChatItem &item) { model.append(item); }
-
-void OutboundChatPanelPreview::setTyping(OutboundChatPanelModel &model, bool typing) { model.setIsAITyping(typing); }
