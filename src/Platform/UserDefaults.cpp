@@ -2,12 +2,16 @@
 
 #include "Utilities/DebugLog.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStringList>
+
+#include <utility>
 
 namespace {
 // Binary data is kept as {"$data": "<base64>"} so it can be told from a stored object.
@@ -32,25 +36,62 @@ QString UserDefaults::standardPath()
 }
 
 UserDefaults::UserDefaults(QString filePath, QObject *parent)
+    : UserDefaults(std::move(filePath), &UserDefaults::readFile, parent)
+{
+}
+
+UserDefaults::UserDefaults(QString filePath, FileReader reader, QObject *parent)
     : QObject(parent)
     , m_path(std::move(filePath))
+    , m_reader(std::move(reader))
 {
     reload();
 }
 
+UserDefaults::FileRead UserDefaults::readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        return {FileRead::Outcome::Unopenable, {}};
+    return {FileRead::Outcome::Read, file.readAll()};
+}
+
+namespace {
+std::optional<QJsonObject> parseObject(const QByteArray &bytes)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    return doc.object();
+}
+} // namespace
+
 void UserDefaults::reload()
 {
     m_values = {};
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    m_fileState = FileState::Usable;
+    m_changedWhileBlocked.clear();
+    m_blockedWriteLogged = false;
+    const FileRead read = m_reader(m_path);
+    switch (read.outcome) {
+    case FileRead::Outcome::Missing:
         return;
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        vlog(QStringLiteral("UserDefaults: settings file unreadable, starting empty"));
+    case FileRead::Outcome::Unopenable:
+        m_fileState = FileState::Unopenable;
+        vlog(QStringLiteral("UserDefaults: settings file cannot be opened, starting empty"));
+        return;
+    case FileRead::Outcome::Read:
+        break;
+    }
+    if (auto values = parseObject(read.bytes)) {
+        m_values = std::move(*values);
         return;
     }
-    m_values = doc.object();
+    m_fileState = FileState::Damaged;
+    vlog(QStringLiteral("UserDefaults: settings file unreadable, starting empty"));
 }
 
 bool UserDefaults::contains(const QString &key) const
@@ -117,6 +158,8 @@ void UserDefaults::remove(const QString &key)
     if (!m_values.contains(key))
         return;
     m_values.remove(key);
+    if (m_fileState == FileState::Unopenable)
+        m_changedWhileBlocked.insert(key);
     save();
     Q_EMIT valueChanged(key);
 }
@@ -124,12 +167,85 @@ void UserDefaults::remove(const QString &key)
 void UserDefaults::store(const QString &key, const QJsonValue &value)
 {
     m_values.insert(key, value);
+    if (m_fileState == FileState::Unopenable)
+        m_changedWhileBlocked.insert(key);
     save();
     Q_EMIT valueChanged(key);
 }
 
-void UserDefaults::save() const
+bool UserDefaults::recoverReadableFile()
 {
+    const FileRead read = m_reader(m_path);
+    if (read.outcome == FileRead::Outcome::Unopenable)
+        return false;
+    const QSet<QString> changed = std::exchange(m_changedWhileBlocked, {});
+    m_blockedWriteLogged = false;
+    m_fileState = FileState::Usable;
+    if (read.outcome == FileRead::Outcome::Missing)
+        return true;
+    const std::optional<QJsonObject> onDisk = parseObject(read.bytes);
+    if (!onDisk) {
+        // Readable now but damaged: it is set aside like one found at launch.
+        m_fileState = FileState::Damaged;
+        return true;
+    }
+    // The file's values come back; what was written meanwhile wins over them.
+    QJsonObject merged = *onDisk;
+    for (const QString &key : changed) {
+        if (m_values.contains(key))
+            merged.insert(key, m_values.value(key));
+        else
+            merged.remove(key);
+    }
+    QStringList differing;
+    for (auto it = merged.begin(); it != merged.end(); ++it) {
+        if (m_values.value(it.key()) != it.value())
+            differing.append(it.key());
+    }
+    for (auto it = m_values.begin(); it != m_values.end(); ++it) {
+        if (!merged.contains(it.key()))
+            differing.append(it.key());
+    }
+    m_values = std::move(merged);
+    vlog(QStringLiteral("UserDefaults: settings file readable again, writing resumes"));
+    for (const QString &key : differing)
+        Q_EMIT valueChanged(key);
+    return true;
+}
+
+bool UserDefaults::setDamagedFileAside()
+{
+    if (!QFile::exists(m_path)) {
+        m_fileState = FileState::Usable;
+        return true;
+    }
+    const QString base = m_path + QStringLiteral(".unreadable-")
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString kept = base;
+    for (int n = 2; QFile::exists(kept); ++n)
+        kept = base + QLatin1Char('-') + QString::number(n);
+    if (!QFile::rename(m_path, kept)) {
+        if (!m_blockedWriteLogged)
+            vlog(QStringLiteral("UserDefaults: cannot set the unreadable settings file aside, not writing ") + m_path);
+        m_blockedWriteLogged = true;
+        return false;
+    }
+    vlog(QStringLiteral("UserDefaults: the settings file could not be read; it is kept as ") + kept);
+    m_fileState = FileState::Usable;
+    m_blockedWriteLogged = false;
+    return true;
+}
+
+void UserDefaults::save()
+{
+    if (m_fileState == FileState::Unopenable && !recoverReadableFile()) {
+        if (!m_blockedWriteLogged)
+            vlog(QStringLiteral("UserDefaults: settings file cannot be opened, not writing ") + m_path);
+        m_blockedWriteLogged = true;
+        return;
+    }
+    if (m_fileState == FileState::Damaged && !setDamagedFileAside())
+        return;
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly)) {

@@ -5,19 +5,38 @@
 #include <QObject>
 #include <QString>
 
+#include <QSet>
+
+#include <functional>
 #include <optional>
 
 // The user-defaults store: one typed value per key, kept in a JSON file that is rewritten
 // atomically on every change. Unlike INI settings, a stored bool reads back as a bool, and
 // binary data (the JSON blobs other parts store) keeps its bytes.
+//
+// The file holds everything the user made (settings, the whole call history) and users edit it by
+// hand, so a file that is there but cannot be used is never written over: one that does not parse
+// as a JSON object is set aside next to it ("defaults.json.unreadable-<UTC time>") before the first
+// write, and one that cannot be opened at all blocks every write until it can be read again.
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
+    // What reading the settings file found. Tests replace the reader to play a file the process
+    // cannot open even where permission bits do not bind it (root).
+    struct FileRead {
+        enum class Outcome { Missing, Unopenable, Read };
+        Outcome outcome = Outcome::Missing;
+        QByteArray bytes;
+    };
+    using FileReader = std::function<FileRead(const QString &path)>;
+    static FileRead readFile(const QString &path);
+
     // The store of the application: $XDG_CONFIG_HOME/talwen/defaults.json.
     static UserDefaults &standard();
     static QString standardPath();
 
     explicit UserDefaults(QString filePath, QObject *parent = nullptr);
+    UserDefaults(QString filePath, FileReader reader, QObject *parent = nullptr);
 
     bool contains(const QString &key) const;
     // Typed reads: absent when the key is missing or holds another kind of value.
@@ -43,9 +62,19 @@ Q_SIGNALS:
     void valueChanged(const QString &key);
 
 private:
+    enum class FileState { Usable, Damaged, Unopenable };
+
     void store(const QString &key, const QJsonValue &value);
-    void save() const;
+    void save();
+    bool setDamagedFileAside();
+    bool recoverReadableFile();
 
     QString m_path;
+    FileReader m_reader;
     QJsonObject m_values;
+    FileState m_fileState = FileState::Usable;
+    // Keys written or removed while the file could not be opened; they win over the file's own
+    // values once it can be read again.
+    QSet<QString> m_changedWhileBlocked;
+    bool m_blockedWriteLogged = false;
 };

@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include "support/DebugLogCapture.h"
+
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 namespace {
 
@@ -51,10 +59,12 @@ TEST(UserDefaults, RemoveAndChangeSignals)
     EXPECT_FALSE(d.contains(QStringLiteral("a")));
 }
 
-TEST(UserDefaults, CorruptFileStartsEmptyAndIsReplacedOnWrite)
+QStringList keptFiles(const QString &dir);
+
+TEST(UserDefaults, CorruptFileStartsEmptyAndIsKeptAsideOnWrite)
 {
     QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/d.json");
+    const QString path = dir.path() + QStringLiteral("/defaults.json");
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("{not json");
@@ -64,6 +74,120 @@ TEST(UserDefaults, CorruptFileStartsEmptyAndIsReplacedOnWrite)
     d.setString(QStringLiteral("x"), QStringLiteral("y"));
     UserDefaults again(path);
     EXPECT_EQ(again.stringValue(QStringLiteral("x")), QStringLiteral("y"));
+    const QStringList kept = keptFiles(dir.path());
+    ASSERT_EQ(kept.size(), 1);
+    QFile aside(dir.path() + QLatin1Char('/') + kept.first());
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), QByteArray("{not json"));
+}
+
+QStringList keptFiles(const QString &dir)
+{
+    return QDir(dir).entryList({QStringLiteral("defaults.json.unreadable-*")}, QDir::Files);
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// The hand-edited file with all the user's settings and call history: one slip must not cost it.
+TEST(UserDefaults, ADamagedFileIsKeptAsideBeforeTheFirstWrite)
+{
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"missing comma", R"({"fnKeysyms": ["XF86WakeUp"] "outboundTasks_v1": {"$data": "W10="}})"},
+        {"truncated", R"({"hotkeySpec": {"$data": "eyJr)"},
+        {"JSON array", R"(["a", "b"])"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/defaults.json");
+        writeFile(path, c.bytes);
+        testing_support::DebugLogCapture log;
+
+        UserDefaults d(path);
+        EXPECT_FALSE(d.contains(QStringLiteral("fnKeysyms")));
+        EXPECT_TRUE(keptFiles(dir.path()).isEmpty()); // reading alone moves nothing
+        d.setString(QStringLiteral("anonymousUserId"), QStringLiteral("anon_1"));
+        d.setBool(QStringLiteral("second"), true);
+
+        const QStringList kept = keptFiles(dir.path());
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^defaults\.json\.unreadable-\d{8}-\d{6}$)"))
+                        .match(kept.first()).hasMatch())
+            << kept.first().toStdString();
+        EXPECT_EQ(bytesOf(dir.path() + QLatin1Char('/') + kept.first()), c.bytes);
+        const QStringList named = log.matching(QStringLiteral("UserDefaults: the settings file could not be read"));
+        ASSERT_EQ(named.size(), 1);
+        EXPECT_TRUE(named.first().endsWith(kept.first()));
+        EXPECT_FALSE(log.contains(QString::fromUtf8(c.bytes)));
+
+        const QJsonDocument written = QJsonDocument::fromJson(bytesOf(path));
+        ASSERT_TRUE(written.isObject());
+        EXPECT_EQ(written.object().value(QStringLiteral("anonymousUserId")).toString(), QStringLiteral("anon_1"));
+
+        UserDefaults again(path);
+        EXPECT_EQ(again.stringValue(QStringLiteral("anonymousUserId")), QStringLiteral("anon_1"));
+        again.setBool(QStringLiteral("third"), true);
+        EXPECT_EQ(keptFiles(dir.path()), kept);
+    }
+}
+
+// Played by a reader that honours the owner's read bit, because root opens a mode-000 file anyway.
+UserDefaults::FileReader ownerPermissionReader()
+{
+    if (::geteuid() != 0)
+        return &UserDefaults::readFile;
+    return [](const QString &path) {
+        if (QFile::exists(path) && !(QFile::permissions(path) & QFile::ReadOwner))
+            return UserDefaults::FileRead{UserDefaults::FileRead::Outcome::Unopenable, {}};
+        return UserDefaults::readFile(path);
+    };
+}
+
+TEST(UserDefaults, AFileThatCannotBeOpenedIsNeverReplaced)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/defaults.json");
+    const QByteArray original = R"({"keep": "me", "dropped": 1})";
+    writeFile(path, original);
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions()));
+    testing_support::DebugLogCapture log;
+
+    UserDefaults d(path, ownerPermissionReader());
+    EXPECT_FALSE(d.contains(QStringLiteral("keep")));
+    d.setString(QStringLiteral("anonymousUserId"), QStringLiteral("anon_1"));
+    d.setBool(QStringLiteral("flag"), true);
+    d.remove(QStringLiteral("dropped")); // unknown here, so nothing to remove yet
+
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    EXPECT_EQ(bytesOf(path), original);
+    EXPECT_TRUE(keptFiles(dir.path()).isEmpty());
+    EXPECT_EQ(log.matching(QStringLiteral("UserDefaults: settings file cannot be opened, not writing")).size(), 1);
+
+    // Readable again: its values come back, with what was written meanwhile on top.
+    QSignalSpy changed(&d, &UserDefaults::valueChanged);
+    d.setString(QStringLiteral("name"), QStringLiteral("x"));
+    EXPECT_TRUE(changed.count() >= 2); // "keep" and "dropped" arrived, then "name"
+    UserDefaults again(path, ownerPermissionReader());
+    EXPECT_EQ(again.stringValue(QStringLiteral("keep")), QStringLiteral("me"));
+    EXPECT_EQ(again.numberValue(QStringLiteral("dropped")), 1.0);
+    EXPECT_EQ(again.stringValue(QStringLiteral("anonymousUserId")), QStringLiteral("anon_1"));
+    EXPECT_EQ(again.boolValue(QStringLiteral("flag")), true);
+    EXPECT_EQ(again.stringValue(QStringLiteral("name")), QStringLiteral("x"));
+    EXPECT_TRUE(keptFiles(dir.path()).isEmpty());
 }
 
 } // namespace
