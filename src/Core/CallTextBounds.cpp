@@ -154,10 +154,9 @@ QStringList apply(OutboundTask &task)
     return c.result();
 }
 
-QList<QUuid> fitList(QList<OutboundTask> &tasks, qsizetype maxBytes)
+QList<QUuid> dropOldestFinished(QList<OutboundTask> &tasks, qsizetype maxBytes)
 {
-    // The list's compact JSON is "[" + the tasks joined by "," + "]": sizes are kept per task, so
-    // that only a task that loses turns is encoded again.
+    // The list's compact JSON is "[" + the tasks joined by "," + "]".
     std::vector<qsizetype> sizes;
     sizes.reserve(tasks.size());
     for (const OutboundTask &task : std::as_const(tasks))
@@ -166,32 +165,32 @@ QList<QUuid> fitList(QList<OutboundTask> &tasks, qsizetype maxBytes)
     if (total <= maxBytes)
         return {};
 
-    std::vector<qsizetype> order(tasks.size());
-    std::iota(order.begin(), order.end(), qsizetype(0));
-    std::stable_sort(order.begin(), order.end(), [&tasks](qsizetype a, qsizetype b) {
+    std::vector<qsizetype> finished;
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        const OutboundTask::Status status = tasks.at(i).status;
+        if (status != OutboundTask::Status::pending && status != OutboundTask::Status::calling)
+            finished.push_back(i);
+    }
+    std::stable_sort(finished.begin(), finished.end(), [&tasks](qsizetype a, qsizetype b) {
         return tasks.at(a).createdAt.secondsSinceReferenceDate() < tasks.at(b).createdAt.secondsSinceReferenceDate();
     });
-    QList<QUuid> trimmed;
-    for (const qsizetype index : order) {
-        OutboundTask &task = tasks[index];
-        if (task.transcript.isEmpty())
-            continue;
-        while (total > maxBytes && !task.transcript.isEmpty()) {
-            // Enough of the oldest turns to cover the excess, then the task measured again.
-            qsizetype drop = 0;
-            qsizetype freed = 0;
-            while (freed < total - maxBytes && drop < task.transcript.size())
-                freed += jsonBytes(task.transcript.at(drop++).toJson()) + 1;
-            task.transcript.remove(0, drop);
-            const qsizetype size = jsonBytes(task.toJson()) + 1;
-            total += size - sizes[index];
-            sizes[index] = size;
-        }
-        trimmed.append(task.id);
+    std::vector<bool> drop(tasks.size(), false);
+    QList<QUuid> order;
+    for (const qsizetype index : finished) {
         if (total <= maxBytes)
             break;
+        total -= sizes[index];
+        drop[index] = true;
+        order.append(tasks.at(index).id);
     }
-    return trimmed;
+    QList<OutboundTask> kept;
+    kept.reserve(tasks.size() - order.size());
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        if (!drop[i])
+            kept.append(std::move(tasks[i]));
+    }
+    tasks = std::move(kept);
+    return order;
 }
 
 } // namespace CallTextBounds

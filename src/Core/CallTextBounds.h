@@ -22,8 +22,9 @@ inline constexpr int line = 2000;
 inline constexpr int listEntries = 200;
 // The transcript keeps its newest turns within this many characters, all turns together.
 inline constexpr int transcriptCharacters = 200000;
-// The saved task list as a whole: beyond it the oldest transcript turns go first.
-inline constexpr qsizetype taskListBytes = 4 * 1024 * 1024;
+// The saved task list as a whole, a guard against runaway growth only: hundreds of ordinary calls
+// stay far below it, and beyond it whole tasks go, the oldest finished ones first.
+inline constexpr qsizetype taskListBytes = 64 * 1024 * 1024;
 
 // `text` cut to `limit` characters when it is longer: the first limit - 1 of them and "…".
 QString cut(const QString &text, int limit);
@@ -32,8 +33,9 @@ QString cut(const QString &text, int limit);
 // every ordinary task).
 QStringList apply(OutboundTask &task);
 
-// Drops transcript turns, the oldest task's oldest turns first, until the list saved as JSON
-// fits in `maxBytes` (or no turn is left); the ids of the tasks that lost turns.
-QList<QUuid> fitList(QList<OutboundTask> &tasks, qsizetype maxBytes = taskListBytes);
+// Drops whole finished tasks, the oldest (by creation) first, until the list saved as JSON fits in
+// `maxBytes`; a pending or running task is never dropped, and no task is changed in place. The
+// ids of the dropped tasks (none when the list fits).
+QList<QUuid> dropOldestFinished(QList<OutboundTask> &tasks, qsizetype maxBytes = taskListBytes);
 
 } // namespace CallTextBounds

@@ -84,16 +84,21 @@ void OutboundTaskPersistence::save()
         return QJsonDocument(OutboundTask::listToJson(m_owner.m_tasks)).toJson(QJsonDocument::Compact);
     };
     QByteArray data = encoded();
-    // The list is read at every launch and written at every change: past its bound the oldest
-    // transcript turns give way.
+    // Only runaway growth meets this bound: whole tasks go, the oldest finished ones first, and
+    // no transcript is emptied in place.
+    QList<QUuid> dropped;
     if (data.size() > CallTextBounds::taskListBytes) {
-        for (const QUuid &id : CallTextBounds::fitList(m_owner.m_tasks)) {
-            noteCut(id, {QStringLiteral("transcript")});
-            Q_EMIT m_owner.taskUpdated(id);
-        }
-        data = encoded();
+        dropped = CallTextBounds::dropOldestFinished(m_owner.m_tasks);
+        if (!dropped.isEmpty())
+            data = encoded();
     }
     m_owner.m_defaults.setData(OutboundTaskStore::kDefaultsKey, data);
+    if (dropped.isEmpty())
+        return;
+    vlog(QStringLiteral("OutboundTaskStore: the saved task list passed %1 MiB, dropped the %2 oldest finished tasks")
+             .arg(CallTextBounds::taskListBytes / (1024 * 1024))
+             .arg(dropped.size()));
+    m_owner.forgetDroppedTasks(dropped);
 }
 
 void OutboundTaskPersistence::noteCut(const QUuid &id, const QStringList &fields)

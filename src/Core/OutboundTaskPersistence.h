@@ -9,7 +9,8 @@ class OutboundTaskStore;
 
 // The stored form of the call task list: read at launch (an unreadable list is kept aside rather
 // than written over, a list with texts over their bounds is cut once), written whole after every
-// change (the oldest transcript turns give way past the list's bound). Part of OutboundTaskStore.
+// change (only past the list's runaway bound do whole tasks go, the oldest finished first). Part of
+// OutboundTaskStore.
 class OutboundTaskPersistence {
 public:
     explicit OutboundTaskPersistence(OutboundTaskStore &owner);

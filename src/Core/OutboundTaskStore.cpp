@@ -153,6 +153,19 @@ void OutboundTaskStore::deleteTask(const QUuid &id)
     m_persistence->save();
 }
 
+void OutboundTaskStore::forgetDroppedTasks(const QList<QUuid> &ids)
+{
+    for (const QUuid &id : ids) {
+        if (indexOf(id) >= 0)
+            continue; // another task with the same id stays
+        m_dialer->cancelScheduledDial(id);
+        m_calls->stop(id);
+    }
+    Q_EMIT tasksChanged();
+    if (m_selectedId && indexOf(*m_selectedId) < 0)
+        setSelectedId(m_tasks.isEmpty() ? std::nullopt : std::optional<QUuid>(m_tasks.first().id));
+}
+
 void OutboundTaskStore::sweepZombieCallingTasks()
 {
     const QList<QUuid> failed = OutboundZombieSweeper::failStaleCalls(m_tasks, m_environment.now());

@@ -123,6 +123,9 @@ private:
 
     // Replaces the task in place, notifies and saves.
     void replaceTask(const OutboundTask &task);
+    // After the saved list had to drop whole tasks: their timers and sockets go, the selection
+    // moves to the first task when it was one of them, and the list notifies.
+    void forgetDroppedTasks(const QList<QUuid> &ids);
     // Fails, notifies and saves the calls that went stale without an ending.
     void sweepZombieCallingTasks();
     qsizetype indexOf(const QUuid &id) const;

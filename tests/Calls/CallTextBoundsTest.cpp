@@ -10,6 +10,7 @@
 namespace {
 
 using CallTextBounds::cut;
+using Status = OutboundTask::Status;
 
 const QString family = QStringLiteral("👨‍👩‍👧"); // one character of five code points
 
@@ -81,7 +82,7 @@ TEST(CallTextBounds, AnOrdinaryTaskIsLeftAsItIs)
 
     QList<OutboundTask> list{task, ordinaryTask()};
     const QList<OutboundTask> listBefore = list;
-    EXPECT_TRUE(CallTextBounds::fitList(list).isEmpty());
+    EXPECT_TRUE(CallTextBounds::dropOldestFinished(list).isEmpty());
     EXPECT_EQ(list, listBefore);
 }
 
@@ -138,31 +139,34 @@ TEST(CallTextBounds, ATranscriptKeepsItsNewestTurnsAndListsTheirFirstEntries)
     EXPECT_EQ(task.collectedInfo.size(), CallTextBounds::listEntries);
 }
 
-TEST(CallTextBounds, AnOversizedListLosesTheOldestTasksOldestTurnsFirst)
+TEST(CallTextBounds, AnOversizedListLosesWholeOldestFinishedTasksOnly)
 {
+    // Newest first, as the store keeps them; the two oldest are still to be dialled or running.
+    const Status statuses[] = {Status::done, Status::failed, Status::needsDecision, Status::cancelled,
+                               Status::calling, Status::pending};
     QList<OutboundTask> list;
-    for (int t = 0; t < 3; ++t) {
+    for (int t = 0; t < 6; ++t) {
         OutboundTask task = ordinaryTask();
-        task.createdAt = ReferenceDate::fromSecondsSinceReferenceDate(1000 - t); // the last is the oldest
+        task.status = statuses[t];
+        task.createdAt = ReferenceDate::fromSecondsSinceReferenceDate(1000 - t);
         list.append(task);
     }
     const auto bytes = [](const QList<OutboundTask> &tasks) {
         return QJsonDocument(OutboundTask::listToJson(tasks)).toJson(QJsonDocument::Compact).size();
     };
-    OutboundTask withoutTurns = list[2];
-    withoutTurns.transcript.clear();
-    // All of the oldest task's turns and about ten of the next one's must go.
-    const qsizetype bound = bytes({list[0], list[1], withoutTurns}) - 10 * 360;
+    const QList<OutboundTask> before = list;
+    // Room for four tasks and a little: the two oldest finished ones must go, whole.
+    const qsizetype bound = bytes({list[0], list[1], list[4], list[5]}) + 100;
 
-    const QList<QUuid> trimmed = CallTextBounds::fitList(list, bound);
-    EXPECT_EQ(trimmed, (QList<QUuid>{list[2].id, list[1].id}));
-    EXPECT_TRUE(list[2].transcript.isEmpty());
-    EXPECT_GT(list[1].transcript.size(), 25);
-    EXPECT_LT(list[1].transcript.size(), 35);
-    EXPECT_EQ(list[1].transcript.last().at.secondsSinceReferenceDate(), 39.0); // the newest stay
-    EXPECT_EQ(list[0].transcript.size(), 40);
+    const QList<QUuid> dropped = CallTextBounds::dropOldestFinished(list, bound);
+    EXPECT_EQ(dropped, (QList<QUuid>{before[3].id, before[2].id}));
+    EXPECT_EQ(list, (QList<OutboundTask>{before[0], before[1], before[4], before[5]}));
     EXPECT_LE(bytes(list), bound);
-    EXPECT_GT(bytes(list), bound - 400);
+
+    // Nothing finished is left to drop: the pending and running tasks stay even past the bound.
+    QList<OutboundTask> unfinished{before[4], before[5]};
+    EXPECT_TRUE(CallTextBounds::dropOldestFinished(unfinished, 10).isEmpty());
+    EXPECT_EQ(unfinished, (QList<OutboundTask>{before[4], before[5]}));
 }
 
 } // namespace

@@ -270,32 +270,99 @@ TEST_F(OutboundTaskStoreTest, HugeCallTextsAreCutBeforeTheyAreSavedAndLoggedOnce
                                           + QStringLiteral(" got call texts over their bounds, cut: liveProgress, summary")});
 }
 
-TEST_F(OutboundTaskStoreTest, ASavedListOverItsBoundLosesTheOldestTurnsFirst)
+// A call of 40 turns of 150 Chinese characters each.
+OutboundTask longChineseCall(int n)
 {
-    // Each task holds a transcript just within its own bound; together they pass the list's bound.
+    OutboundTask task = makeTask(QStringLiteral("通话 %1").arg(n), Status::done, QStringLiteral("out_%1").arg(n));
+    task.createdAt = kLaunch.addingSeconds(-1000000 + n);
+    const QString words = QStringLiteral("您好请问明天下午三点还有空位吗我们一共四个人想要靠窗的座位谢谢").repeated(5).left(150);
+    for (int i = 0; i < 40; ++i)
+        task.transcript.append({QUuid::createUuid(), i % 2 ? OutboundTask::Speaker::callee : OutboundTask::Speaker::ai,
+                                words, words, kLaunch.addingSeconds(-1000 + i)});
+    return task;
+}
+
+TEST_F(OutboundTaskStoreTest, HundredsOfOrdinaryCallsAreSavedAndLoadedWhole)
+{
     QList<OutboundTask> tasks;
-    for (int t = 0; t < 24; ++t) {
-        OutboundTask task = makeTask(QStringLiteral("long call %1").arg(t), Status::done, QStringLiteral("out_%1").arg(t));
-        task.createdAt = kLaunch.addingSeconds(-100000 + t);
+    for (int t = 0; t < 300; ++t)
+        tasks.prepend(longChineseCall(t));
+    seed(tasks);
+    ASSERT_GT(m_defaults->dataValue(OutboundTaskStore::kDefaultsKey)->size(), 4 * 1024 * 1024);
+    testing_support::DebugLogCapture log;
+    {
+        auto store = launch();
+        ASSERT_EQ(store->tasks(), tasks);
+        OutboundTask renamed = tasks.last();
+        renamed.title = QStringLiteral("renamed");
+        store->update(renamed);
+        tasks.last() = renamed;
+        EXPECT_EQ(stored(), tasks);
+    }
+    m_defaults->reload();
+    EXPECT_EQ(launch()->tasks(), tasks);
+    EXPECT_TRUE(log.matching(QStringLiteral("OutboundTaskStore")).isEmpty()) << log.text().toStdString();
+}
+
+TEST_F(OutboundTaskStoreTest, AListPastTheRunawayBoundLosesWholeOldestFinishedTasks)
+{
+    // Each task holds transcript texts just within their own bounds, about 0.6 MB of JSON; built
+    // once, the oldest first, until the list passes the bound by a few tasks.
+    const QString turnText = QStringLiteral("话").repeated(7900);
+    const auto bigTask = [&](int n, Status status) {
+        OutboundTask task = makeTask(QStringLiteral("big %1").arg(n, 4, 10, QLatin1Char('0')), status);
+        task.createdAt = kLaunch.addingSeconds(-1000000 + n);
         for (int i = 0; i < 25; ++i)
-            task.transcript.append({QUuid::createUuid(), OutboundTask::Speaker::callee, QString(7900, QLatin1Char('w')),
-                                    std::nullopt, kLaunch.addingSeconds(-1000 + i)});
-        tasks.append(task);
+            task.transcript.append({QUuid::createUuid(), OutboundTask::Speaker::callee, turnText, std::nullopt,
+                                    kLaunch.addingSeconds(-1000 + i)});
+        return task;
+    };
+    const auto bytes = [](const QList<OutboundTask> &list) {
+        return QJsonDocument(OutboundTask::listToJson(list)).toJson(QJsonDocument::Compact).size();
+    };
+    QList<OutboundTask> tasks{bigTask(0, Status::pending)};
+    OutboundTask running = bigTask(1, Status::calling);
+    running.callId = QStringLiteral("out_running");
+    running.calledAt = kLaunch;
+    running.connectedAt = kLaunch;
+    tasks.prepend(running);
+    // The list's JSON is "[" + the tasks joined by "," + "]": each task adds its own size and one.
+    const auto share = [&](const OutboundTask &task) { return bytes({task}) - 1; };
+    const qsizetype taskBytes = share(tasks.first());
+    qsizetype total = 1 + share(tasks.first()) + share(tasks.last());
+    const Status finished[] = {Status::done, Status::failed, Status::cancelled, Status::needsDecision, Status::partial};
+    for (int n = 2; total <= CallTextBounds::taskListBytes + 2 * taskBytes; ++n) {
+        tasks.prepend(bigTask(n, finished[n % 5]));
+        total += share(tasks.first());
     }
     seed(tasks);
-    auto store = launch();
-    ASSERT_EQ(store->tasks(), tasks); // within every per-task bound: loaded as it was
 
-    OutboundTask renamed = tasks.last();
+    auto store = launch();
+    ASSERT_EQ(store->tasks().size(), tasks.size());
+    testing_support::DebugLogCapture log;
+    OutboundTask renamed = tasks.first();
     renamed.title = QStringLiteral("renamed");
     store->update(renamed);
-    EXPECT_LE(m_defaults->dataValue(OutboundTaskStore::kDefaultsKey)->size(), CallTextBounds::taskListBytes);
+    tasks.first() = renamed;
+
     const QList<OutboundTask> saved = stored();
-    ASSERT_EQ(saved.size(), 24);
-    EXPECT_TRUE(saved.first().transcript.isEmpty());
-    EXPECT_EQ(saved.last().transcript, tasks.last().transcript);
-    EXPECT_EQ(saved.last().title, QStringLiteral("renamed"));
     EXPECT_EQ(saved, store->tasks());
+    const qsizetype savedBytes = m_defaults->dataValue(OutboundTaskStore::kDefaultsKey)->size();
+    EXPECT_LE(savedBytes, CallTextBounds::taskListBytes);
+    // Exactly the oldest finished tasks went, whole, and no more of them than needed.
+    const qsizetype droppedCount = tasks.size() - saved.size();
+    ASSERT_GE(droppedCount, 2);
+    ASSERT_LE(droppedCount, 4);
+    QList<OutboundTask> expected = tasks;
+    expected.remove(tasks.size() - 2 - droppedCount, droppedCount);
+    EXPECT_EQ(saved, expected);
+    EXPECT_GT(savedBytes + share(tasks.at(tasks.size() - 2 - droppedCount)), CallTextBounds::taskListBytes);
+    EXPECT_EQ(saved.last().status, Status::pending);
+    EXPECT_EQ(saved.at(saved.size() - 2).status, Status::calling);
+    EXPECT_TRUE(store->hasSocket(running.id));
+    EXPECT_EQ(log.matching(QStringLiteral("OutboundTaskStore")),
+              QStringList{QStringLiteral("OutboundTaskStore: the saved task list passed 64 MiB, dropped the %1 oldest finished tasks")
+                              .arg(droppedCount)});
 }
 
 TEST_F(OutboundTaskStoreTest, UnreadableStoredListIsKeptAsideAndTheStoreStartsEmpty)
