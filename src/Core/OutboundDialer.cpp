@@ -136,16 +136,23 @@ std::optional<OutboundTask> OutboundDialer::prepareDial(const QUuid &taskId, con
 QCoro::Task<bool> OutboundDialer::socketReady(OutboundTask dialled, QString prefix)
 {
     const std::shared_ptr<CallEventSocket> opening = m_owner.m_calls->socket(dialled.id);
-    if (!opening)
-        co_return true;
     QPointer<OutboundTaskStore> store(&m_owner);
-    co_await opening->untilOpen(m_owner.m_environment.socketOpenWait);
-    if (!store)
-        co_return false;
+    if (opening) {
+        co_await opening->untilOpen(m_owner.m_environment.socketOpenWait);
+        if (!store)
+            co_return false;
+    }
     // Nothing has been asked of the backend yet: a task deleted or dialled again while its
     // socket was opening must not have this call placed after all.
-    if (const auto current = store->task(dialled.id); !current || current->callId != dialled.callId) {
+    const auto current = store->task(dialled.id);
+    if (!current || current->callId != dialled.callId) {
         vlog(prefix + QStringLiteral("] ABORT: task not in store"));
+        co_return false;
+    }
+    // A socket that failed to open has failed the task already: a call placed now would reach
+    // the callee with no event ever reaching the task, and a user who sees it failed dials again.
+    if (current->status != OutboundTask::Status::calling) {
+        vlog(prefix + QStringLiteral("] ABORT: event socket failed before POST /calls, call not placed"));
         co_return false;
     }
     co_return true;

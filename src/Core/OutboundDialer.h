@@ -39,7 +39,8 @@ private:
     std::optional<OutboundTask> prepareDial(const QUuid &taskId, const QString &userId, const QString &userLanguage,
                                             const QString &prefix);
     // Waits for the task's socket to open; false when the call must not be placed any more (the
-    // store went, or the task was deleted or dialled again meanwhile).
+    // store went, the task was deleted or dialled again meanwhile, or its socket failed and with
+    // it the task).
     QCoro::Task<bool> socketReady(OutboundTask dialled, QString prefix);
     // Asks the backend for the call; true when it accepted.
     QCoro::Task<bool> placeCall(OutboundTask dialled, QString userId, QString userLanguage, QString prefix);

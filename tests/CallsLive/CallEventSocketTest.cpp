@@ -127,12 +127,18 @@ TEST_F(CallEventSocketTest, AMessageOverOneMebibyteEndsTheCallAsALostConnection)
     EXPECT_EQ(logLines().filter(QStringLiteral("message larger than 1048576 bytes")).size(), 1);
 }
 
-TEST_F(CallEventSocketTest, ARejectedUpgradeFailsTheCallWithoutAnAddressInTheText)
+QString notPlacedLine(const QUuid &taskId)
+{
+    return QStringLiteral("dispatchDial[") + OutboundTask::idText(taskId).left(8)
+        + QStringLiteral("] ABORT: event socket failed before POST /calls, call not placed");
+}
+
+TEST_F(CallEventSocketTest, ARejectedUpgradeFailsTheCallWithoutAnAddressInTheTextAndPlacesNoCall)
 {
     backend.setRefuseEventSockets(true);
     const OutboundTask task = sampleTask();
     store().add(task);
-    EXPECT_TRUE(runSync(store().dispatchDial(task.id, QStringLiteral("user-1"), QStringLiteral("zh"))));
+    EXPECT_FALSE(runSync(store().dispatchDial(task.id, QStringLiteral("user-1"), QStringLiteral("zh"))));
     const OutboundTask failed = storedTask(task.id);
     EXPECT_EQ(failed.status, Status::failed);
     ASSERT_TRUE(failed.summary);
@@ -140,8 +146,47 @@ TEST_F(CallEventSocketTest, ARejectedUpgradeFailsTheCallWithoutAnAddressInTheTex
     EXPECT_FALSE(failed.summary->contains(QStringLiteral("127.0.0.1")));
     EXPECT_FALSE(failed.summary->contains(QStringLiteral("/ws/")));
     EXPECT_FALSE(store().hasSocket(task.id));
-    // The call was still asked for, after the socket had given up.
-    EXPECT_EQ(backend.callOrder().size(), 2);
+    // Nobody is phoned for a call whose events could never reach the task.
+    EXPECT_EQ(backend.callOrder(), QList<QByteArray>{"GET /ws/" + failed.callId.toUtf8()});
+    EXPECT_EQ(logLines().filter(notPlacedLine(task.id)).size(), 1);
+}
+
+TEST_F(CallEventSocketTest, ATimedDialWhoseSocketIsRejectedPlacesNoCall)
+{
+    backend.setRefuseEventSockets(true);
+    const OutboundTask task = sampleTask();
+    store().add(task);
+    store().scheduleDial(task.id, m_now, QStringLiteral("user-1"), QStringLiteral("zh"));
+    ASSERT_TRUE(waitUntil([&] { return logLines().contains(notPlacedLine(task.id)); }));
+    const OutboundTask failed = storedTask(task.id);
+    EXPECT_EQ(failed.status, Status::failed);
+    ASSERT_TRUE(failed.summary);
+    EXPECT_TRUE(failed.summary->startsWith(QStringLiteral("通话连接中断："))) << failed.summary->toStdString();
+    EXPECT_TRUE(backend.startCallRequests().isEmpty());
+}
+
+QCoro::Task<> keepResult(QCoro::Task<bool> dial, std::shared_ptr<std::optional<bool>> result)
+{
+    *result = co_await std::move(dial);
+}
+
+TEST_F(CallEventSocketTest, ASocketThatOpensLateWithinTheWaitStillHasTheCallPlaced)
+{
+    backend.setStallEventSocketUpgrades(true);
+    const OutboundTask task = sampleTask();
+    store().add(task);
+    auto result = std::make_shared<std::optional<bool>>();
+    keepResult(store().dispatchDial(task.id, QStringLiteral("user-1"), QStringLiteral("zh")), result);
+    ASSERT_TRUE(waitUntil([&] { return backend.stalledEventSocketCount() == 1; }));
+    EXPECT_TRUE(backend.startCallRequests().isEmpty());
+
+    backend.releaseStalledEventSockets();
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    EXPECT_EQ(*result, true);
+    const QString callId = store().task(task.id)->callId;
+    EXPECT_EQ(backend.callOrder(), (QList<QByteArray>{"GET /ws/" + callId.toUtf8(), "POST /calls"}));
+    EXPECT_TRUE(backend.isEventSocketOpen(callId));
+    EXPECT_EQ(storedTask(task.id).status, Status::calling);
 }
 
 TEST_F(CallEventSocketTest, EventsOfAnotherCallDoNotReachTheTask)

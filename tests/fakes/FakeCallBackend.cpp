@@ -6,6 +6,9 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <algorithm>
+#include <utility>
+
 namespace fakes {
 
 namespace {
@@ -126,8 +129,28 @@ bool FakeCallBackend::takeOverConnection(QTcpSocket *socket, const RecordedReque
     }
     if (m_refuseEventSockets || !head.path.startsWith(kEventPathPrefix))
         return false;
+    if (m_stallEventSockets) {
+        socket->setParent(this); // held open, answered on release
+        m_stalledEventSockets.append(QPointer<QTcpSocket>(socket));
+        return true;
+    }
     m_webSocketServer->handleConnection(socket);
     return true;
+}
+
+int FakeCallBackend::stalledEventSocketCount() const
+{
+    return int(std::count_if(m_stalledEventSockets.begin(), m_stalledEventSockets.end(),
+                             [](const QPointer<QTcpSocket> &socket) { return !socket.isNull(); }));
+}
+
+void FakeCallBackend::releaseStalledEventSockets()
+{
+    m_stallEventSockets = false;
+    for (const QPointer<QTcpSocket> &socket : std::exchange(m_stalledEventSockets, {})) {
+        if (socket)
+            m_webSocketServer->handleConnection(socket);
+    }
 }
 
 void FakeCallBackend::acceptEventSocket()

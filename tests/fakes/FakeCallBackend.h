@@ -74,6 +74,10 @@ public:
     void dropEventSocket(const QString &callId);
     // Upgrades to "/ws/..." are answered with 404 while set.
     void setRefuseEventSockets(bool refuse) { m_refuseEventSockets = refuse; }
+    // Holds event-socket upgrades unanswered until released: a socket that opens late.
+    void setStallEventSocketUpgrades(bool stall) { m_stallEventSockets = stall; }
+    int stalledEventSocketCount() const;
+    void releaseStalledEventSockets();
 
     // Call ids of the event sockets, in the order they opened.
     QStringList eventSocketCallIds() const { return m_openedOrder; }
@@ -143,6 +147,8 @@ private:
     QStringList m_openedOrder;
     QList<EventFrame> m_eventsOnOpen;
     bool m_refuseEventSockets = false;
+    bool m_stallEventSockets = false;
+    QList<QPointer<QTcpSocket>> m_stalledEventSockets;
 
     std::unique_ptr<testing_support::ScopedEnv> m_address;
     QString m_planReply = QStringLiteral("OK");
