@@ -173,6 +173,8 @@ QCoro::Task<> TalwenMacApp::mainWindowStartTask()
     if (!m_authSession.isSignedIn())
         co_return;
 
+    // The session that asks: its refresh token stays the same through every refresh.
+    const QString askingSession = m_authSession.tokens()->refreshToken;
     std::exception_ptr failure;
     try {
         co_await m_authSession.refreshMe();
@@ -183,7 +185,13 @@ QCoro::Task<> TalwenMacApp::mainWindowStartTask()
         co_return;
 
     if (failure) {
-        if (rejectsSession(failure))
+        // A rejection of a session that a newer sign-in has replaced meanwhile says nothing
+        // about the user who is signed in now.
+        const std::optional<AuthTokens> held = m_authSession.tokens();
+        const bool replaced = held && held->refreshToken != askingSession;
+        if (rejectsSession(failure) && replaced)
+            vlog(QStringLiteral("authSession.refreshMe: rejection of a replaced session ignored"));
+        else if (rejectsSession(failure))
             m_appState.setIsAuthenticated(false);
         else
             vlog(QStringLiteral("authSession.refreshMe transient failure: ") + describeError(failure));

@@ -126,7 +126,6 @@ std::optional<OutboundTask> OutboundDialer::prepareDial(const QUuid &taskId, con
 
     const OutboundTask dialled = freshDial(*found, userId, userLanguage);
     m_owner.update(dialled);
-    m_owner.update(dialled);
 
     // The socket is open before the call is placed, so that no early event of the call is lost.
     m_owner.m_calls->start(dialled);

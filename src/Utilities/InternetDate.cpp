@@ -2,14 +2,32 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
+namespace {
+
+// A date read with a zone offset can land outside the four-digit years in UTC ("9999-12-31T23:00
+// -05:00" is in the year 10000); written as it is, the reader would refuse it on every load.
+QDateTime withinFourDigitYears(const QDateTime &time)
+{
+    static const QDateTime earliest(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+    static const QDateTime latest(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC);
+    const QDateTime utc = time.toUTC();
+    if (!utc.isValid())
+        return utc;
+    return std::clamp(utc, earliest, latest);
+}
+
+} // namespace
+
 QString formatInternetDate(const QDateTime &time)
 {
-    return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
+    return withinFourDigitYears(time).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
 }
 
 QString formatInternetDateWithMilliseconds(const QDateTime &time)
 {
-    return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
+    return withinFourDigitYears(time).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
 }
 
 std::optional<QDateTime> parseInternetDate(const QString &text)

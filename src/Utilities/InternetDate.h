@@ -5,7 +5,8 @@
 #include <optional>
 
 // ISO 8601 internet date-times in UTC: "2025-03-01T09:30:05Z", or with milliseconds
-// "2025-03-01T09:30:05.123Z".
+// "2025-03-01T09:30:05.123Z". A time outside the years 1 to 9999 is written as the nearest one
+// within them, so that whatever is written can be read back.
 QString formatInternetDate(const QDateTime &time);
 QString formatInternetDateWithMilliseconds(const QDateTime &time);
 

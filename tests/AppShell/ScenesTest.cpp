@@ -4,6 +4,7 @@
 
 #include "Utilities/AppNotifications.h"
 #include "Auth/TokenStorage.h"
+#include "Network/AuthLoginResponse.h"
 #include "Platform/NotificationCenter.h"
 #include "UI/FloatingPill/FloatingPillController.h"
 #include "UI/Common/SheetHost.h"
@@ -230,6 +231,44 @@ TEST(Scenes, MainWindowStartTaskSortsProfileFailures)
             EXPECT_EQ(signedInPosts, 0) << row.name;
         }
         EXPECT_FALSE(log.contains("acc-1")) << row.name;
+    }
+}
+
+// The start task's token refresh is refused, but only after a newer sign-in has completed: the
+// refusal belongs to the session that asked, not to the user signed in now. Refused with the
+// asking session still held, it signs the user out.
+TEST(Scenes, MainWindowStartTaskSignsOutOnlyTheSessionThatAsked)
+{
+    for (const bool newerSignIn : {true, false}) {
+        SCOPED_TRACE(newerSignIn ? "newer sign-in" : "same session");
+        ShellRig rig;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        // Expiring within the refresh margin: the profile request refreshes first.
+        TokenStorage::save(AuthTokens{"acc-1", "ref-1", now.addSecs(30), now.addSecs(86400)});
+        rig.app = std::make_unique<TalwenMacApp>(rig.defaults, rig.environment());
+        rig.setUpAndSettle();
+        rig.state().setIsAuthenticated(true);
+        AuthSession &session = rig.app->authSession();
+        rig.backend.route("POST", "/auth/refresh", [&](const fakes::RecordedRequest &) {
+            if (newerSignIn) {
+                AuthLoginResponse login;
+                login.userId = QStringLiteral("u-new");
+                login.accessToken = QStringLiteral("acc-2");
+                login.refreshToken = QStringLiteral("ref-2");
+                login.accessExpiresAt = now.addSecs(3600).toString(Qt::ISODateWithMs);
+                login.refreshExpiresAt = now.addSecs(86400).toString(Qt::ISODateWithMs);
+                EXPECT_TRUE(session.handleLoginResponse(login));
+            }
+            return ScriptedResponse::json(401, obj(R"({"error":"token_revoked"})"));
+        });
+
+        runSync(rig.app->mainWindowStartTask());
+
+        ASSERT_EQ(rig.backend.requestsTo("POST", "/auth/refresh").size(), 1);
+        EXPECT_EQ(rig.state().isAuthenticated(), newerSignIn);
+        EXPECT_EQ(session.isSignedIn(), newerSignIn);
+        if (newerSignIn)
+            EXPECT_EQ(session.tokens()->refreshToken, QStringLiteral("ref-2"));
     }
 }
 

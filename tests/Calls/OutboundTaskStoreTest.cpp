@@ -524,6 +524,29 @@ TEST_F(OutboundTaskStoreTest, ATaskDeletedOrRedialledWhileItsSocketOpensIsNotCal
     EXPECT_EQ(store->task(task.id)->status, Status::calling);
 }
 
+TEST_F(OutboundTaskStoreTest, ADialStoresTheTaskOnceBeforeItsSocketOpens)
+{
+    fakes::FakeCallBackend backend;
+    auto store = launch();
+    OutboundTask task = makeTask(QStringLiteral("a"), Status::pending);
+    task.plan = OutboundPlan{};
+    task.plan->objective = QStringLiteral("Ask the opening hours");
+    store->add(task);
+
+    QSignalSpy updated(store.get(), &OutboundTaskStore::taskUpdated);
+    QSignalSpy saved(m_defaults.get(), &UserDefaults::valueChanged);
+    int updatesBeforeCall = -1;
+    int savesBeforeCall = -1;
+    m_sockets->onOpenWait = [&] {
+        updatesBeforeCall = int(updated.count());
+        savesBeforeCall = int(saved.count());
+    };
+    EXPECT_TRUE(testing_support::runSync(store->dispatchDial(task.id, QStringLiteral("u"), QStringLiteral("zh"))));
+    EXPECT_EQ(updatesBeforeCall, 1);
+    EXPECT_EQ(savesBeforeCall, 1);
+    EXPECT_EQ(store->task(task.id)->status, Status::calling);
+}
+
 TEST_F(OutboundTaskStoreTest, StoredListSurvivesARestart)
 {
     OutboundTask task = makeTask(QStringLiteral("a"), Status::pending);

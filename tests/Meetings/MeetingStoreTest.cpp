@@ -3,6 +3,7 @@
 #include "Models/MeetingDocument.h"
 #include "Models/MeetingSegment.h"
 #include "Models/Participant.h"
+#include "Utilities/InternetDate.h"
 
 #include <gtest/gtest.h>
 
@@ -253,6 +254,45 @@ TEST(MeetingStoreFiles, MeetingsOfTheSameSecondKeepTheListingOrder)
     for (const MeetingDocument *d : loaded.list)
         loadedIds << d->id();
     EXPECT_EQ(loadedIds, listed);
+}
+
+// Dates from the cloud list carry a zone offset and may land outside the four-digit years in UTC.
+TEST(MeetingStoreFiles, DatesBeyondTheFourDigitYearsAreSavedWithinThemAndLoadBack)
+{
+    const struct {
+        const char *cloudText;
+        const char *savedAs;
+    } cases[] = {
+        {"9999-12-31T23:30:00-05:00", "9999-12-31T23:59:59Z"},
+        {"0001-01-01T00:30:00+01:00", "0001-01-01T00:00:00Z"},
+        {"9999-12-31T18:00:00-05:00", "9999-12-31T23:00:00Z"}, // within: unchanged
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cloudText);
+        const std::optional<QDateTime> fromCloud = parseInternetDate(QString::fromLatin1(c.cloudText));
+        ASSERT_TRUE(fromCloud);
+        const QString user = QStringLiteral("far-dates-") + QString::number(&c - cases);
+        MeetingSnapshot s;
+        s.id = QUuid::createUuid();
+        s.title = QStringLiteral("far");
+        s.startedAt = *fromCloud;
+        s.endedAt = *fromCloud;
+        s.primaryLanguage = QStringLiteral("en");
+        s.targetLanguage = QStringLiteral("zh");
+        s.participants = {{QUuid::createUuid(), QStringLiteral("1"), QStringLiteral("A"), std::nullopt,
+                           QStringLiteral("me"), QStringLiteral("green")}};
+        s.segments = {{QUuid::createUuid(), QStringLiteral("1"), QStringLiteral("en"), *fromCloud, 0, 1000,
+                       QStringLiteral("hello"), std::nullopt, false}};
+        MeetingStore::save(MeetingDocument(s), user);
+
+        Loaded loaded(MeetingStore::loadAll(user));
+        ASSERT_EQ(loaded.list.size(), 1);
+        const QDateTime expected = *parseInternetDate(QString::fromLatin1(c.savedAs));
+        EXPECT_EQ(loaded.list.front()->startedAt(), expected);
+        EXPECT_EQ(loaded.list.front()->endedAt(), expected);
+        ASSERT_EQ(loaded.list.front()->segments().size(), 1);
+        EXPECT_EQ(loaded.list.front()->segments().front()->createdAt(), expected);
+    }
 }
 
 TEST(MeetingStoreFolders, UserIdsBecomeFolderNamesInsideTheRoot)
