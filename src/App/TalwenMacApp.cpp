@@ -42,7 +42,7 @@ TalwenMacApp::TalwenMacApp(UserDefaults &defaults, SessionController::Environmen
     , m_sessionController(m_services.completed(std::move(environment)))
     , m_authManager(defaults)
 {
-    m_appDelegate.appleCallbackHandler = [](const QUrl &url) { AppleSignInWeb::handleCallback(url); };
+    m_appDelegate.appleCallbackHandler = [](const QString &rawUrl) { AppleSignInWeb::handleCallback(rawUrl); };
     m_quitRoutine = new QuitRoutine(m_appState, &m_sessionController, QuitRoutine::Environment(), this);
 }
 
