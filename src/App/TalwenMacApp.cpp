@@ -156,9 +156,10 @@ bool TalwenMacApp::eventFilter(QObject *watched, QEvent *event)
         content->hide();
         content->deleteLater();
     }
-    if (watched == m_mainWindow && event->type() == QEvent::Show) {
-        if (!m_mainAppView)
-            buildMainContent();
+    // The start task belongs to content coming on screen: at launch and on each reopening, not
+    // again when the window is restored from minimised (Qt sends Show for that too).
+    if (watched == m_mainWindow && event->type() == QEvent::Show && !m_mainAppView) {
+        buildMainContent();
         QPointer<TalwenMacApp> self(this);
         QMetaObject::invokeMethod(this, [self] { launchDetached(self.data(), &TalwenMacApp::mainWindowStartTask); }, Qt::QueuedConnection);
     }
