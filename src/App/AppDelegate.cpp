@@ -3,9 +3,11 @@
 #include "Utilities/AppNotifications.h"
 #include "Utilities/DebugLog.h"
 #include "Utilities/RawUrlParts.h"
+#include "Platform/Linux/X11WindowActivation.h"
 #include "Platform/NotificationCenter.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QWidget>
 
 AppDelegate::AppDelegate(QObject *parent)
@@ -59,5 +61,9 @@ void AppDelegate::activateApplicationWindows()
             w->show();
         w->raise();
         w->activateWindow();
+        // "talwen://activate" comes from another application (the browser): forward regardless
+        // of it, as the platform's activation ignoring other applications does.
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            X11WindowActivation::activate(w->winId());
     }
 }
