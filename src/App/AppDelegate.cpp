@@ -2,33 +2,13 @@
 
 #include "Utilities/AppNotifications.h"
 #include "Utilities/DebugLog.h"
+#include "Utilities/RawUrlParts.h"
+#include "Platform/Linux/X11WindowActivation.h"
 #include "Platform/NotificationCenter.h"
 
 #include <QApplication>
-#include <QRegularExpression>
+#include <QGuiApplication>
 #include <QWidget>
-
-namespace {
-// The scheme and host as written: QUrl lower-cases both, and the routing is case-sensitive.
-struct RawParts {
-    QString scheme;
-    QString host;
-};
-
-RawParts rawParts(const QString &text)
-{
-    static const QRegularExpression shape(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):(?://([^/?#]*))?"));
-    const QRegularExpressionMatch m = shape.match(text);
-    if (!m.hasMatch())
-        return {};
-    QString authority = m.captured(2);
-    authority = authority.section(QLatin1Char('@'), -1); // drop user info
-    static const QRegularExpression port(QStringLiteral(":[0-9]*$"));
-    authority.remove(port);
-    return {m.captured(1), authority};
-}
-
-} // namespace
 
 AppDelegate::AppDelegate(QObject *parent)
     : QObject(parent)
@@ -46,7 +26,7 @@ void AppDelegate::handleUrl(const QString &text)
     const QUrl url(text, QUrl::StrictMode);
     if (text.isEmpty() || !url.isValid())
         return;
-    const RawParts raw = rawParts(text);
+    const RawUrlParts raw = RawUrlParts::of(text);
     // Only scheme and host: the rest of a sign-in or payment return can carry tokens and ids.
     vlog(QStringLiteral("URL scheme received: ") + raw.scheme + QStringLiteral("://") + raw.host);
 
@@ -55,7 +35,7 @@ void AppDelegate::handleUrl(const QString &text)
         if (raw.host == QLatin1String("payment-complete"))
             center.post(talwenPaymentComplete, url);
         else if (appleCallbackHandler)
-            appleCallbackHandler(url);
+            appleCallbackHandler(text);
         return;
     }
     if (raw.host == QLatin1String("activate")) {
@@ -63,7 +43,8 @@ void AppDelegate::handleUrl(const QString &text)
             activateHandler();
         return;
     }
-    center.post(talwenPaymentCallback, url);
+    // The raw text: its handler compares the host exactly.
+    center.post(talwenPaymentCallback, text);
 }
 
 void AppDelegate::activateApplicationWindows()
@@ -80,5 +61,9 @@ void AppDelegate::activateApplicationWindows()
             w->show();
         w->raise();
         w->activateWindow();
+        // "talwen://activate" comes from another application (the browser): forward regardless
+        // of it, as the platform's activation ignoring other applications does.
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            X11WindowActivation::activate(w->winId());
     }
 }

@@ -17,8 +17,9 @@ public:
     // One URL as received from the command line or from a second launch.
     void handleUrl(const QString &text);
 
-    // The Sign in with Apple callback (any "talwen-mac" host but "payment-complete").
-    std::function<void(const QUrl &)> appleCallbackHandler;
+    // The Sign in with Apple callback (any "talwen-mac" host but "payment-complete"), as the raw
+    // text: the flow compares scheme and host exactly, which a parsed URL no longer allows.
+    std::function<void(const QString &)> appleCallbackHandler;
     // Brings the application's windows forward ("talwen://activate"); defaults to every
     // focusable top-level window.
     std::function<void()> activateHandler;

@@ -177,8 +177,10 @@ void SessionController::registerObservers()
 {
     auto &center = NotificationCenter::defaultCenter();
     center.addObserver(talwenPaymentCallback, this, [this](const QVariant &object) {
-        if (object.metaType() == QMetaType::fromType<QUrl>())
-            handlePaymentCallback(object.toUrl());
+        if (object.metaType() == QMetaType::fromType<QString>())
+            handlePaymentCallback(object.toString());
+        else if (object.metaType() == QMetaType::fromType<QUrl>())
+            handlePaymentCallback(object.toUrl().toString(QUrl::FullyEncoded));
     });
     center.addObserver(talwenPaymentComplete, this, [this](const QVariant &object) {
         if (object.metaType() != QMetaType::fromType<QUrl>())
@@ -259,7 +261,7 @@ QCoro::Task<> SessionController::refreshQuotaIfSignedIn() { return m_dictation->
 void SessionController::enterQuotaExhaustedUX(QuotaBucket bucket) { m_dictation->enterQuotaExhaustedUX(bucket); }
 
 void SessionController::openPaymentPage(std::optional<QString> productId) { m_payments->openPaymentPage(productId); }
-void SessionController::handlePaymentCallback(const QUrl &url) { m_payments->handlePaymentCallback(url); }
+void SessionController::handlePaymentCallback(const QString &rawUrl) { m_payments->handlePaymentCallback(rawUrl); }
 QCoro::Task<> SessionController::handlePaymentComplete(QUrl url) { return m_payments->handlePaymentComplete(std::move(url)); }
 void SessionController::showTopUp() { m_payments->showTopUp(); }
 

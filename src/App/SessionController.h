@@ -106,7 +106,8 @@ public:
     // The web payment page in the browser, for the user and optionally a top-up pack.
     void openPaymentPage(std::optional<QString> productId = std::nullopt);
     // The two returns of the payment page.
-    void handlePaymentCallback(const QUrl &url);
+    // The callback as received: its host is compared exactly as written.
+    void handlePaymentCallback(const QString &rawUrl);
     QCoro::Task<> handlePaymentComplete(QUrl url);
     // More meeting minutes: the top-up window for Pro, else the prompt that top-ups need Pro.
     void showTopUp();

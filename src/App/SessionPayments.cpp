@@ -11,6 +11,7 @@
 #include "Utilities/L10n.h"
 #include "Utilities/LocalizedError.h"
 #include "Utilities/LocalizedFormat.h"
+#include "Utilities/RawUrlParts.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -104,10 +105,12 @@ void SessionPayments::openPaymentPage(const std::optional<QString> &productId)
     UrlOpener::shared().open(*url);
 }
 
-void SessionPayments::handlePaymentCallback(const QUrl &url)
+void SessionPayments::handlePaymentCallback(const QString &rawUrl)
 {
-    if (url.host() != QLatin1String("payment-success"))
+    // Exactly "payment-success": QUrl's host is lower-cased, so it is read from the text.
+    if (RawUrlParts::of(rawUrl).host != QLatin1String("payment-success"))
         return;
+    const QUrl url(rawUrl);
     const std::optional<QString> orderId = firstQueryValue(url, QStringLiteral("orderId"));
     const std::optional<QString> plan = firstQueryValue(url, QStringLiteral("plan"));
     vlog(QStringLiteral("Payment callback: orderId=") + (orderId ? loggable(*orderId) : QStringLiteral("nil"))

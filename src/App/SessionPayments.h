@@ -16,7 +16,7 @@ public:
     explicit SessionPayments(SessionController &owner);
 
     void openPaymentPage(const std::optional<QString> &productId);
-    void handlePaymentCallback(const QUrl &url);
+    void handlePaymentCallback(const QString &rawUrl);
     QCoro::Task<> handlePaymentComplete(QUrl url);
     void showTopUp();
 

@@ -42,7 +42,7 @@ TalwenMacApp::TalwenMacApp(UserDefaults &defaults, SessionController::Environmen
     , m_sessionController(m_services.completed(std::move(environment)))
     , m_authManager(defaults)
 {
-    m_appDelegate.appleCallbackHandler = [](const QUrl &url) { AppleSignInWeb::handleCallback(url); };
+    m_appDelegate.appleCallbackHandler = [](const QString &rawUrl) { AppleSignInWeb::handleCallback(rawUrl); };
     m_quitRoutine = new QuitRoutine(m_appState, &m_sessionController, QuitRoutine::Environment(), this);
 }
 
@@ -156,9 +156,10 @@ bool TalwenMacApp::eventFilter(QObject *watched, QEvent *event)
         content->hide();
         content->deleteLater();
     }
-    if (watched == m_mainWindow && event->type() == QEvent::Show) {
-        if (!m_mainAppView)
-            buildMainContent();
+    // The start task belongs to content coming on screen: at launch and on each reopening, not
+    // again when the window is restored from minimised (Qt sends Show for that too).
+    if (watched == m_mainWindow && event->type() == QEvent::Show && !m_mainAppView) {
+        buildMainContent();
         QPointer<TalwenMacApp> self(this);
         QMetaObject::invokeMethod(this, [self] { launchDetached(self.data(), &TalwenMacApp::mainWindowStartTask); }, Qt::QueuedConnection);
     }

@@ -47,7 +47,7 @@ public:
     // Routes one of the application's URLs; URLs that arrive before the set-up wait for it.
     void openUrl(const QString &text);
 
-    // What runs each time the main window comes on screen.
+    // What runs each time the main window's content is built and comes on screen.
     QCoro::Task<> mainWindowStartTask();
 
     AppDelegate &appDelegate() { return m_appDelegate; }

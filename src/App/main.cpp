@@ -3,6 +3,7 @@
 #include "App/LaunchOptions.h"
 #include "App/TalwenMacApp.h"
 #include "Platform/Linux/SingleInstance.h"
+#include "Platform/Linux/XdgUrlSchemes.h"
 #include "Platform/UserDefaults.h"
 #include "UI/Common/Theme.h"
 
@@ -52,6 +53,9 @@ int main(int argc, char **argv)
         if (options.page)
             talwen.setInitialPage(*options.page);
         talwen.launch();
+        // The browser's way back (payment, Sign in with Apple) needs this desktop to know the
+        // application's schemes; the one instance keeps that true for the program now running.
+        XdgUrlSchemes::ensure(XdgUrlSchemes::Places::fromEnvironment());
         for (const QString &url : options.urls)
             talwen.openUrl(url);
         code = app.exec();

@@ -196,7 +196,6 @@ void AppleSignInWeb::handleCallback(const QString &rawUrl)
         &shared(), [rawUrl] { shared().handleCallbackInternal(rawUrl); }, Qt::QueuedConnection);
 }
 
-void AppleSignInWeb::handleCallback(const QUrl &url) { handleCallback(url.toString(QUrl::FullyEncoded)); }
 
 void AppleSignInWeb::handleCallbackInternal(const QString &rawUrl)
 {

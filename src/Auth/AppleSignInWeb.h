@@ -32,7 +32,6 @@ public:
     // Hands a URL to the waiting flow from the main thread's event loop. The raw text is used so
     // that the scheme and host are compared exactly as sent.
     static void handleCallback(const QString &rawUrl);
-    static void handleCallback(const QUrl &url);
 
     // The authorization address for a state and nonce; nothing when the settings do not form one.
     static std::optional<QUrl> authorizationUrl(const QString &state, const QString &nonce);

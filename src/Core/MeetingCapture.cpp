@@ -4,6 +4,7 @@
 #include "Core/AudioEngine.h"
 #include "Core/MeetingError.h"
 #include "Core/QuotaWatchdog.h"
+#include "Core/RecognitionConnection.h"
 #include "Core/SonioxMeetingSocket.h"
 #include "Models/MeetingDocument.h"
 #include "Network/APIError.h"
@@ -171,7 +172,7 @@ void MeetingCapture::onEventStreamEnded(const SonioxMeetingSocket::EventStream &
         return;
     if (m_owner.m_stopInProgress || m_owner.m_stopRequested)
         return;
-    const QString message = events.endReason().value_or(QStringLiteral("the recognition connection ended"));
+    const QString message = events.endReason().value_or(connectionEndedKey);
     vlog(QStringLiteral("MeetingCoord: recognition connection ended (") + message +
          QStringLiteral(") — stopping meeting"));
     m_owner.failStream(message);

@@ -266,9 +266,14 @@ void MeetingCoordinator::requestStop(StopReason reason)
         this, [this, reason] { stop(reason); }, Qt::QueuedConnection);
 }
 
+QString MeetingCoordinator::networkErrorText(const QString &reason, const L10n &table)
+{
+    return fillFormat(table.lookup(QStringLiteral("meeting.error.network.format")), {table.lookup(reason)});
+}
+
 void MeetingCoordinator::failStream(const QString &message)
 {
-    showTransientError(fillFormat(L("meeting.error.network.format"), {message}));
+    showTransientError(networkErrorText(message));
     requestStop(StopReason::streamFailure(message));
 }
 

@@ -3,6 +3,7 @@
 #include "Core/SonioxMeetingSocket.h"
 #include "Models/MeetingSegment.h"
 #include "Models/MeetingStreamEvent.h"
+#include "Utilities/L10n.h"
 #include "Utilities/TimerSource.h"
 
 #include <QDateTime>
@@ -52,7 +53,7 @@ public:
     struct StopReason {
         enum class Kind { streamFailure, userStopped, maxDurationReached, quotaExhausted };
         Kind kind = Kind::userStopped;
-        QString message; // the stream error's message, for streamFailure only
+        QString message; // the stream error's reason (a text key), for streamFailure only
 
         static StopReason streamFailure(QString message) { return {Kind::streamFailure, std::move(message)}; }
         static StopReason userStopped() { return {Kind::userStopped, {}}; }
@@ -111,6 +112,10 @@ public:
     // Ends the meeting: waits for the service's last results, closes the turns, stores, uploads
     // and bills it. Once per meeting; never throws.
     QCoro::Task<> stop(StopReason reason);
+
+    // The network banner for a stream failure: its reason (a text key, or a text shown as it is)
+    // in the table's language.
+    static QString networkErrorText(const QString &reason, const L10n &table = L10n::shared());
 
     // The recognition hints for a target: the base languages and the target, lower-case, once each.
     static QStringList languageHints(const QString &target);

@@ -42,6 +42,54 @@ QString describeConnectionSetupFailure(std::optional<QAbstractSocket::SocketErro
     return describeSocketError(*error);
 }
 
+QString socketErrorKey(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return QStringLiteral("meeting.error.reason.refused");
+    case QAbstractSocket::RemoteHostClosedError:
+        return serviceClosedKey;
+    case QAbstractSocket::HostNotFoundError:
+        return QStringLiteral("meeting.error.reason.hostNotFound");
+    case QAbstractSocket::SocketTimeoutError:
+        return QStringLiteral("meeting.error.reason.timedOut");
+    case QAbstractSocket::NetworkError:
+        return QStringLiteral("meeting.error.reason.network");
+    case QAbstractSocket::SslHandshakeFailedError:
+        return QStringLiteral("meeting.error.reason.secureConnection");
+    case QAbstractSocket::ProxyConnectionRefusedError:
+    case QAbstractSocket::ProxyConnectionClosedError:
+    case QAbstractSocket::ProxyConnectionTimeoutError:
+    case QAbstractSocket::ProxyNotFoundError:
+    case QAbstractSocket::ProxyProtocolError:
+    case QAbstractSocket::ProxyAuthenticationRequiredError:
+        return QStringLiteral("meeting.error.reason.proxy");
+    default:
+        return QStringLiteral("meeting.error.reason.other");
+    }
+}
+
+QString connectionSetupFailureKey(std::optional<QAbstractSocket::SocketError> error, bool upgradeRequested)
+{
+    if (upgradeRequested)
+        return QStringLiteral("meeting.error.reason.upgradeRefused");
+    if (!error)
+        return QStringLiteral("meeting.error.reason.closedBeforeOpen");
+    return socketErrorKey(*error);
+}
+
+QStringList recognitionFailureKeys()
+{
+    QStringList keys{serviceClosedWithErrorKey, connectionEndedKey, connectionSetupFailureKey(std::nullopt, true),
+                     connectionSetupFailureKey(std::nullopt, false)};
+    for (const auto error : {QAbstractSocket::ConnectionRefusedError, QAbstractSocket::RemoteHostClosedError,
+                             QAbstractSocket::HostNotFoundError, QAbstractSocket::SocketTimeoutError,
+                             QAbstractSocket::NetworkError, QAbstractSocket::SslHandshakeFailedError,
+                             QAbstractSocket::ProxyProtocolError, QAbstractSocket::UnknownSocketError})
+        keys << socketErrorKey(error);
+    return keys;
+}
+
 std::optional<QByteArray> utf8OfBinaryMessage(const QByteArray &bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
@@ -21,6 +22,18 @@ QString describeSocketError(QAbstractSocket::SocketError error);
 // The same for a connection that never opened: a turned-down upgrade (the request went out over a
 // standing TCP connection) is told apart from a socket failure.
 QString describeConnectionSetupFailure(std::optional<QAbstractSocket::SocketError> error, bool upgradeRequested);
+
+// The same reasons for the user, as keys of the text tables: the texts name no address, no key and
+// nothing of what the service sent with its close.
+QString socketErrorKey(QAbstractSocket::SocketError error);
+QString connectionSetupFailureKey(std::optional<QAbstractSocket::SocketError> error, bool upgradeRequested);
+// A connection that the service closed: with a close code other than a normal or going-away one,
+// or just dropped; and one that ended without anything to tell.
+inline const QString serviceClosedKey = QStringLiteral("meeting.error.reason.serviceClosed");
+inline const QString serviceClosedWithErrorKey = QStringLiteral("meeting.error.reason.serviceClosedWithError");
+inline const QString connectionEndedKey = QStringLiteral("meeting.error.reason.ended");
+// Every reason key, for the tables' tests.
+QStringList recognitionFailureKeys();
 
 // The UTF-8 bytes of a binary message, or nothing when it is not valid UTF-8 (the service's text
 // messages sometimes arrive as binary frames).

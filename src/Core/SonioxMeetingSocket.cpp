@@ -136,10 +136,12 @@ void SonioxMeetingSocket::onAttemptFailed(const std::shared_ptr<Attempt> &attemp
         return;
     m_pendingAudio.clear();
     m_finalizePending = false;
+    // The user reads the reason in their own language: it travels as its table key.
+    const QString reason = connectionSetupFailureKey(attempt->error, attempt->upgradeRequested);
     if (attempt->stream && attempt->stream == m_continuation)
-        yield(MeetingStreamEvent::error(description));
+        yield(MeetingStreamEvent::error(reason));
     if (attempt->stream)
-        attempt->stream->finishBecause(description);
+        attempt->stream->finishBecause(reason);
 }
 
 void SonioxMeetingSocket::onConnectionEnded(const std::shared_ptr<Attempt> &attempt)
@@ -149,15 +151,22 @@ void SonioxMeetingSocket::onConnectionEnded(const std::shared_ptr<Attempt> &atte
     attempt->ended = true;
     if (attempt->forgotten || !attempt->stream)
         return;
+    // The log keeps the close code; the user's text (a table key) does not.
     QString reason;
+    QString description;
     const QWebSocket *socket = attempt->socket;
     if (socket && socket->closeCode() != QWebSocketProtocol::CloseCodeNormal &&
-        socket->closeCode() != QWebSocketProtocol::CloseCodeGoingAway)
-        reason = QStringLiteral("the service closed the connection (code %1)").arg(int(socket->closeCode()));
-    else if (attempt->error && *attempt->error != QAbstractSocket::RemoteHostClosedError)
-        reason = describeSocketError(*attempt->error);
-    else
-        reason = QStringLiteral("the service closed the connection");
+        socket->closeCode() != QWebSocketProtocol::CloseCodeGoingAway) {
+        reason = serviceClosedWithErrorKey;
+        description = QStringLiteral("the service closed the connection (code %1)").arg(int(socket->closeCode()));
+    } else if (attempt->error && *attempt->error != QAbstractSocket::RemoteHostClosedError) {
+        reason = socketErrorKey(*attempt->error);
+        description = describeSocketError(*attempt->error);
+    } else {
+        reason = serviceClosedKey;
+        description = QStringLiteral("the service closed the connection");
+    }
+    vlog(QStringLiteral("MeetingWS connection ended: ") + description);
     attempt->stream->finishBecause(reason);
 }
 

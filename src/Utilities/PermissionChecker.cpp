@@ -2,7 +2,6 @@
 
 #include "Platform/PermissionProbe.h"
 #include "Platform/UrlOpener.h"
-#include "Platform/UserDefaults.h"
 #include "Utilities/BuildSettings.h"
 
 #include <QPointer>
@@ -106,15 +105,4 @@ QUrl PermissionChecker::helpPageAddress(const QUrl &docsSite)
         text.chop(1);
     const QUrl page(text + QStringLiteral("/docs/linux-accessibility"), QUrl::StrictMode);
     return page.isValid() ? page : QUrl();
-}
-
-QString PermissionChecker::helpAddressDefaultsKey()
-{
-    return QStringLiteral("accessibilityHelpURL");
-}
-
-QUrl PermissionChecker::helpAddressFromDefaults()
-{
-    const auto stored = UserDefaults::standard().stringValue(helpAddressDefaultsKey());
-    return stored ? QUrl(*stored, QUrl::StrictMode) : QUrl();
 }

@@ -43,17 +43,15 @@ public:
     bool isPolling() const { return m_pollTimer != nullptr; }
 
     // No settings page grants this permission on X11; after the same pause as a system prompt
-    // would take, the help address (a setting, empty by default) is opened instead, if set.
+    // would take, the help address given at construction is opened instead: the application's
+    // checkers get the help page under the build's documentation site. An empty or non-https
+    // address opens nothing.
     void openAccessibilitySettings();
 
     // The accessibility help page under the documentation site (a build setting); empty when no
     // site is configured.
     static QUrl helpPageAddress();
     static QUrl helpPageAddress(const QUrl &docsSite);
-
-    // The user-defaults key of a help address; only https addresses are opened.
-    static QString helpAddressDefaultsKey();
-    static QUrl helpAddressFromDefaults();
 
 Q_SIGNALS:
     void hasMicrophonePermissionChanged();

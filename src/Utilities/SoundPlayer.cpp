@@ -1,5 +1,6 @@
 #include "Utilities/SoundPlayer.h"
 
+#include "Platform/AudioDeviceCatalog.h"
 #include "Platform/ClipPlayer.h"
 #include "Platform/ClipPlayerFactory.h"
 #include "Platform/UserDefaults.h"
@@ -25,7 +26,8 @@ std::chrono::milliseconds previewDelay(double startDuration)
 }
 } // namespace
 
-SoundPlayer::SoundPlayer(UserDefaults &defaults, ClipPlayerFactory &players, QObject *parent)
+SoundPlayer::SoundPlayer(UserDefaults &defaults, ClipPlayerFactory &players, QObject *parent,
+                         AudioDeviceCatalog *outputs)
     : QObject(parent), m_defaults(defaults), m_players(players)
 {
     // An unknown stored text falls back to the default without rewriting the key.
@@ -33,6 +35,14 @@ SoundPlayer::SoundPlayer(UserDefaults &defaults, ClipPlayerFactory &players, QOb
         if (const std::optional<SoundEffectStyle> stored = soundEffectStyleFromRawValue(*raw))
             m_currentStyle = *stored;
     }
+    makeCues();
+    // A player stays with the output it was made for: a new default output needs new players.
+    if (outputs)
+        outputs->watchDefaultAudioOutput(this, [this] { makeCues(); });
+}
+
+void SoundPlayer::makeCues()
+{
     const SoundCueSynth::Cue error = SoundCueSynth::renderErrorTone();
     m_errorPlayer = playerFromSamples(error.samples, error.channels);
     m_startPlayer = makePlayer(m_currentStyle, true);
@@ -59,7 +69,8 @@ SoundPlayer &SoundPlayer::shared()
 {
     static NoClipPlayers none;
     static SoundPlayer *instance =
-        new SoundPlayer(UserDefaults::standard(), installedPlayers() ? installedPlayers()() : none);
+        new SoundPlayer(UserDefaults::standard(), installedPlayers() ? installedPlayers()() : none, nullptr,
+                        &AudioDeviceCatalog::shared());
     return *instance;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class AudioDeviceCatalog;
 class ClipPlayer;
 class ClipPlayerFactory;
 class UserDefaults;
@@ -21,7 +22,10 @@ class SoundPlayer final : public QObject {
 public:
     static inline const QString styleKey = QStringLiteral("recordingSoundStyle");
 
-    SoundPlayer(UserDefaults &defaults, ClipPlayerFactory &players, QObject *parent = nullptr);
+    // With `outputs`, the cues follow its default output: when another output becomes the
+    // default, the three cues are made again for it.
+    SoundPlayer(UserDefaults &defaults, ClipPlayerFactory &players, QObject *parent = nullptr,
+                AudioDeviceCatalog *outputs = nullptr);
     ~SoundPlayer() override;
 
     // The application's instance (the standard user defaults and the audio output the
@@ -44,6 +48,7 @@ public:
     void preview(SoundEffectStyle style);
 
 private:
+    void makeCues();
     std::shared_ptr<ClipPlayer> makePlayer(SoundEffectStyle style, bool isStart);
     std::shared_ptr<ClipPlayer> playerFromSamples(const std::vector<float> &samples, int channels);
 

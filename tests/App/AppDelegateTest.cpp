@@ -24,13 +24,13 @@ Routed route(const QString &text)
     Routed r;
     QObject context;
     AppDelegate delegate;
-    delegate.appleCallbackHandler = [&](const QUrl &url) { r.apple = url; };
+    delegate.appleCallbackHandler = [&](const QString &url) { r.apple = QUrl(url); };
     delegate.activateHandler = [&] { ++r.activations; };
     auto &center = NotificationCenter::defaultCenter();
     for (const QString &name : {talwenPaymentComplete, talwenPaymentCallback}) {
         center.addObserver(name, &context, [&r, name](const QVariant &object) {
             r.notification = name;
-            r.object = object.toUrl();
+            r.object = QUrl(object.toString());
         });
     }
     delegate.handleUrl(text);

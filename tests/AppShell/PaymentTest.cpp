@@ -1,6 +1,9 @@
 // The payment page and its two returns, through the URL routing, against the fake backend.
 #include "AppShell/ShellRig.h"
 
+#include "Auth/AppleSignInWeb.h"
+#include "Utilities/BuildSettings.h"
+
 #include "UI/Common/KitButton.h"
 #include "UI/Main/Pages/Settings/TopUpPickerView.h"
 #include "UI/Main/Pages/Settings/TopUpWindowController.h"
@@ -119,10 +122,50 @@ TEST_F(Payments, CallbackRows)
 TEST_F(Payments, CallbackWithAnotherHostDoesNothing)
 {
     testing_support::DebugLogCapture log;
-    rig.controller().handlePaymentCallback(QUrl("talwen://payment-failed?orderId=o1"));
+    rig.controller().handlePaymentCallback(QStringLiteral("talwen://payment-failed?orderId=o1"));
     QTest::qWait(50);
     EXPECT_TRUE(log.messages().isEmpty());
     EXPECT_TRUE(rig.backend.requests().isEmpty());
+}
+
+// The routing hands the raw text on: a host that differs only in letter case is not the
+// callback, though QUrl would read it as one.
+TEST_F(Payments, PaymentCallbackHostIsMatchedExactly)
+{
+    rig.backend.route("GET", "/order/o1/status", ScriptedResponse::json(200, obj(R"({"status":"paid","plan":"pro"})")));
+    testing_support::DebugLogCapture log;
+    open(QStringLiteral("talwen://PAYMENT-SUCCESS?orderId=o1&plan=pro"));
+    open(QStringLiteral("talwen://Payment-Success?orderId=o1&plan=pro"));
+    // An exact callback behind them: once it is confirmed, the two before it have had their turn.
+    open(QStringLiteral("talwen://payment-success?plan=plus"));
+    ASSERT_TRUE(waitUntil([&] { return rig.state().errorMessage().has_value(); }));
+    EXPECT_EQ(rig.state().errorMessage(), QStringLiteral("Upgraded to Plus!"));
+    EXPECT_EQ(log.matching("Payment callback: "), QStringList{QStringLiteral("Payment callback: orderId=nil, plan=plus")});
+    EXPECT_EQ(rig.requestsTo("GET", "/order/o1/status"), 0);
+}
+
+TEST_F(Payments, AppleCallbackHostIsMatchedExactly)
+{
+    QCoro::Task<AppleSignInWeb::Result> flow = AppleSignInWeb::shared().startInternal();
+    ASSERT_EQ(rig.opener.opened.size(), 1);
+    const QUrlQuery authorization(rig.opener.opened.last());
+    const QString nonce = authorization.queryItemValue(QStringLiteral("nonce"));
+    const QByteArray claims = QJsonDocument(QJsonObject{{"aud", BuildSettings::appleServicesId()}, {"nonce", nonce}})
+                                  .toJson(QJsonDocument::Compact);
+    const QString token = QStringLiteral("eyJhbGciOiJSUzI1NiJ9.")
+        + QString::fromLatin1(claims.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
+        + QStringLiteral(".c2ln");
+    const QString query = QStringLiteral("?state=") + authorization.queryItemValue(QStringLiteral("state"))
+        + QStringLiteral("&id_token=") + token;
+
+    for (const char *other : {"talwen-mac://APPLE-CALLBACK", "talwen-mac://Apple-Callback"}) {
+        open(QString::fromLatin1(other) + query);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_FALSE(flow.isReady()) << other;
+    }
+    open(QStringLiteral("talwen-mac://apple-callback") + query);
+    const AppleSignInWeb::Result result = runSync(std::move(flow));
+    EXPECT_EQ(result.idToken, token);
 }
 
 TEST_F(Payments, FinishedPurchaseRows)

@@ -272,6 +272,36 @@ TEST(Scenes, MainWindowStartTaskSignsOutOnlyTheSessionThatAsked)
     }
 }
 
+// The start task runs when the window's content is built: at launch and on each reopening, not
+// when the window comes back from minimised.
+TEST(Scenes, MainWindowStartTaskRunsOncePerContent)
+{
+    ShellRig rig;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    TokenStorage::save(AuthTokens{"acc-1", "ref-1", now.addSecs(3600), now.addSecs(86400)});
+    rig.app = std::make_unique<TalwenMacApp>(rig.defaults, rig.environment());
+    rig.backend.route("GET", "/auth/me", ScriptedResponse::json(200, obj(R"({"userId":"u-9","primaryEmail":"ann@example.com",
+        "displayName":"Ann","plan":"pro","monthlySeconds":60,"modeSeconds":{"direct":1,"translate":2,"polish":3},
+        "monthKey":"2026-03","totalSeconds":120,"linkedIdentities":[]})")));
+    rig.app->launch();
+    ASSERT_TRUE(waitUntil([&] { return rig.state().userId() == QStringLiteral("u-9"); }));
+    ASSERT_EQ(rig.requestsTo("GET", "/auth/me"), 1);
+
+    QWidget *window = rig.app->mainWindow();
+    MainAppView *content = rig.app->mainAppView();
+    window->showMinimized();
+    window->showNormal();
+    EXPECT_EQ(rig.app->mainAppView(), content);
+
+    // A reopening builds new content and runs the task again; it is queued behind anything the
+    // restore might have started, so once its request is in, the count is complete.
+    window->close();
+    window->show();
+    ASSERT_TRUE(waitUntil([&] { return rig.requestsTo("GET", "/auth/me") >= 2; }));
+    QTest::qWait(50);
+    EXPECT_EQ(rig.requestsTo("GET", "/auth/me"), 2);
+}
+
 TEST(Scenes, UrlsBeforeSetUpWaitForIt)
 {
     ShellRig rig;

@@ -125,13 +125,21 @@ TEST(PermissionChecker, SettingsOpenTheHelpAddressLaterAndNeverAnAppleAddress)
     EXPECT_EQ(opener.opened.size(), 1);
 }
 
-TEST(PermissionChecker, HelpAddressComesFromTheUserDefaults)
+// The help page is always the documentation site's, one slash between them.
+TEST(PermissionChecker, HelpPageLivesUnderTheDocumentationSite)
 {
-    UserDefaults::standard().remove(PermissionChecker::helpAddressDefaultsKey());
-    EXPECT_TRUE(PermissionChecker::helpAddressFromDefaults().isEmpty());
-    UserDefaults::standard().setString(PermissionChecker::helpAddressDefaultsKey(), QStringLiteral("https://h.example/a"));
-    EXPECT_EQ(PermissionChecker::helpAddressFromDefaults(), QUrl(QStringLiteral("https://h.example/a")));
-    UserDefaults::standard().remove(PermissionChecker::helpAddressDefaultsKey());
+    const struct {
+        const char *site;
+        const char *page;
+    } rows[] = {
+        {"https://talwen.app", "https://talwen.app/docs/linux-accessibility"},
+        {"https://talwen.app//", "https://talwen.app/docs/linux-accessibility"},
+        {"https://docs.example/talwen/", "https://docs.example/talwen/docs/linux-accessibility"},
+        {"", ""},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(PermissionChecker::helpPageAddress(QUrl(QString::fromLatin1(row.site))), QUrl(QString::fromLatin1(row.page)))
+            << row.site;
 }
 
 // Restores DISPLAY when the test ends.

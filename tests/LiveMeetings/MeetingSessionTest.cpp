@@ -1,4 +1,5 @@
 #include "Core/MeetingError.h"
+#include "Core/RecognitionConnection.h"
 #include "LiveMeetings/EventPrinting.h"
 #include "LiveMeetings/LiveMeetingFixture.h"
 #include "fakes/FakeMeetingsApi.h"
@@ -8,6 +9,8 @@
 #include "support/SignedInSession.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSet>
 #include <QJsonArray>
 #include <QtEndian>
 
@@ -460,9 +463,9 @@ TEST_F(LiveMeeting, TheServiceClosingTheConnectionEndsTheMeetingSavedAndBilledFo
     service.closeConnection(0, 1011);
     ASSERT_TRUE(waitUntil([&] { return coordinator->state() == State::ended; }));
 
-    const QString message = QStringLiteral("the service closed the connection (code 1011)");
-    EXPECT_EQ(coordinator->stopReason(), Reason::streamFailure(message));
-    EXPECT_EQ(coordinator->inlineError(), fillFormat(L("meeting.error.network.format"), {message}));
+    EXPECT_EQ(coordinator->stopReason(), Reason::streamFailure(serviceClosedWithErrorKey));
+    EXPECT_EQ(coordinator->inlineError(),
+              fillFormat(L("meeting.error.network.format"), {L("meeting.error.reason.serviceClosedWithError")}));
     EXPECT_FALSE(mic->running());
     MeetingDocument *meeting = coordinator->currentMeeting();
     EXPECT_EQ(storedMeeting(meeting, userId).value(QStringLiteral("durationSeconds")).toDouble(), 7.0);
@@ -485,9 +488,9 @@ TEST_F(LiveMeeting, ASetUpFailureStopsTheMeetingOnceWithTheNetworkBanner)
     const qsizetype historyBefore = coordinator->history().size();
     runSync(coordinator->start(QStringLiteral("en")), 10s);
     ASSERT_TRUE(waitUntil([&] { return coordinator->state() == State::ended; }, 5s));
-    const QString message = QStringLiteral("bad server response (the WebSocket upgrade was turned down)");
-    EXPECT_EQ(coordinator->stopReason(), Reason::streamFailure(message));
-    EXPECT_EQ(coordinator->inlineError(), fillFormat(L("meeting.error.network.format"), {message}));
+    const QString reason = QStringLiteral("meeting.error.reason.upgradeRefused");
+    EXPECT_EQ(coordinator->stopReason(), Reason::streamFailure(reason));
+    EXPECT_EQ(coordinator->inlineError(), fillFormat(L("meeting.error.network.format"), {L(reason)}));
     EXPECT_EQ(coordinator->history().size(), historyBefore + 1);
 }
 
@@ -547,4 +550,29 @@ TEST_F(LiveMeeting, TheLevelMeterFollowsTheMicrophoneAndDropsToZeroAtStop)
     EXPECT_EQ(changes.size(), 1); // an unchanged level notifies nobody
     stopMeeting();
     EXPECT_EQ(coordinator->audioLevel(), 0.0f);
+}
+
+// The network banner as a Chinese and an English user read it: every reason in the banner's own
+// language, naming no address and no close code.
+TEST(MeetingNetworkBanner, EachReasonIsInTheBannersLanguage)
+{
+    const L10n chinese(QStringLiteral(":/l10n"), {QStringLiteral("zh-Hans-CN")});
+    const L10n english(QStringLiteral(":/l10n"), {QStringLiteral("en-US")});
+    static const QRegularExpression latinOrDigit(QStringLiteral("[A-Za-z0-9]"));
+    static const QRegularExpression hanOrDigit(QStringLiteral("[\\x{3000}-\\x{9FFF}\\x{FF00}-\\x{FFEF}0-9]"));
+    const QStringList keys = recognitionFailureKeys();
+    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
+    for (const QString &key : keys) {
+        const QString zh = MeetingCoordinator::networkErrorText(key, chinese);
+        const QString en = MeetingCoordinator::networkErrorText(key, english);
+        EXPECT_TRUE(zh.startsWith(QStringLiteral("连接出现问题："))) << key.toStdString();
+        EXPECT_FALSE(zh.contains(latinOrDigit)) << zh.toStdString();
+        EXPECT_TRUE(en.startsWith(QStringLiteral("Connection problem: "))) << key.toStdString();
+        EXPECT_FALSE(en.contains(hanOrDigit)) << en.toStdString();
+        EXPECT_FALSE(en.contains(QStringLiteral("meeting."))) << en.toStdString();
+    }
+    EXPECT_EQ(MeetingCoordinator::networkErrorText(serviceClosedKey, chinese),
+              QStringLiteral("连接出现问题：语音服务关闭了连接。会议已停止并保存。"));
+    EXPECT_EQ(MeetingCoordinator::networkErrorText(serviceClosedKey, english),
+              QStringLiteral("Connection problem: the speech service closed the connection. The meeting was stopped and saved."));
 }

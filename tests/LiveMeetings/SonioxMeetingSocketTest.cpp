@@ -1,4 +1,5 @@
 #include "Core/SonioxMeetingSocket.h"
+#include "Core/RecognitionConnection.h"
 
 #include "LiveMeetings/EventPrinting.h"
 #include "fakes/FakeRecognitionService.h"
@@ -293,7 +294,7 @@ TEST_F(MeetingSocket, AConnectionClosedByTheServiceEndsTheStreamWithItsReason)
     auto stream = connectReady();
     service.closeConnection(0, 1011);
     ASSERT_TRUE(waitUntil([&] { return stream->isFinished(); }));
-    EXPECT_EQ(stream->endReason(), QStringLiteral("the service closed the connection (code 1011)"));
+    EXPECT_EQ(stream->endReason(), serviceClosedWithErrorKey);
     EXPECT_FALSE(socket->hasConnection());
 }
 
@@ -324,7 +325,9 @@ TEST_F(MeetingSocket, AFailedSetUpWithoutRetryReportsAnError)
     auto stream = socket->connect(key, {}, std::nullopt);
     const auto events = runSync(take(stream, 1), 5s);
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0], E::error(QStringLiteral("bad server response (the WebSocket upgrade was turned down)")));
+    // The event carries the reason's text key; the log keeps the technical wording.
+    EXPECT_EQ(events[0], E::error(QStringLiteral("meeting.error.reason.upgradeRefused")));
+    EXPECT_EQ(log.matching(QStringLiteral("MeetingWS config error: bad server response (the WebSocket upgrade was turned down)")).size(), 2);
     EXPECT_TRUE(waitUntil([&] { return stream->isFinished(); }));
     EXPECT_EQ(service.upgradeRequests(), 2);
     EXPECT_EQ(log.matching(QStringLiteral("MeetingWS config error: ")).size(), 2);
@@ -343,7 +346,7 @@ TEST_F(MeetingSocket, AMessageOverOneMebibyteEndsTheStreamAndOneBelowPasses)
     service.send(0, Svc::resultMessage({Svc::finalToken(QString(2 * 1024 * 1024, QLatin1Char('b')), 200, 400,
                                                         QStringLiteral("1"))}));
     ASSERT_TRUE(waitUntil([&] { return stream->isFinished(); }));
-    EXPECT_EQ(stream->endReason(), QStringLiteral("the service closed the connection (code 1009)"));
+    EXPECT_EQ(stream->endReason(), serviceClosedWithErrorKey);
     ASSERT_TRUE(waitUntil([&] { return service.connections().first().closed; }));
     EXPECT_EQ(log.matching(QStringLiteral("MeetingWS message larger than 1048576 bytes")).size(), 1);
 }

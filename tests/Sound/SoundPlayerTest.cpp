@@ -1,15 +1,20 @@
 #include "Utilities/SoundPlayer.h"
 
+#include "Platform/AudioDeviceCatalog.h"
 #include "Platform/ClipPlayer.h"
+#include "Platform/ClipPlayerFactory.h"
 #include "Platform/UserDefaults.h"
 #include "support/RecordingClipPlayerFactory.h"
 #include "support/RunSync.h"
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+
+#include <map>
 
 namespace {
 
@@ -191,6 +196,68 @@ TEST_F(SoundPlayerTest, WithoutAnOutputDeviceThereAreNoCuesAndNothingPlays)
     EXPECT_FALSE(sound.startPlayer());
     QTest::qWait(50);
     EXPECT_TRUE(players.plays().empty());
+}
+
+} // namespace
+
+namespace {
+
+// A desktop whose default output the test switches.
+class SwitchingOutputs final : public AudioDeviceCatalog {
+public:
+    QList<AudioInputDevice> audioInputs() const override { return {}; }
+    QString defaultAudioOutputId() const override { return current; }
+    void watchDefaultAudioOutput(QObject *context, std::function<void()> changed) override
+    {
+        watchers.push_back({QPointer<QObject>(context), std::move(changed)});
+    }
+    void switchTo(const QString &id)
+    {
+        current = id;
+        for (const auto &[context, changed] : watchers)
+            if (context)
+                changed();
+    }
+
+    QString current = QStringLiteral("speakers");
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> watchers;
+};
+
+// Makes players on whatever output is the default at that moment, and remembers which.
+class OutputBoundPlayers final : public ClipPlayerFactory {
+public:
+    explicit OutputBoundPlayers(const AudioDeviceCatalog &outputs) : m_outputs(outputs) {}
+    std::shared_ptr<ClipPlayer> createFromWav(const QByteArray &wavImage) override
+    {
+        std::shared_ptr<ClipPlayer> player = m_recorded.createFromWav(wavImage);
+        outputOf[player.get()] = m_outputs.defaultAudioOutputId();
+        return player;
+    }
+    std::map<const ClipPlayer *, QString> outputOf;
+
+private:
+    const AudioDeviceCatalog &m_outputs;
+    RecordingClipPlayerFactory m_recorded;
+};
+
+TEST_F(SoundPlayerTest, CuesFollowTheDefaultOutput)
+{
+    SwitchingOutputs outputs;
+    OutputBoundPlayers factory(outputs);
+    SoundPlayer sound(defaults(), factory, nullptr, &outputs);
+    for (const auto &player : {sound.startPlayer(), sound.stopPlayer(), sound.errorPlayer()}) {
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(factory.outputOf[player.get()], QStringLiteral("speakers"));
+    }
+
+    outputs.switchTo(QStringLiteral("headphones"));
+    for (const auto &player : {sound.startPlayer(), sound.stopPlayer(), sound.errorPlayer()}) {
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(factory.outputOf[player.get()], QStringLiteral("headphones"));
+    }
+    // A style chosen later is made for the output of that moment.
+    sound.setStyle(SoundEffectStyle::pop);
+    EXPECT_EQ(factory.outputOf[sound.startPlayer().get()], QStringLiteral("headphones"));
 }
 
 } // namespace

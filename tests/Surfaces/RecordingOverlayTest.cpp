@@ -284,6 +284,25 @@ TEST(FloatingPill, ShownOnceWithTheFirstHandler)
     EXPECT_EQ(pill.pillView()->accessibleName(), QStringLiteral("Talwen"));
 }
 
+TEST(FloatingPill, OnlyThePrimaryButtonToggles)
+{
+    FloatingPillController pill;
+    int taps = 0;
+    pill.show(nullptr, [&taps] { ++taps; });
+    const struct {
+        Qt::MouseButton button;
+        int taps;
+    } rows[] = {
+        {Qt::LeftButton, 1}, {Qt::RightButton, 0}, {Qt::MiddleButton, 0}, {Qt::BackButton, 0}, {Qt::ForwardButton, 0},
+    };
+    for (const auto &row : rows) {
+        taps = 0;
+        QTest::mousePress(pill.pillView(), row.button, {}, QPoint(16, 16));
+        QTest::mouseRelease(pill.pillView(), row.button, {}, QPoint(16, 16));
+        EXPECT_EQ(taps, row.taps) << int(row.button);
+    }
+}
+
 TEST(FloatingPill, FloatsWithoutFocusAtTheBottomCentre)
 {
     FloatingPillController pill;

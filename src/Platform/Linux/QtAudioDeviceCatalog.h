@@ -5,4 +5,7 @@
 class QtAudioDeviceCatalog final : public AudioDeviceCatalog {
 public:
     QList<AudioInputDevice> audioInputs() const override;
+    QString defaultAudioOutputId() const override;
+    // Follows Qt's list of outputs, which also changes when another output becomes the default.
+    void watchDefaultAudioOutput(QObject *context, std::function<void()> changed) override;
 };

@@ -49,7 +49,8 @@ void PillContentView::paintEvent(QPaintEvent *)
 void PillContentView::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
-    if (onMouseDown)
+    // The primary button only (X11 swaps the buttons for a left-handed mouse, so that is Left).
+    if (event->button() == Qt::LeftButton && onMouseDown)
         onMouseDown();
 }
 

@@ -4,7 +4,7 @@
 #include <functional>
 
 // The pill's face: a translucent black circle with a white microphone. It acts on the press of
-// the button, not its release, and passes the press no further. To assistive technology it is a
+// the primary button (other buttons do nothing), not its release, and passes the press no further. To assistive technology it is a
 // button named "Talwen" whose press action does what a click does.
 class PillContentView final : public QAbstractButton {
 public:

@@ -299,7 +299,7 @@ std::optional<StopBanner> stopBannerFor(const std::optional<MeetingCoordinator::
                           L("meeting.review.banner.quota.title"), L("meeting.review.banner.quota.detail")};
     case Kind::streamFailure:
         return StopBanner{StopBanner::Tone::red, QStringLiteral("wifi.exclamationmark"),
-                          L("meeting.review.banner.network.title"), reason->message};
+                          L("meeting.review.banner.network.title"), L(reason->message)};
     }
     return std::nullopt;
 }

@@ -1,0 +1,231 @@
+// The start-up registration of the application's URL schemes with the freedesktop desktop, on
+// private folders.
+#include "Platform/Linux/XdgUrlSchemes.h"
+
+#include "support/DebugLogCapture.h"
+#include "support/RunSync.h"
+#include "support/ScopedEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using testing_support::waitUntil;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeAll(const QString &path, const QByteArray &text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+}
+
+class XdgUrlSchemesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        places.program = makeProgram(QStringLiteral("build/src/talwen"));
+        places.dataHome = root.filePath(QStringLiteral("data"));
+        places.configHome = root.filePath(QStringLiteral("config"));
+        places.dataDirs = {root.filePath(QStringLiteral("system"))};
+    }
+
+    // An executable file under the root.
+    QString makeProgram(const QString &relative)
+    {
+        const QString path = root.filePath(relative);
+        writeAll(path, "#!/bin/sh\n");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+    QString entryPath() const { return places.dataHome + QStringLiteral("/applications/talwen.desktop"); }
+    QString mimeappsPath() const { return places.configHome + QStringLiteral("/mimeapps.list"); }
+    QString systemEntryPath() const { return places.dataDirs.first() + QStringLiteral("/applications/talwen.desktop"); }
+
+    QTemporaryDir root;
+    XdgUrlSchemes::Places places;
+};
+
+TEST_F(XdgUrlSchemesTest, AFirstStartWritesTheEntryAndBothDefaultsAndASecondNothing)
+{
+    testing_support::DebugLogCapture log;
+    EXPECT_EQ(XdgUrlSchemes::ensure(places), (QStringList{entryPath(), mimeappsPath()}));
+    EXPECT_EQ(readAll(entryPath()), "[Desktop Entry]\n"
+                                    "Type=Application\n"
+                                    "Name=Talwen\n"
+                                    "Comment=Voice typing, meetings and calls\n"
+                                    "Exec=" + places.program.toUtf8() + " %u\n"
+                                    "Icon=talwen\n"
+                                    "Terminal=false\n"
+                                    "Categories=Utility;Accessibility;\n"
+                                    "MimeType=x-scheme-handler/talwen;x-scheme-handler/talwen-mac;\n"
+                                    "StartupNotify=false\n");
+    EXPECT_EQ(readAll(mimeappsPath()), "[Default Applications]\n"
+                                       "x-scheme-handler/talwen=talwen.desktop;\n"
+                                       "x-scheme-handler/talwen-mac=talwen.desktop;\n");
+    EXPECT_EQ(log.matching(QStringLiteral("URL schemes: ")),
+              QStringList{QStringLiteral("URL schemes: registered the talwen and talwen-mac links in ") + entryPath()
+                          + QStringLiteral(", ") + mimeappsPath()});
+
+    const QDateTime entryTime = QFileInfo(entryPath()).lastModified();
+    const QDateTime listTime = QFileInfo(mimeappsPath()).lastModified();
+    EXPECT_TRUE(XdgUrlSchemes::ensure(places).isEmpty());
+    EXPECT_EQ(QFileInfo(entryPath()).lastModified(), entryTime);
+    EXPECT_EQ(QFileInfo(mimeappsPath()).lastModified(), listTime);
+    EXPECT_EQ(log.matching(QStringLiteral("URL schemes: ")).size(), 1);
+
+    // The program moved (another build folder): only the entry follows it.
+    places.program = makeProgram(QStringLiteral("elsewhere/talwen"));
+    EXPECT_EQ(XdgUrlSchemes::ensure(places), QStringList{entryPath()});
+    EXPECT_TRUE(readAll(entryPath()).contains("Exec=" + places.program.toUtf8() + " %u\n"));
+}
+
+TEST_F(XdgUrlSchemesTest, DefaultsAreAddedWhereNobodyChoseAndEveryOtherLineIsKept)
+{
+    struct Row {
+        const char *name;
+        QByteArray before;
+        std::optional<QByteArray> after;
+    };
+    const Row rows[] = {
+        {"the user's own handler for one scheme",
+         "[Added Associations]\ntext/plain=gedit.desktop;\n\n[Default Applications]\n"
+         "x-scheme-handler/talwen=other.desktop;talwen.desktop;\ntext/html = firefox.desktop\n\n[Removed Associations]\n",
+         "[Added Associations]\ntext/plain=gedit.desktop;\n\n[Default Applications]\n"
+         "x-scheme-handler/talwen=other.desktop;talwen.desktop;\ntext/html = firefox.desktop\n"
+         "x-scheme-handler/talwen-mac=talwen.desktop;\n\n[Removed Associations]\n"},
+        {"both chosen already", "[Default Applications]\nx-scheme-handler/talwen-mac=mine.desktop\nx-scheme-handler/talwen=talwen.desktop;\n",
+         std::nullopt},
+        {"an empty choice is nobody's",
+         "[Default Applications]\nx-scheme-handler/talwen=\nx-scheme-handler/talwen-mac= ; \n",
+         "[Default Applications]\nx-scheme-handler/talwen=talwen.desktop;\nx-scheme-handler/talwen-mac=talwen.desktop;\n"},
+        {"no group yet, no final newline", "# kept\n[Added Associations]\na/b=c.desktop;",
+         "# kept\n[Added Associations]\na/b=c.desktop;\n\n[Default Applications]\n"
+         "x-scheme-handler/talwen=talwen.desktop;\nx-scheme-handler/talwen-mac=talwen.desktop;\n"},
+        {"a key of another group does not count",
+         "[Added Associations]\nx-scheme-handler/talwen=other.desktop;\n[Default Applications]\n",
+         "[Added Associations]\nx-scheme-handler/talwen=other.desktop;\n[Default Applications]\n"
+         "x-scheme-handler/talwen=talwen.desktop;\nx-scheme-handler/talwen-mac=talwen.desktop;\n"},
+    };
+    for (const Row &row : rows) {
+        EXPECT_EQ(XdgUrlSchemes::withDefaults(row.before), row.after) << row.name;
+    }
+
+    // On disk: the user's file is rewritten with the one line added, nothing else.
+    writeAll(mimeappsPath(), rows[0].before);
+    XdgUrlSchemes::ensure(places);
+    EXPECT_EQ(readAll(mimeappsPath()), *rows[0].after);
+}
+
+TEST_F(XdgUrlSchemesTest, ExecNamesTheProgramQuotedOnlyWhereTheFormatRequires)
+{
+    const struct {
+        const char *program;
+        const char *exec;
+    } rows[] = {
+        {"/opt/talwen/bin/talwen", "Exec=/opt/talwen/bin/talwen %u\n"},
+        {"/home/ann/My Apps/talwen", "Exec=\"/home/ann/My Apps/talwen\" %u\n"},
+        {"/tmp/100%/talwen", "Exec=/tmp/100%%/talwen %u\n"},
+        {"/tmp/a\"b$c`d\\e/talwen", "Exec=\"/tmp/a\\\\\"b\\\\$c\\\\`d\\\\\\\\e/talwen\" %u\n"},
+    };
+    for (const auto &row : rows) {
+        const QByteArray entry = XdgUrlSchemes::desktopEntry(QString::fromUtf8(row.program));
+        EXPECT_TRUE(entry.contains(row.exec)) << row.program << "\n" << entry.constData();
+    }
+    // Read back the way a launcher reads it (the value's own escapes already undone).
+    const struct {
+        const char *exec;
+        std::optional<QString> program;
+    } reads[] = {
+        {"/opt/talwen/bin/talwen %u", QStringLiteral("/opt/talwen/bin/talwen")},
+        {"\"/home/ann/My Apps/talwen\" %u", QStringLiteral("/home/ann/My Apps/talwen")},
+        {"\"/tmp/a\\\"b\\$c/talwen\" %u", QStringLiteral("/tmp/a\"b$c/talwen")},
+        {"/tmp/100%%/talwen", QStringLiteral("/tmp/100%/talwen")},
+        {"talwen %u", QStringLiteral("talwen")},
+        {"\"/unterminated %u", std::nullopt},
+        {"   ", std::nullopt},
+    };
+    for (const auto &row : reads)
+        EXPECT_EQ(XdgUrlSchemes::execProgram(QString::fromUtf8(row.exec)), row.program) << row.exec;
+}
+
+TEST_F(XdgUrlSchemesTest, AProgramInAFolderWithSpacesIsFoundAgain)
+{
+    places.program = makeProgram(QStringLiteral("My Builds/100% new/talwen"));
+    EXPECT_EQ(XdgUrlSchemes::ensure(places).size(), 2);
+    EXPECT_TRUE(XdgUrlSchemes::ensure(places).isEmpty());
+
+    // Installed from there: its system entry is recognised through the quoting, and a stale user
+    // entry that would hide it is replaced.
+    writeAll(systemEntryPath(), XdgUrlSchemes::desktopEntry(places.program));
+    writeAll(entryPath(), XdgUrlSchemes::desktopEntry(root.filePath(QStringLiteral("gone/talwen"))));
+    EXPECT_EQ(XdgUrlSchemes::ensure(places), QStringList{entryPath()});
+    EXPECT_EQ(readAll(entryPath()), XdgUrlSchemes::desktopEntry(places.program));
+}
+
+TEST_F(XdgUrlSchemesTest, AnInstalledCopyKeepsItsSystemEntry)
+{
+    // `cmake --install` puts "Exec=talwen %u" in the system folder and the program on PATH.
+    const QString installed = makeProgram(QStringLiteral("prefix/bin/talwen"));
+    writeAll(systemEntryPath(), "[Desktop Entry]\nType=Application\nName=Talwen\nExec=talwen %u\n"
+                                "MimeType=x-scheme-handler/talwen;x-scheme-handler/talwen-mac;\n");
+    testing_support::ScopedEnv path("PATH", QFileInfo(installed).absolutePath().toUtf8() + ":/usr/bin:/bin");
+    places.program = installed;
+
+    // No user entry of its own, only the defaults.
+    EXPECT_EQ(XdgUrlSchemes::ensure(places), QStringList{mimeappsPath()});
+    EXPECT_FALSE(QFileInfo::exists(entryPath()));
+
+    // A user entry for another program that still exists is somebody's choice: kept.
+    const QByteArray otherBuild = XdgUrlSchemes::desktopEntry(makeProgram(QStringLiteral("checkout/build/talwen")));
+    writeAll(entryPath(), otherBuild);
+    EXPECT_TRUE(XdgUrlSchemes::ensure(places).isEmpty());
+    EXPECT_EQ(readAll(entryPath()), otherBuild);
+
+    // One whose program is gone would hide the system entry: replaced.
+    QFile::remove(root.filePath(QStringLiteral("checkout/build/talwen")));
+    EXPECT_EQ(XdgUrlSchemes::ensure(places), QStringList{entryPath()});
+    EXPECT_EQ(readAll(entryPath()), XdgUrlSchemes::desktopEntry(installed));
+
+    // A build that is not the installed program writes its own entry as usual.
+    places.program = makeProgram(QStringLiteral("build/talwen"));
+    EXPECT_EQ(XdgUrlSchemes::ensure(places), QStringList{entryPath()});
+}
+
+TEST_F(XdgUrlSchemesTest, TheHandlerCacheIsUpdatedWhenTheEntryIsWritten)
+{
+    // Stands in for update-desktop-database: writes its arguments, one per line, where the test reads.
+    const QString record = root.filePath(QStringLiteral("tool-arguments"));
+    places.databaseTool = root.filePath(QStringLiteral("update desktop database"));
+    writeAll(places.databaseTool, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + record.toUtf8() + ".part\" && mv \"" + record.toUtf8()
+                                      + ".part\" \"" + record.toUtf8() + "\"\n");
+    QFile::setPermissions(places.databaseTool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    places.dataHome = root.filePath(QStringLiteral("data; rm -rf x"));
+
+    XdgUrlSchemes::ensure(places);
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(record); }, std::chrono::seconds(10)));
+    EXPECT_EQ(readAll(record), places.dataHome.toUtf8() + "/applications\n");
+}
+
+TEST_F(XdgUrlSchemesTest, AFolderThatCannotBeWrittenIsLoggedAndStartUpGoesOn)
+{
+    writeAll(root.filePath(QStringLiteral("data")), "a file where the folder should be");
+    testing_support::DebugLogCapture log;
+    EXPECT_EQ(XdgUrlSchemes::ensure(places), QStringList{mimeappsPath()});
+    EXPECT_EQ(log.matching(QStringLiteral("URL schemes: could not write ")),
+              QStringList{QStringLiteral("URL schemes: could not write ") + entryPath()});
+}
+
+} // namespace

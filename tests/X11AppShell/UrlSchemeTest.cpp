@@ -1,0 +1,308 @@
+// The browser's way back into the real program on the test display: a first start in a fresh home
+// registers the talwen: and talwen-mac: links with the desktop, and xdg-open then reaches the
+// running instance. xdg-open runs without a desktop environment and with a browser that only
+// fails, so nothing can fall through to a real browser or the network.
+#include "fakes/FakeProductBackend.h"
+#include "support/RunSync.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+using fakes::ScriptedResponse;
+using testing_support::waitUntil;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString logPath() { return QStringLiteral("/tmp/talwen-debug.log"); }
+
+// What the program's debug log gained after a mark.
+class LogMark {
+public:
+    LogMark() : m_start(QFile(logPath()).size()) {}
+    QString text() const
+    {
+        QFile file(logPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        file.seek(m_start);
+        return QString::fromUtf8(file.readAll());
+    }
+    bool contains(const QString &part) const { return text().contains(part); }
+
+private:
+    qint64 m_start;
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The program's main window as the window manager lists it, or 0.
+class MainWindowOnDisplay {
+public:
+    MainWindowOnDisplay() : m_display(XOpenDisplay(nullptr)) {}
+    ~MainWindowOnDisplay()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    bool open() const { return m_display != nullptr; }
+
+    Window find(qint64 pid) const
+    {
+        for (const Window window : windowList("_NET_CLIENT_LIST")) {
+            if (cardinal(window, "_NET_WM_PID") != pid)
+                continue;
+            XTextProperty name{};
+            if (!XGetWMName(m_display, window, &name) || !name.value)
+                continue;
+            const QByteArray title(reinterpret_cast<const char *>(name.value), int(name.nitems));
+            XFree(name.value);
+            XWindowAttributes attributes{};
+            if (title == "Talwen" && XGetWindowAttributes(m_display, window, &attributes) && attributes.width >= 600)
+                return window;
+        }
+        return 0;
+    }
+    void minimise(Window window)
+    {
+        XIconifyWindow(m_display, window, DefaultScreen(m_display));
+        XSync(m_display, False);
+    }
+    bool viewable(Window window) const
+    {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(m_display, window, &attributes) && attributes.map_state == IsViewable;
+    }
+    Window active() const
+    {
+        const QList<Window> windows = windowList("_NET_ACTIVE_WINDOW");
+        return windows.isEmpty() ? 0 : windows.first();
+    }
+
+private:
+    QList<Window> windowList(const char *property) const
+    {
+        QList<Window> out;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), XInternAtom(m_display, property, False), 0, 4096,
+                               False, XA_WINDOW, &type, &format, &count, &after, &data) == Success && data) {
+            const auto *windows = reinterpret_cast<const unsigned long *>(data);
+            for (unsigned long i = 0; i < count; ++i)
+                out << Window(windows[i]);
+            XFree(data);
+        }
+        return out;
+    }
+    qint64 cardinal(Window window, const char *property) const
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        qint64 value = -1;
+        if (XGetWindowProperty(m_display, window, XInternAtom(m_display, property, False), 0, 1, False, XA_CARDINAL,
+                               &type, &format, &count, &after, &data) == Success && data) {
+            if (count == 1)
+                value = qint64(*reinterpret_cast<const unsigned long *>(data));
+            XFree(data);
+        }
+        return value;
+    }
+
+    Display *m_display;
+};
+
+class UrlSchemes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qgetenv("QT_QPA_PLATFORM") != "xcb")
+            GTEST_SKIP() << "needs the test display";
+        program = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/talwen");
+        if (!QFile::exists(program))
+            GTEST_SKIP() << "the program is not built";
+        if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+            GTEST_SKIP() << "xdg-utils is not installed (scripts/install-deps adds it)";
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "XDG_DATA_DIRS"}) {
+            const QString folder = home.path() + QLatin1Char('/') + QString::fromLatin1(name);
+            QDir().mkpath(folder);
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            env.insert(QString::fromLatin1(name), folder);
+        }
+        // xdg-open without a desktop environment uses mimeapps.list and the desktop entries
+        // itself; a browser that only fails turns any fall-through into a failed xdg-open.
+        for (const char *name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("BROWSER"), QStringLiteral("false"));
+        env.insert(QStringLiteral("TALWEN_API_BASE_URL"), backend.baseUrl().toString());
+        env.insert(QStringLiteral("TALWEN_PAY_URL"), backend.baseUrl().toString());
+        environment = env;
+        configHome = env.value(QStringLiteral("XDG_CONFIG_HOME"));
+        dataHome = env.value(QStringLiteral("XDG_DATA_HOME"));
+
+        backend.route("GET", "/quota",
+                      ScriptedResponse::json(200, QJsonObject{{"totalSeconds", 0},
+                                                              {"monthlySeconds", 0},
+                                                              {"modeSeconds", QJsonObject{{"direct", 0}, {"translate", 0}, {"polish", 0}}},
+                                                              {"plan", "free"},
+                                                              {"monthKey", "2026-03"},
+                                                              {"registered", false},
+                                                              {"anonLimit", 600}}));
+    }
+
+    void TearDown() override { stop(); }
+
+    void start()
+    {
+        app.setProcessEnvironment(environment);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(program, {});
+        ASSERT_TRUE(app.waitForStarted(5000));
+    }
+    void stop()
+    {
+        if (app.state() == QProcess::NotRunning)
+            return;
+        app.terminate();
+        if (!app.waitForFinished(3000))
+            app.kill();
+        app.waitForFinished(3000);
+    }
+
+    // Runs a desktop tool from another process, keeping this event loop (and the fake backend)
+    // running meanwhile; returns its exit code and output.
+    std::pair<int, QString> run(const QString &tool, const QStringList &arguments)
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(tool, arguments);
+        if (!process.waitForStarted(5000))
+            return {-1, {}};
+        waitUntil([&] { return process.state() == QProcess::NotRunning; }, 15s);
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+            return {-2, {}};
+        }
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -3,
+                QString::fromUtf8(process.readAllStandardOutput()).trimmed()};
+    }
+    QString defaultFor(const QString &scheme)
+    {
+        return run(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                                QStringLiteral("x-scheme-handler/") + scheme})
+            .second;
+    }
+
+    QString mimeapps() const { return configHome + QStringLiteral("/mimeapps.list"); }
+    QString entry() const { return dataHome + QStringLiteral("/applications/talwen.desktop"); }
+
+    QString program;
+    QTemporaryDir home;
+    QProcessEnvironment environment;
+    QString configHome;
+    QString dataHome;
+    fakes::FakeProductBackend backend;
+    QProcess app;
+};
+
+TEST_F(UrlSchemes, AFirstStartRegistersBothLinksAndXdgOpenReachesTheRunningInstance)
+{
+    LogMark log;
+    start();
+    ASSERT_TRUE(waitUntil([&] { return log.contains("URL schemes: registered the talwen and talwen-mac links in "); }, 15s))
+        << log.text().toStdString();
+    EXPECT_EQ(defaultFor(QStringLiteral("talwen")), QStringLiteral("talwen.desktop"));
+    EXPECT_EQ(defaultFor(QStringLiteral("talwen-mac")), QStringLiteral("talwen.desktop"));
+    EXPECT_TRUE(readAll(entry()).contains("Exec=" + QFileInfo(program).canonicalFilePath().toUtf8() + " %u\n"));
+    ASSERT_TRUE(waitUntil([&] { return log.contains("Setup complete - "); }, 15s));
+
+    // Minimised, then brought forward by the link, through a second process that hands it over.
+    MainWindowOnDisplay display;
+    ASSERT_TRUE(display.open());
+    Window window = 0;
+    ASSERT_TRUE(waitUntil([&] { return (window = display.find(app.processId())) != 0 && display.viewable(window); }, 10s));
+    display.minimise(window);
+    ASSERT_TRUE(waitUntil([&] { return !display.viewable(window); }, 5s));
+    // Another application has the focus, as the browser has when its page opens the link.
+    QWidget browser;
+    browser.setWindowTitle(QStringLiteral("Browser"));
+    browser.resize(400, 300);
+    browser.show();
+    browser.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&browser, 5000));
+    EXPECT_EQ(run(QStringLiteral("xdg-open"), {QStringLiteral("talwen://activate")}).first, 0);
+    EXPECT_TRUE(waitUntil([&] { return display.viewable(window) && display.active() == window; }, 10s))
+        << "viewable " << display.viewable(window) << ", active " << display.active() << " (ours " << window << ")";
+    EXPECT_TRUE(log.contains("URL scheme received: talwen://activate\n"));
+
+    backend.route("GET", "/order/o1/status", ScriptedResponse::json(200, QJsonObject{{"status", "paid"}, {"plan", "pro"}}));
+    EXPECT_EQ(run(QStringLiteral("xdg-open"), {QStringLiteral("talwen://payment-success?orderId=o1&plan=pro")}).first, 0);
+    ASSERT_TRUE(waitUntil([&] { return log.contains("Payment confirmed, upgraded to Pro"); }, 10s)) << log.text().toStdString();
+    EXPECT_TRUE(log.contains("Payment callback: orderId=o1, plan=pro"));
+
+    // A second start writes nothing.
+    stop();
+    const QByteArray entryText = readAll(entry());
+    const QByteArray listText = readAll(mimeapps());
+    const QDateTime entryTime = QFileInfo(entry()).lastModified();
+    const QDateTime listTime = QFileInfo(mimeapps()).lastModified();
+    LogMark again;
+    start();
+    // Up and listening once set up; a link handed over then is routed from the event loop, after
+    // the start-up's registration.
+    ASSERT_TRUE(waitUntil([&] { return again.contains("Setup complete - "); }, 15s)) << again.text().toStdString();
+    EXPECT_EQ(run(QStringLiteral("xdg-open"), {QStringLiteral("talwen://activate")}).first, 0);
+    ASSERT_TRUE(waitUntil([&] { return again.contains("URL scheme received: talwen://activate\n"); }, 15s))
+        << again.text().toStdString();
+    EXPECT_FALSE(again.contains("URL schemes: "));
+    EXPECT_EQ(readAll(entry()), entryText);
+    EXPECT_EQ(readAll(mimeapps()), listText);
+    EXPECT_EQ(QFileInfo(entry()).lastModified(), entryTime);
+    EXPECT_EQ(QFileInfo(mimeapps()).lastModified(), listTime);
+}
+
+TEST_F(UrlSchemes, TheUsersOwnChoiceAndEveryOtherLineAreKept)
+{
+    const QByteArray before = "# my associations\n[Added Associations]\ntext/plain=gedit.desktop;\n\n"
+                              "[Default Applications]\nx-scheme-handler/talwen-mac=mybrowser.desktop;\ntext/html=firefox.desktop\n";
+    QFile file(mimeapps());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(before);
+    file.close();
+
+    LogMark log;
+    start();
+    ASSERT_TRUE(waitUntil([&] { return log.contains("URL schemes: registered the talwen and talwen-mac links in "); }, 15s))
+        << log.text().toStdString();
+    EXPECT_EQ(readAll(mimeapps()), before + "x-scheme-handler/talwen=talwen.desktop;\n");
+    EXPECT_EQ(defaultFor(QStringLiteral("talwen")), QStringLiteral("talwen.desktop"));
+    EXPECT_EQ(defaultFor(QStringLiteral("talwen-mac")), QStringLiteral("mybrowser.desktop"));
+}
+
+} // namespace
