@@ -33,4 +33,5 @@ TEST(TaskDetailBodySnapshots, EveryBodyIsANonBlankPicture)
     EXPECT_NE(top, QImage(out.path() + QStringLiteral("/taskdetailbodies-done-full-end.png")));
 }
 
+
 } // namespace

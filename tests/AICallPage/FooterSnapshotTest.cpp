@@ -41,4 +41,5 @@ TEST(TaskFooterSnapshots, EveryFooterAndTheOptionCards)
     EXPECT_EQ(QDir(out.path()).entryList({QStringLiteral("*.png")}).size(), footers.size() + 1);
 }
 
+
 } // namespace

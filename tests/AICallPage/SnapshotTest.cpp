@@ -16,6 +16,8 @@ TEST(AICallPageSnapshots, EveryStateIsANonBlankPicture)
     const QStringList states = {
         QStringLiteral("aicallpage-empty"),
         QStringLiteral("aicallpage-tasks"),
+        QStringLiteral("aicallpage-long-title"),
+        QStringLiteral("aicallpage-detail-long-title"),
         QStringLiteral("aicallpage-detail-frame"),
         QStringLiteral("aicallpage-decision-options"),
         QStringLiteral("aicallpage-decision-waiting"),
@@ -33,5 +35,6 @@ TEST(AICallPageSnapshots, EveryStateIsANonBlankPicture)
     EXPECT_NE(QImage(out.path() + QStringLiteral("/aicallpage-transcript-bilingual.png")),
               QImage(out.path() + QStringLiteral("/aicallpage-transcript-translatedonly.png")));
 }
+
 
 } // namespace

@@ -31,4 +31,5 @@ TEST(ChatSnapshots, EveryStateIsANonBlankPicture)
     EXPECT_NE(QImage(out.path() + QStringLiteral("/chat-card-valid.png")), QImage(out.path() + QStringLiteral("/chat-card-submitting.png")));
 }
 
+
 } // namespace

@@ -27,4 +27,5 @@ TEST(DictionarySnapshots, WritesEveryStateAsANonBlankPicture)
     EXPECT_NE(picture("dictionary-empty"), picture("dictionary-error"));
 }
 
+
 } // namespace

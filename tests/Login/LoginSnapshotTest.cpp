@@ -22,6 +22,7 @@ TEST(LoginSnapshots, WritesEveryStateAsANonBlankPicture)
         QStringLiteral("phone-sheet-empty"),   QStringLiteral("phone-sheet-valid-number"),
         QStringLiteral("phone-sheet-counting-42s"), QStringLiteral("phone-sheet-error"),
         QStringLiteral("phone-sheet-logging-in"),
+        QStringLiteral("phone-sheet-long-error"),
     };
     for (const QString &state : states) {
         const QString path = out.path() + QLatin1Char('/') + state + QStringLiteral(".png");
@@ -38,5 +39,6 @@ TEST(LoginSnapshots, WritesEveryStateAsANonBlankPicture)
     EXPECT_NE(QImage(out.path() + QStringLiteral("/phone-sheet-empty.png")),
               QImage(out.path() + QStringLiteral("/phone-sheet-counting-42s.png")));
 }
+
 
 } // namespace

@@ -1,6 +1,8 @@
 // The snapshot tool writes every state of the main window as a non-blank picture.
 #include "RenderSurfacesTool.h"
 
+#include "support/SnapshotToolRun.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -39,7 +41,8 @@ TEST(MainWindowSnapshots, WritesEveryStateAsANonBlankPicture)
         QStringLiteral("main-banner-migration"),  QStringLiteral("main-sheet-pro-prompt"),
         QStringLiteral("main-sheet-usage"),       QStringLiteral("main-sheet-quota"),
         QStringLiteral("main-popover-signed-out"), QStringLiteral("main-popover-signed-in"),
-        QStringLiteral("main-popover-confirming"),
+        QStringLiteral("main-popover-confirming"), QStringLiteral("main-popover-long-name"),
+        QStringLiteral("main-long-name"),
     };
     for (const char *page : {"translationCall", "aiOutbound", "voiceInput", "meeting", "dictionary", "settings"})
         states << QStringLiteral("main-page-") + QString::fromLatin1(page);
@@ -59,5 +62,6 @@ TEST(MainWindowSnapshots, WritesEveryStateAsANonBlankPicture)
     EXPECT_NE(image("main-sheet-quota"), image("main-page-voiceInput"));
     EXPECT_NE(image("main-popover-confirming"), image("main-popover-signed-in"));
 }
+
 
 } // namespace

@@ -41,4 +41,5 @@ TEST(OnboardingSnapshots, WritesEveryStateAsANonBlankPicture)
     EXPECT_NE(picture("tutorial-polish"), picture("tutorial-no-tray"));
 }
 
+
 } // namespace

@@ -18,6 +18,7 @@ TEST(SettingsSnapshots, WritesEveryStateAsANonBlankPicture)
         QStringLiteral("settings-pro"),         QStringLiteral("settings-style-picker-open"),
         QStringLiteral("settings-sound-off"),   QStringLiteral("settings-name-alert"),
         QStringLiteral("manage-one-identity"),  QStringLiteral("manage-three-identities"),
+        QStringLiteral("settings-long-name"),   QStringLiteral("manage-long-name"),
         QStringLiteral("manage-red-line"),      QStringLiteral("manage-conflict-alert"),
     };
     for (const QString &state : states) {
@@ -31,5 +32,6 @@ TEST(SettingsSnapshots, WritesEveryStateAsANonBlankPicture)
     EXPECT_NE(picture("settings-free"), picture("settings-sound-off"));
     EXPECT_NE(picture("manage-one-identity"), picture("manage-red-line"));
 }
+
 
 } // namespace

@@ -100,4 +100,5 @@ TEST(RenderSurfacesTool, DrawsTheSurfacesOfADesktopWithoutACompositor)
     EXPECT_FALSE(sameColour(plate, Qt::black));
 }
 
+
 } // namespace

@@ -40,4 +40,5 @@ TEST(VoiceInputSnapshots, WritesEveryStateAsANonBlankPicture)
     EXPECT_NE(picture("phonebind-error"), picture("phonebind-binding"));
 }
 
+
 } // namespace

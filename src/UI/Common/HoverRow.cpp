@@ -79,6 +79,21 @@ void HoverRow::leaveEvent(QEvent *event)
     QAbstractButton::leaveEvent(event);
 }
 
+bool HoverRow::showsFocusRing() const
+{
+    return hasFocus();
+}
+
+void HoverRow::focusInEvent(QFocusEvent *event)
+{
+    QAbstractButton::focusInEvent(event);
+}
+
+void HoverRow::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractButton::focusOutEvent(event);
+}
+
 void HoverRow::setHovering(bool hovering)
 {
     if (m_hovering == hovering)
@@ -108,7 +123,7 @@ void HoverRow::paintEvent(QPaintEvent *)
         painter.setBrush(Theme::withAlpha(m_fill, opacity));
         painter.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
     }
-    if (hasFocus()) {
+    if (showsFocusRing()) {
         painter.setPen(QPen(Theme::withAlpha(Theme::secondary(), 0.6), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), m_radius, m_radius);

@@ -73,6 +73,19 @@ void KitButton::setSymbol(const QString &symbol, int pixelSize)
     update();
 }
 
+void KitButton::setSymbolTrailing(bool trailing)
+{
+    m_symbolTrailing = trailing;
+    update();
+}
+
+void KitButton::setSymbolGap(int gap)
+{
+    m_symbolGap = gap;
+    updateGeometry();
+    update();
+}
+
 void KitButton::setCornerRadius(qreal radius)
 {
     m_radius = radius;
@@ -112,6 +125,17 @@ QSize KitButton::sizeHint() const
 QSize KitButton::minimumSizeHint() const
 {
     return sizeHint();
+}
+
+bool KitButton::isTitleElided() const
+{
+    const QFontMetrics metrics(font());
+    const int symbolSize = m_symbol.isEmpty() ? 0 : (m_symbolSize > 0 ? m_symbolSize : font().pixelSize());
+    const int gap = (symbolSize > 0 && !text().isEmpty()) ? symbolGap : 0;
+    const QRect inner = rect().marginsRemoved(m_padding);
+    const int total = std::min(inner.width(), symbolSize + gap + metrics.horizontalAdvance(text()));
+    const int textWidth = inner.width() - ((inner.width() - total) / 2 + symbolSize + gap);
+    return metrics.elidedText(text(), Qt::ElideRight, textWidth) != text();
 }
 
 void KitButton::enterEvent(QEnterEvent *event)
