@@ -1,4 +1,4 @@
-// talwen-render-surfaces [--language TAG] [--window WxH] [--check layout] OUTDIR [GROUP...]
+// talwen-render-surfaces [--language TAG] [--window WxH] [--check layout|accessibility] OUTDIR [GROUP...]
 //
 // Renders the app's windows, pages, sheets and surfaces in the states worth looking at, each to
 // OUTDIR/<state>.png at twice the design size; with GROUP arguments only those groups. Every state
@@ -10,6 +10,7 @@
 // --check NAME runs a check over every state as well and writes what it finds to
 // OUTDIR/<NAME>-check.txt, one line per fault: "<state>\t<fault>".
 #include "snapshots/SnapshotKit.h"
+#include "support/AccessibilityCheck.h"
 #include "support/LayoutCheck.h"
 
 #include "App/AppServices.h"
@@ -40,6 +41,8 @@ const std::map<QString, Check> &checks()
              options.opaque = state.frame != Snapshots::Frame::surface;
              return LayoutCheck::run(state.window, options);
          }},
+        {QStringLiteral("accessibility"),
+         [](const Snapshots::State &state) { return AccessibilityCheck::run(state.window); }},
     };
     return all;
 }
@@ -106,7 +109,7 @@ int main(int argc, char **argv)
     AppServices::installPlatform();
     QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei")));
     if (!arguments.valid || !scratch.isValid()) {
-        QTextStream(stderr) << "usage: talwen-render-surfaces [--language xx_YY] [--window WxH] [--check layout] OUTDIR [GROUP...]"
+        QTextStream(stderr) << "usage: talwen-render-surfaces [--language xx_YY] [--window WxH] [--check layout|accessibility] OUTDIR [GROUP...]"
                             << Qt::endl;
         return 2;
     }

@@ -33,5 +33,11 @@ TEST(SettingsSnapshots, WritesEveryStateAsANonBlankPicture)
     EXPECT_NE(picture("manage-one-identity"), picture("manage-red-line"));
 }
 
+// Every control of every settings state has its role, a name that tells it apart, its state and an
+// action; every sheet is a named dialog.
+TEST(SettingsSnapshots, EveryStatePassesTheAccessibilityCheck)
+{
+    EXPECT_TRUE(accessibilityCheckPasses(QStringLiteral("settings")));
+}
 
 } // namespace

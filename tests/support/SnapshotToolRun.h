@@ -112,3 +112,44 @@ inline ::testing::AssertionResult layoutCheckPasses(const QString &group)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << faults.size() << " layout faults:\n" << faults.join(QLatin1Char('\n')).toStdString();
 }
+
+// Faults the accessibility check finds in views not yet made readable, each "<state>\t<start of
+// the fault>". An entry goes when its fault is fixed.
+inline const QStringList &knownAccessibilityFaults()
+{
+    static const QStringList faults = {
+    };
+    return faults;
+}
+
+// Runs the accessibility check over every state of `group` in every run. Fails listing each fault
+// as "<language> <size> <state>: <fault>", less the known ones above.
+inline ::testing::AssertionResult accessibilityCheckPasses(const QString &group)
+{
+    QStringList faults;
+    for (const LayoutRun &run : layoutRuns()) {
+        QTemporaryDir out;
+        const QString size = QStringLiteral("%1x%2").arg(run.window.width()).arg(run.window.height());
+        const ::testing::AssertionResult rendered = renderSnapshotGroup(
+            out.path(), group,
+            {QStringLiteral("--language"), QString::fromLatin1(run.language), QStringLiteral("--window"), size,
+             QStringLiteral("--check"), QStringLiteral("accessibility")});
+        if (!rendered)
+            return rendered;
+        QFile report(out.path() + QStringLiteral("/accessibility-check.txt"));
+        if (!report.open(QIODevice::ReadOnly))
+            return ::testing::AssertionFailure() << "the snapshot tool wrote no accessibility report";
+        const QStringList lines = QString::fromUtf8(report.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString &line : lines) {
+            const auto isKnown = [&](const QString &entry) { return line.startsWith(entry); };
+            if (std::any_of(knownAccessibilityFaults().begin(), knownAccessibilityFaults().end(), isKnown))
+                continue;
+            faults << QString::fromLatin1(run.language) + QLatin1Char(' ') + size + QLatin1Char(' ')
+                          + QString(line).replace(QLatin1Char('\t'), QStringLiteral(": "));
+        }
+    }
+    if (faults.isEmpty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << faults.size() << " accessibility faults:\n"
+                                         << faults.join(QLatin1Char('\n')).toStdString();
+}

@@ -1,5 +1,7 @@
 #include "UI/Common/HoverRow.h"
 
+#include "UI/Common/ButtonKeys.h"
+#include "UI/Common/KitAccessible.h"
 #include "UI/Common/Theme.h"
 #include "UI/Common/UiAnimation.h"
 
@@ -14,6 +16,8 @@ HoverRow::HoverRow(QWidget *parent)
     , m_hoverAnimation(new QVariantAnimation(this))
 {
     setCheckable(true);
+    // A row opens or shows something; its checked state is the current one, read as "selected".
+    KitAccessible::setRole(this, QAccessible::Button);
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     m_row->setContentsMargins(10, 8, 10, 8);
@@ -65,6 +69,12 @@ QSize HoverRow::sizeHint() const
 QSize HoverRow::minimumSizeHint() const
 {
     return m_row->minimumSize();
+}
+
+void HoverRow::keyPressEvent(QKeyEvent *event)
+{
+    if (!ButtonKeys::pressOnReturn(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void HoverRow::enterEvent(QEnterEvent *event)

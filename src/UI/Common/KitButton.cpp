@@ -1,5 +1,7 @@
 #include "UI/Common/KitButton.h"
 
+#include "UI/Common/ButtonKeys.h"
+#include "UI/Common/KitAccessible.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Common/Theme.h"
 
@@ -19,6 +21,7 @@ KitButton::KitButton(Style style, const QString &text, QWidget *parent)
     , m_gradientEnd(Theme::primaryDark())
     , m_background(Theme::surfaceContainerLowest())
 {
+    KitAccessible::install();
     setText(text);
     setFont(Theme::font(13, QFont::Medium));
     setCursor(Qt::PointingHandCursor);
@@ -138,6 +141,12 @@ bool KitButton::isTitleElided() const
     return metrics.elidedText(text(), Qt::ElideRight, textWidth) != text();
 }
 
+void KitButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!ButtonKeys::pressOnReturn(this, event))
+        QAbstractButton::keyPressEvent(event);
+}
+
 void KitButton::enterEvent(QEnterEvent *event)
 {
     m_hovered = true;
@@ -186,7 +195,7 @@ void KitButton::paintEvent(QPaintEvent *)
     // Feedback: a light veil on hover, a darker one while pressed.
     if (isEnabled() && m_style != Style::borderless && (isDown() || m_hovered))
         painter.fillPath(shape, isDown() ? QColor(0, 0, 0, 36) : QColor(255, 255, 255, 28));
-    if (hasFocus() && m_style != Style::borderless) {
+    if (hasFocus()) {
         painter.setPen(QPen(Theme::withAlpha(Theme::secondary(), 0.6), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(shape);

@@ -11,6 +11,7 @@
 #include "UI/Common/SheetHost.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Common/Theme.h"
+#include "UI/Common/KitAccessible.h"
 #include "UI/Common/ToggleSwitch.h"
 #include "UI/Login/LoginView.h"
 #include "UI/Main/Pages/PhoneBind/PhoneBindModel.h"
@@ -281,6 +282,7 @@ QWidget *SettingsPage::buildStylePicker(QWidget *parent)
         auto *select = new ContainerButton(row);
         select->setObjectName(QStringLiteral("style_") + rawValue(style));
         select->setCheckable(true);
+        KitAccessible::setRole(select, QAccessible::RadioButton);
         select->setAccessibleName(displayName(style));
         auto *selectRow = new QHBoxLayout(select);
         selectRow->setContentsMargins(0, 0, 0, 0);
@@ -297,7 +299,9 @@ QWidget *SettingsPage::buildStylePicker(QWidget *parent)
                                                Theme::withAlpha(Theme::primary(), 0.12), 22, row);
         preview->setObjectName(QStringLiteral("preview_") + rawValue(style));
         preview->setToolTip(P::previewHelp);
-        preview->setAccessibleName(P::previewHelp);
+        // Twelve previews: each is named by the style it plays.
+        preview->setAccessibleName(displayName(style));
+        preview->setAccessibleDescription(P::previewHelp);
         line->addWidget(preview);
         list->addWidget(row);
         if (i + 1 < styles.size())

@@ -1,5 +1,6 @@
 #include "UI/Main/Pages/AIOutbound/TranscriptCard.h"
 
+#include "UI/Common/KitAccessible.h"
 #include "UI/Common/KitButton.h"
 #include "UI/Common/Theme.h"
 #include "UI/Main/Pages/AIOutbound/TaskSectionCard.h"
@@ -57,6 +58,7 @@ public:
     {
         setText(text);
         setCheckable(true);
+        KitAccessible::setRole(this, QAccessible::RadioButton);
         setFont(Theme::font(12, QFont::Medium));
         setCursor(Qt::PointingHandCursor);
     }
