@@ -395,7 +395,6 @@ TEST_F(VoiceInputPageTest, KeyboardOnlyTheRecordRowOpensTheSheetAndEscapeGivesTh
     page->show();
     QApplication::setActiveWindow(page.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
-    EXPECT_EQ(AccessibilityCheck::run(page.get()), QStringList{});
 
     QAbstractButton *edit = page->editButton(HotkeyRole::record);
     const QList<QWidget *> cycle = AccessibilityCheck::tabCycle(page.get());

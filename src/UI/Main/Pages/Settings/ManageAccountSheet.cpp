@@ -184,6 +184,8 @@ void ManageAccountSheet::syncRows()
         const std::optional<QString> value = P::identityValueText(identity);
         row.value->setText(value.value_or(QString()));
         row.value->setVisible(value.has_value());
+        // One "Unbind" per row: each says which sign-in it removes.
+        row.unlink->setAccessibleDescription(value ? row.title->text() + QStringLiteral(", ") + *value : row.title->text());
         next.push_back(row);
     }
     for (const Row &gone : std::as_const(existing)) {
