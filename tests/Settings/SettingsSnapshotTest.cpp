@@ -33,5 +33,11 @@ TEST(SettingsSnapshots, WritesEveryStateAsANonBlankPicture)
     EXPECT_NE(picture("manage-one-identity"), picture("manage-red-line"));
 }
 
+// Every state, in both window sizes and both languages, with no text cut, nothing outside its
+// parent and nothing left unpainted.
+TEST(SettingsSnapshots, EveryStatePassesTheLayoutCheck)
+{
+    EXPECT_TRUE(layoutCheckPasses(QStringLiteral("settings")));
+}
 
 } // namespace

@@ -84,6 +84,9 @@ void SheetHost::present(QWidget *sheet, QSize size, std::function<void()> onDism
     auto *card = new SheetCard(this);
     sheet->setParent(card);
     card->layout()->addWidget(sheet);
+    // A sheet whose content grows or shrinks while it shows (an error line, a countdown) asks its
+    // card to lay out again: the card follows, so nothing inside is squeezed.
+    card->installEventFilter(this);
     m_entries.push_back(Entry{sheet, card, size, std::move(onDismissRequest)});
     connect(sheet, &QObject::destroyed, this, [this, card] {
         // A sheet deleted by its owner takes its entry along.
@@ -203,7 +206,7 @@ bool SheetHost::eventFilter(QObject *watched, QEvent *event)
         layoutCards();
     }
     if (event->type() == QEvent::LayoutRequest && !m_entries.empty())
-        layoutCards();
+        layoutCards(); // the window's or a card's: a sheet's size hint may have changed
     return QWidget::eventFilter(watched, event);
 }
 
