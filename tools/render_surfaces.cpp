@@ -1,4 +1,4 @@
-// talwen-render-surfaces [--language TAG] [--window WxH] [--check layout|accessibility] OUTDIR [GROUP...]
+// talwen-render-surfaces [--language TAG] [--window WxH] [--check layout|accessibility] [--no-pictures] OUTDIR [GROUP...]
 //
 // Renders the app's windows, pages, sheets and surfaces in the states worth looking at, each to
 // OUTDIR/<state>.png at twice the design size; with GROUP arguments only those groups. Every state
@@ -8,7 +8,7 @@
 // folders. Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 //
 // --check NAME runs a check over every state as well and writes what it finds to
-// OUTDIR/<NAME>-check.txt, one line per fault: "<state>\t<fault>".
+// OUTDIR/<NAME>-check.txt, one line per fault: "<state>\t<fault>"; --no-pictures writes only that.
 #include "snapshots/SnapshotKit.h"
 #include "support/AccessibilityCheck.h"
 #include "support/LayoutCheck.h"
@@ -51,6 +51,7 @@ struct Arguments {
     QString language = QStringLiteral("zh_CN");
     QSize window;
     QStringList checks;
+    bool pictures = true;
     QString outDir;
     QStringList groups;
     bool valid = true;
@@ -72,6 +73,8 @@ Arguments parse(int argc, char **argv)
         } else if (arg == QLatin1String("--check") && hasValue) {
             parsed.checks << QString::fromLocal8Bit(argv[++i]);
             parsed.valid = parsed.valid && checks().count(parsed.checks.last());
+        } else if (arg == QLatin1String("--no-pictures")) {
+            parsed.pictures = false;
         } else if (arg.startsWith(QLatin1String("--"))) {
             parsed.valid = false;
         } else if (parsed.outDir.isEmpty()) {
@@ -109,7 +112,8 @@ int main(int argc, char **argv)
     AppServices::installPlatform();
     QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei")));
     if (!arguments.valid || !scratch.isValid()) {
-        QTextStream(stderr) << "usage: talwen-render-surfaces [--language xx_YY] [--window WxH] [--check layout|accessibility] OUTDIR [GROUP...]"
+        QTextStream(stderr) << "usage: talwen-render-surfaces [--language xx_YY] [--window WxH] [--check layout|accessibility] [--no-pictures] "
+                               "OUTDIR [GROUP...]"
                             << Qt::endl;
         return 2;
     }
@@ -121,7 +125,8 @@ int main(int argc, char **argv)
     QStringList findings;
     const QSize window = arguments.window.isEmpty() ? Snapshots::defaultWindowSize() : arguments.window;
     const QStringList unknown = Snapshots::forEachState(arguments.groups, scratch.path(), window, [&](const Snapshots::State &state) {
-        out.write(state.name, Snapshots::picture(state));
+        if (arguments.pictures)
+            out.write(state.name, Snapshots::picture(state));
         for (const QString &name : arguments.checks)
             for (const QString &fault : checks().at(name)(state))
                 findings << name + QLatin1Char('\t') + state.name + QLatin1Char('\t') + fault;

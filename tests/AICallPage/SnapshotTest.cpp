@@ -36,5 +36,11 @@ TEST(AICallPageSnapshots, EveryStateIsANonBlankPicture)
               QImage(out.path() + QStringLiteral("/aicallpage-transcript-translatedonly.png")));
 }
 
+// Every state, in both window sizes and both languages, with no text cut, nothing outside its
+// parent and nothing left unpainted.
+TEST(AICallPageSnapshots, EveryStatePassesTheLayoutCheck)
+{
+    EXPECT_TRUE(layoutCheckPasses(QStringLiteral("aicallpage")));
+}
 
 } // namespace

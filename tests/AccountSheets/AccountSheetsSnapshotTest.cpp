@@ -35,5 +35,11 @@ TEST(AccountSheetsSnapshots, WritesEveryStateAsANonBlankPicture)
     EXPECT_EQ(image("account-topup-default").size(), QSize(840, 920));
 }
 
+// Every state, in both window sizes and both languages, with no text cut, nothing outside its
+// parent and nothing left unpainted.
+TEST(AccountSheetsSnapshots, EveryStatePassesTheLayoutCheck)
+{
+    EXPECT_TRUE(layoutCheckPasses(QStringLiteral("accountsheets")));
+}
 
 } // namespace

@@ -40,5 +40,11 @@ TEST(LoginSnapshots, WritesEveryStateAsANonBlankPicture)
               QImage(out.path() + QStringLiteral("/phone-sheet-counting-42s.png")));
 }
 
+// Every state, in both window sizes and both languages, with no text cut, nothing outside its
+// parent and nothing left unpainted.
+TEST(LoginSnapshots, EveryStatePassesTheLayoutCheck)
+{
+    EXPECT_TRUE(layoutCheckPasses(QStringLiteral("login")));
+}
 
 } // namespace

@@ -13,7 +13,7 @@
 namespace {
 
 // The share of pixels that differ from the most common colour along the top row.
-double paintedShare(const QImage &image)
+double sampledPaintedShare(const QImage &image)
 {
     const QRgb backdrop = image.pixel(image.width() / 2, image.height() - 1);
     qint64 differing = 0;
@@ -52,7 +52,7 @@ TEST(MainWindowSnapshots, WritesEveryStateAsANonBlankPicture)
         ASSERT_FALSE(image.isNull()) << path.toStdString();
         EXPECT_GE(image.width(), 64) << state.toStdString();
         // A whole window holding only a stand-in's title and one button paints about 0.3 %.
-        EXPECT_GT(paintedShare(image), 0.002) << state.toStdString();
+        EXPECT_GT(sampledPaintedShare(image), 0.002) << state.toStdString();
     }
     EXPECT_EQ(QDir(out.path()).entryList({QStringLiteral("*.png")}).size(), states.size());
 
@@ -63,5 +63,11 @@ TEST(MainWindowSnapshots, WritesEveryStateAsANonBlankPicture)
     EXPECT_NE(image("main-popover-confirming"), image("main-popover-signed-in"));
 }
 
+// Every state, in both window sizes and both languages, with no text cut, nothing outside its
+// parent and nothing left unpainted.
+TEST(MainWindowSnapshots, EveryStatePassesTheLayoutCheck)
+{
+    EXPECT_TRUE(layoutCheckPasses(QStringLiteral("mainwindow")));
+}
 
 } // namespace

@@ -54,5 +54,11 @@ TEST(MeetingSnapshots, WritesEveryStateAsANonBlankPicture)
     EXPECT_NE(picture("meeting-bubble-4-shimmer"), picture("meeting-bubble-5-recognizing"));
 }
 
+// Every state, in both window sizes and both languages, with no text cut, nothing outside its
+// parent and nothing left unpainted.
+TEST(MeetingSnapshots, EveryStatePassesTheLayoutCheck)
+{
+    EXPECT_TRUE(layoutCheckPasses(QStringLiteral("meetings")));
+}
 
 } // namespace

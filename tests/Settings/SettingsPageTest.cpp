@@ -3,6 +3,7 @@
 // and quit.
 #include "SettingsTestSupport.h"
 
+#include "UI/Common/KitButton.h"
 #include "UI/Main/Pages/Settings/AccountCard.h"
 #include "UI/Main/Pages/Settings/DisplayNameAlert.h"
 #include "UI/Main/Pages/Settings/SettingsPresentation.h"
@@ -364,6 +365,11 @@ TEST_F(SettingsFixture, AboutShowsTheVersionOrADashAndQuitUsesTheQuitRoutine)
     view.privacyLink()->click();
     ASSERT_EQ(opener.opened.size(), 1);
     EXPECT_EQ(opener.opened.first().path(), QStringLiteral("/docs/privacy-mode"));
+
+    // Its outward arrow follows the text.
+    auto *link = qobject_cast<KitButton *>(view.privacyLink());
+    ASSERT_NE(link, nullptr);
+    EXPECT_TRUE(link->isSymbolTrailing());
 }
 
 } // namespace

@@ -33,6 +33,13 @@ TEST(SettingsSnapshots, WritesEveryStateAsANonBlankPicture)
     EXPECT_NE(picture("manage-one-identity"), picture("manage-red-line"));
 }
 
+// Every state, in both window sizes and both languages, with no text cut, nothing outside its
+// parent and nothing left unpainted.
+TEST(SettingsSnapshots, EveryStatePassesTheLayoutCheck)
+{
+    EXPECT_TRUE(layoutCheckPasses(QStringLiteral("settings")));
+}
+
 // Every control of every settings state has its role, a name that tells it apart, its state and an
 // action; every sheet is a named dialog.
 TEST(SettingsSnapshots, EveryStatePassesTheAccessibilityCheck)

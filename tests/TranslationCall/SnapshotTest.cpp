@@ -34,5 +34,11 @@ TEST(TranslationCallSnapshots, EveryStateIsANonBlankPicture)
     EXPECT_NE(QImage(out.path() + QStringLiteral("/topappbar.png")), QImage(out.path() + QStringLiteral("/topappbar-dot.png")));
 }
 
+// Every state, in both window sizes and both languages, with no text cut, nothing outside its
+// parent and nothing left unpainted.
+TEST(TranslationCallSnapshots, EveryStatePassesTheLayoutCheck)
+{
+    EXPECT_TRUE(layoutCheckPasses(QStringLiteral("translationcall")));
+}
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "support/LayoutCheck.h"
 
+#include "UI/Common/ElidedLabel.h"
 #include "UI/Common/KitButton.h"
 
 #include <QAbstractScrollArea>
@@ -72,9 +73,17 @@ QString quoted(const QString &text)
 
 void checkLabel(const QLabel *label, QStringList &faults)
 {
-    const QString text = label->text();
+    // A label meant to elide paints its text cut at the end: that is what is checked.
+    const auto *eliding = qobject_cast<const ElidedLabel *>(label);
+    const QString text = eliding ? eliding->paintedText() : label->text();
     if (text.isEmpty() || text.endsWith(ellipsis))
         return;
+    if (eliding) {
+        if (label->height() < label->minimumSizeHint().height())
+            faults << pathOf(label) + QStringLiteral(": ") + quoted(text)
+                          + QStringLiteral(" is %1 high, its line needs %2").arg(label->height()).arg(label->minimumSizeHint().height());
+        return;
+    }
     const QString where = pathOf(label) + QStringLiteral(": ") + quoted(text);
     if (label->wordWrap()) {
         const int needed = label->heightForWidth(label->width());

@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 // Renders `group` into `outDir` offscreen; fails the calling test when the tool does not finish well.
@@ -72,42 +74,48 @@ inline const QStringList &knownLayoutFaultsLeftToPageWork()
     return faults;
 }
 
-// Runs the layout check over every state of `group` in every run. Fails listing each fault as
-// "<language> <size> <state>: <fault>", less the known ones above.
+// Runs the layout check over every state of `group` in every run (the runs side by side). Fails
+// listing each fault as "<language> <size> <state>: <fault>", less the known ones above.
 inline ::testing::AssertionResult layoutCheckPasses(const QString &group)
 {
-    QStringList faults;
-    QStringList known = knownLayoutFaultsLeftToPageWork();
-    QStringList matchedKnown;
-    bool ranAny = false;
+    struct Running {
+        const LayoutRun *run;
+        QString size;
+        std::unique_ptr<QTemporaryDir> out;
+        std::unique_ptr<QProcess> tool;
+    };
+    std::vector<Running> runs;
     for (const LayoutRun &run : layoutRuns()) {
-        QTemporaryDir out;
-        const QString size = QStringLiteral("%1x%2").arg(run.window.width()).arg(run.window.height());
-        const ::testing::AssertionResult rendered = renderSnapshotGroup(
-            out.path(), group,
-            {QStringLiteral("--language"), QString::fromLatin1(run.language), QStringLiteral("--window"), size,
-             QStringLiteral("--check"), QStringLiteral("layout")});
-        if (!rendered)
-            return rendered;
-        QFile report(out.path() + QStringLiteral("/layout-check.txt"));
+        Running running{&run, QStringLiteral("%1x%2").arg(run.window.width()).arg(run.window.height()),
+                        std::make_unique<QTemporaryDir>(), std::make_unique<QProcess>()};
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        running.tool->setProcessEnvironment(env);
+        running.tool->start(QStringLiteral(TALWEN_RENDER_SURFACES_TOOL),
+                            {QStringLiteral("--language"), QString::fromLatin1(run.language), QStringLiteral("--window"),
+                             running.size, QStringLiteral("--check"), QStringLiteral("layout"),
+                             QStringLiteral("--no-pictures"), running.out->path(), group});
+        runs.push_back(std::move(running));
+    }
+    const QStringList known = knownLayoutFaultsLeftToPageWork();
+    QStringList faults;
+    for (Running &running : runs) {
+        QProcess &tool = *running.tool;
+        if (!tool.waitForFinished(100000))
+            return ::testing::AssertionFailure() << "the snapshot tool did not finish";
+        if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+            return ::testing::AssertionFailure() << "the snapshot tool failed: " << tool.readAllStandardError().toStdString();
+        QFile report(running.out->path() + QStringLiteral("/layout-check.txt"));
         if (!report.open(QIODevice::ReadOnly))
             return ::testing::AssertionFailure() << "the snapshot tool wrote no layout report";
-        ranAny = true;
         const QStringList lines = QString::fromUtf8(report.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (const QString &line : lines) {
-            const auto isKnown = [&](const QString &entry) { return line.startsWith(entry); };
-            const auto match = std::find_if(known.begin(), known.end(), isKnown);
-            if (match != known.end()) {
-                if (!matchedKnown.contains(*match))
-                    matchedKnown << *match;
+            if (std::any_of(known.begin(), known.end(), [&](const QString &entry) { return line.startsWith(entry); }))
                 continue;
-            }
-            faults << QString::fromLatin1(run.language) + QLatin1Char(' ') + size + QLatin1Char(' ')
+            faults << QString::fromLatin1(running.run->language) + QLatin1Char(' ') + running.size + QLatin1Char(' ')
                           + QString(line).replace(QLatin1Char('\t'), QStringLiteral(": "));
         }
     }
-    if (!ranAny)
-        return ::testing::AssertionFailure() << "no run";
     if (faults.isEmpty())
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << faults.size() << " layout faults:\n" << faults.join(QLatin1Char('\n')).toStdString();
@@ -133,7 +141,7 @@ inline ::testing::AssertionResult accessibilityCheckPasses(const QString &group)
         const ::testing::AssertionResult rendered = renderSnapshotGroup(
             out.path(), group,
             {QStringLiteral("--language"), QString::fromLatin1(run.language), QStringLiteral("--window"), size,
-             QStringLiteral("--check"), QStringLiteral("accessibility")});
+             QStringLiteral("--check"), QStringLiteral("accessibility"), QStringLiteral("--no-pictures")});
         if (!rendered)
             return rendered;
         QFile report(out.path() + QStringLiteral("/accessibility-check.txt"));

@@ -5,6 +5,7 @@
 #include "UI/Common/Theme.h"
 #include "UI/Common/UiAnimation.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -18,7 +19,9 @@ HoverRow::HoverRow(QWidget *parent)
     setCheckable(true);
     // A row opens or shows something; its checked state is the current one, read as "selected".
     KitAccessible::setRole(this, QAccessible::Button);
-    setFocusPolicy(Qt::TabFocus);
+    // Clicks take the focus too, so that it never stays behind (ring and all) on a row the
+    // pointer has left for another.
+    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
     m_row->setContentsMargins(10, 8, 10, 8);
     m_row->setSpacing(8);
@@ -91,17 +94,24 @@ void HoverRow::leaveEvent(QEvent *event)
 
 bool HoverRow::showsFocusRing() const
 {
-    return hasFocus();
+    return hasFocus() && m_keyboardFocus;
 }
 
 void HoverRow::focusInEvent(QFocusEvent *event)
 {
+    // The ring shows where the keyboard is; a row chosen with the pointer or given the focus by
+    // the program (the window's first focus) draws none.
+    const Qt::FocusReason reason = event->reason();
+    m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
     QAbstractButton::focusInEvent(event);
+    update();
 }
 
 void HoverRow::focusOutEvent(QFocusEvent *event)
 {
+    m_keyboardFocus = false;
     QAbstractButton::focusOutEvent(event);
+    update();
 }
 
 void HoverRow::setHovering(bool hovering)

@@ -37,8 +37,10 @@ public:
     void setSymbol(const QString &symbol, int pixelSize = 0);
     // The symbol after the title instead (an outward link's arrow).
     void setSymbolTrailing(bool trailing);
+    bool isSymbolTrailing() const { return m_symbolTrailing; }
     // The space between symbol and title; default 6.
     void setSymbolGap(int gap);
+    int symbolGap() const { return m_symbolGap; }
     // Default 8; a negative radius means a capsule (half the height).
     void setCornerRadius(qreal radius);
     // Space around the label; default 14 left/right, 7 top/bottom.

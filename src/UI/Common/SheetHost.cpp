@@ -163,6 +163,9 @@ void SheetHost::present(QWidget *sheet, QSize size, std::function<void()> onDism
     auto *card = new SheetCard(this);
     sheet->setParent(card);
     card->layout()->addWidget(sheet);
+    // A sheet whose content grows or shrinks while it shows (an error line, a countdown) asks its
+    // card to lay out again: the card follows, so nothing inside is squeezed.
+    card->installEventFilter(this);
     QWidget *focusBefore = QApplication::focusWidget();
     if (focusBefore && focusBefore->window() != window())
         focusBefore = nullptr;
@@ -332,7 +335,7 @@ bool SheetHost::eventFilter(QObject *watched, QEvent *event)
         layoutCards();
     }
     if (event->type() == QEvent::LayoutRequest && !m_entries.empty())
-        layoutCards();
+        layoutCards(); // the window's or a card's: a sheet's size hint may have changed
     return QWidget::eventFilter(watched, event);
 }
 

@@ -348,8 +348,8 @@ QWidget *SettingsPage::buildAboutCard()
     link->setTint(Theme::secondary());
     link->setFont(Theme::bodySm());
     link->setPadding(QMargins(0, 0, 0, 0));
-    link->setLayoutDirection(Qt::RightToLeft); // the arrow follows the text
     link->setSymbol(QStringLiteral("arrow.up.right"), 10);
+    link->setSymbolTrailing(true); // the arrow follows the text
     m_privacyLink = link;
     stack->addWidget(link, 0, Qt::AlignAbsolute | Qt::AlignLeft);
     connect(link, &QAbstractButton::clicked, m_model, &SettingsModel::openPrivacyPolicy);

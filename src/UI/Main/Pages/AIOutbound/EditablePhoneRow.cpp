@@ -39,6 +39,7 @@ EditablePhoneRow::EditablePhoneRow(TaskDetailModel &model, QWidget *parent)
     m_redial->setObjectName(QStringLiteral("phoneRedial"));
     m_redial->setFont(Theme::font(11, QFont::DemiBold));
     m_redial->setSymbol(QStringLiteral("phone.arrow.up.right.fill"), 11);
+    m_redial->setSymbolGap(4);
     m_redial->setCornerRadius(-1);
     m_redial->setPadding(QMargins(10, 6, 10, 6));
     // Tab reaches it; a click leaves the focus in the number field.

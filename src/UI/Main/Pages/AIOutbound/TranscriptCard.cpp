@@ -237,6 +237,7 @@ TranscriptCard::TranscriptCard(QWidget *parent)
     m_copy->setTextColor(Theme::onSurfaceVariant());
     m_copy->setFont(Theme::font(11, QFont::Medium));
     m_copy->setSymbol(QStringLiteral("doc.on.doc"), 11);
+    m_copy->setSymbolGap(4);
     m_copy->setPadding(QMargins(10, 5, 10, 5));
     m_copy->setCornerRadius(6);
     m_copy->setToolTip(L("按当前显示模式复制全部对话"));
