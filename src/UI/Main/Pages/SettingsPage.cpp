@@ -415,6 +415,8 @@ void SettingsPage::refresh()
     m_stylePicker->setVisible(sound);
     const SoundEffectStyle chosen = m_model->soundStyle();
     m_chosenStyle->setText(displayName(chosen));
+    // The picker names its current value, as the label under its title shows it.
+    m_styleHeader->setAccessibleName(P::recordingSoundLabel + QStringLiteral(", ") + displayName(chosen));
     const bool expanded = m_model->soundPickerExpanded();
     m_styleList->setVisible(expanded);
     m_chevron->setPixmap(SymbolIcon::pixmap(expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), 12,
