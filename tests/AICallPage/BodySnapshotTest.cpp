@@ -33,4 +33,11 @@ TEST(TaskDetailBodySnapshots, EveryBodyIsANonBlankPicture)
     EXPECT_NE(top, QImage(out.path() + QStringLiteral("/taskdetailbodies-done-full-end.png")));
 }
 
+// Every state, in both window sizes and both languages, with no text cut, nothing outside its
+// parent and nothing left unpainted.
+TEST(TaskDetailBodySnapshots, EveryStatePassesTheLayoutCheck)
+{
+    EXPECT_TRUE(layoutCheckPasses(QStringLiteral("taskdetailbodies")));
+}
+
 } // namespace

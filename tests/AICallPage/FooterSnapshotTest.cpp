@@ -41,4 +41,11 @@ TEST(TaskFooterSnapshots, EveryFooterAndTheOptionCards)
     EXPECT_EQ(QDir(out.path()).entryList({QStringLiteral("*.png")}).size(), footers.size() + 1);
 }
 
+// Every state, in both window sizes and both languages, with no text cut, nothing outside its
+// parent and nothing left unpainted.
+TEST(TaskFooterSnapshots, EveryStatePassesTheLayoutCheck)
+{
+    EXPECT_TRUE(layoutCheckPasses(QStringLiteral("taskfooter")));
+}
+
 } // namespace

@@ -165,6 +165,31 @@ TEST_F(PageTest, CardRowsAndOutsideTextShowLiterally)
     EXPECT_FALSE(detail->titleBlock()->titleLabel()->openExternalLinks());
 }
 
+// The symbol sits 4 from the title on "新建会话", "修改并重拨" and "复制"; the kit's 6 elsewhere.
+TEST_F(PageTest, SymbolToTitleGaps)
+{
+    AIOutboundPage &p = build();
+    store->add(makeTask(QStringLiteral("done"), Status::done));
+    settle();
+    p.openDetail(store->tasks().first().id);
+    TaskDetailFullScreen *detail = p.detailWindow()->detail();
+    const struct {
+        QWidget *root;
+        const char *name;
+        int gap;
+    } buttons[] = {
+        {&p, "newConversation", 4},
+        {detail, "phoneRedial", 4},
+        {detail, "transcriptCopy", 4},
+    };
+    for (const auto &b : buttons) {
+        auto *button = b.root->findChild<KitButton *>(QString::fromLatin1(b.name));
+        ASSERT_NE(button, nullptr) << b.name;
+        EXPECT_EQ(button->symbolGap(), b.gap) << b.name;
+    }
+    EXPECT_EQ(KitButton(KitButton::Style::filled, QStringLiteral("x")).symbolGap(), 6);
+}
+
 TEST_F(PageTest, NewConversationRebuildsOnlyTheChat)
 {
     AIOutboundPage &p = build();

@@ -16,6 +16,8 @@ TEST(AICallPageSnapshots, EveryStateIsANonBlankPicture)
     const QStringList states = {
         QStringLiteral("aicallpage-empty"),
         QStringLiteral("aicallpage-tasks"),
+        QStringLiteral("aicallpage-long-title"),
+        QStringLiteral("aicallpage-detail-long-title"),
         QStringLiteral("aicallpage-detail-frame"),
         QStringLiteral("aicallpage-decision-options"),
         QStringLiteral("aicallpage-decision-waiting"),
@@ -32,6 +34,13 @@ TEST(AICallPageSnapshots, EveryStateIsANonBlankPicture)
     EXPECT_EQ(QImage(out.path() + QStringLiteral("/aicallpage-detail-frame.png")).size(), QSize(2200, 1440));
     EXPECT_NE(QImage(out.path() + QStringLiteral("/aicallpage-transcript-bilingual.png")),
               QImage(out.path() + QStringLiteral("/aicallpage-transcript-translatedonly.png")));
+}
+
+// Every state, in both window sizes and both languages, with no text cut, nothing outside its
+// parent and nothing left unpainted.
+TEST(AICallPageSnapshots, EveryStatePassesTheLayoutCheck)
+{
+    EXPECT_TRUE(layoutCheckPasses(QStringLiteral("aicallpage")));
 }
 
 } // namespace

@@ -30,9 +30,16 @@ TEST(AccountSheetsSnapshots, WritesEveryStateAsANonBlankPicture)
     EXPECT_NE(image("account-quota-voice"), image("account-quota-meeting"));
     EXPECT_NE(image("account-topup-default"), image("account-topup-450"));
     EXPECT_NE(image("account-usage-plus"), image("account-usage-pro"));
-    // The quota sheet is 360 wide at twice the design size.
-    EXPECT_EQ(image("account-quota-voice").width(), 720);
+    // The sheets show on a window of the size the app opens with, at twice the design size.
+    EXPECT_EQ(image("account-quota-voice").size(), QSize(2 * 1180, 2 * 760));
     EXPECT_EQ(image("account-topup-default").size(), QSize(840, 920));
+}
+
+// Every state, in both window sizes and both languages, with no text cut, nothing outside its
+// parent and nothing left unpainted.
+TEST(AccountSheetsSnapshots, EveryStatePassesTheLayoutCheck)
+{
+    EXPECT_TRUE(layoutCheckPasses(QStringLiteral("accountsheets")));
 }
 
 } // namespace

@@ -31,4 +31,11 @@ TEST(ChatSnapshots, EveryStateIsANonBlankPicture)
     EXPECT_NE(QImage(out.path() + QStringLiteral("/chat-card-valid.png")), QImage(out.path() + QStringLiteral("/chat-card-submitting.png")));
 }
 
+// Every state, in both window sizes and both languages, with no text cut, nothing outside its
+// parent and nothing left unpainted.
+TEST(ChatSnapshots, EveryStatePassesTheLayoutCheck)
+{
+    EXPECT_TRUE(layoutCheckPasses(QStringLiteral("chat")));
+}
+
 } // namespace

@@ -27,4 +27,11 @@ TEST(DictionarySnapshots, WritesEveryStateAsANonBlankPicture)
     EXPECT_NE(picture("dictionary-empty"), picture("dictionary-error"));
 }
 
+// Every state, in both window sizes and both languages, with no text cut, nothing outside its
+// parent and nothing left unpainted.
+TEST(DictionarySnapshots, EveryStatePassesTheLayoutCheck)
+{
+    EXPECT_TRUE(layoutCheckPasses(QStringLiteral("dictionary")));
+}
+
 } // namespace

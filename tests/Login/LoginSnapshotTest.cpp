@@ -22,6 +22,7 @@ TEST(LoginSnapshots, WritesEveryStateAsANonBlankPicture)
         QStringLiteral("phone-sheet-empty"),   QStringLiteral("phone-sheet-valid-number"),
         QStringLiteral("phone-sheet-counting-42s"), QStringLiteral("phone-sheet-error"),
         QStringLiteral("phone-sheet-logging-in"),
+        QStringLiteral("phone-sheet-long-error"),
     };
     for (const QString &state : states) {
         const QString path = out.path() + QLatin1Char('/') + state + QStringLiteral(".png");
@@ -37,6 +38,13 @@ TEST(LoginSnapshots, WritesEveryStateAsANonBlankPicture)
               QImage(out.path() + QStringLiteral("/login-apple-in-flight.png")));
     EXPECT_NE(QImage(out.path() + QStringLiteral("/phone-sheet-empty.png")),
               QImage(out.path() + QStringLiteral("/phone-sheet-counting-42s.png")));
+}
+
+// Every state, in both window sizes and both languages, with no text cut, nothing outside its
+// parent and nothing left unpainted.
+TEST(LoginSnapshots, EveryStatePassesTheLayoutCheck)
+{
+    EXPECT_TRUE(layoutCheckPasses(QStringLiteral("login")));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The snapshot tool writes every state of the main window as a non-blank picture.
 #include "RenderSurfacesTool.h"
 
+#include "support/SnapshotToolRun.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -11,7 +13,7 @@
 namespace {
 
 // The share of pixels that differ from the most common colour along the top row.
-double paintedShare(const QImage &image)
+double sampledPaintedShare(const QImage &image)
 {
     const QRgb backdrop = image.pixel(image.width() / 2, image.height() - 1);
     qint64 differing = 0;
@@ -39,7 +41,8 @@ TEST(MainWindowSnapshots, WritesEveryStateAsANonBlankPicture)
         QStringLiteral("main-banner-migration"),  QStringLiteral("main-sheet-pro-prompt"),
         QStringLiteral("main-sheet-usage"),       QStringLiteral("main-sheet-quota"),
         QStringLiteral("main-popover-signed-out"), QStringLiteral("main-popover-signed-in"),
-        QStringLiteral("main-popover-confirming"),
+        QStringLiteral("main-popover-confirming"), QStringLiteral("main-popover-long-name"),
+        QStringLiteral("main-long-name"),
     };
     for (const char *page : {"translationCall", "aiOutbound", "voiceInput", "meeting", "dictionary", "settings"})
         states << QStringLiteral("main-page-") + QString::fromLatin1(page);
@@ -49,7 +52,7 @@ TEST(MainWindowSnapshots, WritesEveryStateAsANonBlankPicture)
         ASSERT_FALSE(image.isNull()) << path.toStdString();
         EXPECT_GE(image.width(), 64) << state.toStdString();
         // A whole window holding only a stand-in's title and one button paints about 0.3 %.
-        EXPECT_GT(paintedShare(image), 0.002) << state.toStdString();
+        EXPECT_GT(sampledPaintedShare(image), 0.002) << state.toStdString();
     }
     EXPECT_EQ(QDir(out.path()).entryList({QStringLiteral("*.png")}).size(), states.size());
 
@@ -58,6 +61,13 @@ TEST(MainWindowSnapshots, WritesEveryStateAsANonBlankPicture)
     EXPECT_NE(image("main-hovered-row"), image("main-page-voiceInput"));
     EXPECT_NE(image("main-sheet-quota"), image("main-page-voiceInput"));
     EXPECT_NE(image("main-popover-confirming"), image("main-popover-signed-in"));
+}
+
+// Every state, in both window sizes and both languages, with no text cut, nothing outside its
+// parent and nothing left unpainted.
+TEST(MainWindowSnapshots, EveryStatePassesTheLayoutCheck)
+{
+    EXPECT_TRUE(layoutCheckPasses(QStringLiteral("mainwindow")));
 }
 
 } // namespace

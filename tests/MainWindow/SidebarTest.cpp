@@ -1,6 +1,7 @@
 // The sidebar's footer and the profile popover: texts, the sign-out confirmation and the sign-out.
 #include "MainWindow/WindowRig.h"
 
+#include "UI/Common/ElidedLabel.h"
 #include "UI/Common/LetterAvatar.h"
 #include "UI/Main/SidebarView.h"
 #include "UI/Main/UserProfileFooter.h"
@@ -59,6 +60,38 @@ TEST(Sidebar, FooterAndPopoverShowTheAccount)
     for (QLabel *label : popover->findChildren<QLabel *>())
         if (!label->text().isEmpty())
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+}
+
+// A long name and address stay on one line in the footer and the popover, cut at their end with
+// "…", and push nothing out of the sidebar or the popover.
+TEST(Sidebar, LongNamesAndAddressesAreCutAtTheirEnd)
+{
+    const QString name = QStringLiteral("Maximilian Alexander Fitzgerald-Montgomery of Wessex and Ken");
+    const QString email = QStringLiteral("maximilian.alexander.fitzgerald-montgomery1@correspondence.example.com");
+    WindowRig rig;
+    rig.state().setIsOnboarding(false);
+    rig.signIn(name, email, {identity("google", "g.1")});
+    rig.build().show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    UserProfileFooter *footer = rig.view->sidebar()->footer();
+    ASSERT_LE(footer->geometry().right(), rig.view->sidebar()->width() - 1);
+    ElidedLabel *footerName = footer->nameLabel();
+    EXPECT_EQ(footerName->text(), name);
+    EXPECT_TRUE(footerName->paintedText().endsWith(QChar(0x2026))) << footerName->paintedText().toStdString();
+    EXPECT_LE(footerName->geometry().right(), footerName->parentWidget()->width() - 1);
+
+    footer->click();
+    ASSERT_NE(footer->popover(), nullptr);
+    UserProfilePopover *popover = footer->popover();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(popover->width(), 280);
+    for (const char *field : {"profileName", "profileIdentifier"}) {
+        auto *label = popover->findChild<ElidedLabel *>(QString::fromLatin1(field));
+        ASSERT_NE(label, nullptr) << field;
+        EXPECT_FALSE(label->wordWrap()) << field;
+        EXPECT_TRUE(label->paintedText().endsWith(QChar(0x2026))) << field << " " << label->paintedText().toStdString();
+        EXPECT_LE(label->mapTo(popover, QPoint(label->width(), 0)).x(), popover->width()) << field;
+    }
 }
 
 TEST(Sidebar, CancelKeepsThePopoverAndReopeningStartsUnconfirmed)

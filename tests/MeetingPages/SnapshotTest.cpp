@@ -29,6 +29,7 @@ TEST(MeetingSnapshots, WritesEveryStateAsANonBlankPicture)
         QStringLiteral("meeting-review-network"),
         QStringLiteral("meeting-history-empty"),
         QStringLiteral("meeting-history-full"),
+        QStringLiteral("meeting-history-long-title"),
         QStringLiteral("meeting-bubble-1-translation"),
         QStringLiteral("meeting-bubble-2-same-language"),
         QStringLiteral("meeting-bubble-3-failed"),
@@ -51,6 +52,13 @@ TEST(MeetingSnapshots, WritesEveryStateAsANonBlankPicture)
     EXPECT_NE(picture("meeting-live-meter-0.5"), picture("meeting-live-paused"));
     EXPECT_NE(picture("meeting-review-user-stopped"), picture("meeting-review-max-duration"));
     EXPECT_NE(picture("meeting-bubble-4-shimmer"), picture("meeting-bubble-5-recognizing"));
+}
+
+// Every state, in both window sizes and both languages, with no text cut, nothing outside its
+// parent and nothing left unpainted.
+TEST(MeetingSnapshots, EveryStatePassesTheLayoutCheck)
+{
+    EXPECT_TRUE(layoutCheckPasses(QStringLiteral("meetings")));
 }
 
 } // namespace

@@ -41,4 +41,11 @@ TEST(OnboardingSnapshots, WritesEveryStateAsANonBlankPicture)
     EXPECT_NE(picture("tutorial-polish"), picture("tutorial-no-tray"));
 }
 
+// Every state, in both window sizes and both languages, with no text cut, nothing outside its
+// parent and nothing left unpainted.
+TEST(OnboardingSnapshots, EveryStatePassesTheLayoutCheck)
+{
+    EXPECT_TRUE(layoutCheckPasses(QStringLiteral("onboarding")));
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "Platform/ModifierFlags.h"
 #include "Platform/NotificationCenter.h"
 #include "UI/Common/KitButton.h"
+#include "UI/Common/Theme.h"
 #include "UI/Common/HotkeyCaptureSheet.h"
 #include "UI/Common/HotkeyVisual.h"
 #include "UI/Onboarding/AccessibilityTutorialMock.h"
@@ -157,6 +158,26 @@ TEST(OnboardingView, EveryVisitBuildsANewStepAndTheBarFollowsTheStep)
         EXPECT_TRUE(view.backButton()->isVisible());
     }
     EXPECT_EQ(view.forwardButton()->text(), L("nav.getStarted"));
+}
+
+// "Back" and "no reaction, change the shortcut" are plain bordered buttons: a neutral outline and
+// the text colour; only the step's own action is green.
+TEST(OnboardingView, BackAndReplaceAreBorderedNotGreen)
+{
+    OnboardingRig rig;
+    rig.state().setHasAccessibilityPermission(true);
+    OnboardingView &view = rig.buildView();
+    rig.goTo(Step::recordHotkey);
+    auto *replace = view.stepView()->findChild<KitButton *>(QStringLiteral("hotkeyReplace"));
+    auto *confirm = view.stepView()->findChild<KitButton *>(QStringLiteral("hotkeyConfirm"));
+    ASSERT_NE(replace, nullptr);
+    ASSERT_NE(confirm, nullptr);
+    for (KitButton *button : {view.backButton(), replace}) {
+        EXPECT_EQ(button->style(), KitButton::Style::outlined) << button->text().toStdString();
+        EXPECT_EQ(button->tint(), Theme::outline()) << button->text().toStdString();
+        EXPECT_EQ(button->textColor(), Theme::onSurface()) << button->text().toStdString();
+    }
+    EXPECT_NE(confirm->tint(), Theme::outline());
 }
 
 TEST(OnboardingView, MicTestStepRunsItsMicrophoneOnlyWhileShown)

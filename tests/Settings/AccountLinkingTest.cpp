@@ -7,6 +7,7 @@
 #include "Auth/AppleSignInError.h"
 #include "Auth/GoogleSignIn.h"
 #include "UI/Main/Pages/Settings/AccountCard.h"
+#include "UI/Common/Theme.h"
 #include "UI/Main/Pages/Settings/ManageAccountSheet.h"
 #include "UI/Main/Pages/Settings/SettingsPresentation.h"
 
@@ -74,6 +75,24 @@ protected:
     fakes::FakeIdentityProvider provider;
     login_testing::FakeBrowser browser;
 };
+
+// The sheet is one colour, its card's: the scroll area under the header does not fill its body
+// with the window colour.
+TEST_F(LinkingFixture, TheSheetShowsOneBackgroundColour)
+{
+    signIn(UserPlan::pro, {identity("apple", "apple-sub")});
+    ManageAccountSheet *sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    QWidget *card = host->cardOf(sheet);
+    ASSERT_NE(card, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QImage picture = card->grab().toImage();
+    const QColor header = picture.pixelColor(picture.width() / 2, 6);
+    // Low in the body, under the last row, where nothing but the background shows.
+    const QColor body = picture.pixelColor(picture.width() / 2, picture.height() - 12);
+    EXPECT_EQ(header, Theme::surfaceContainerLowest());
+    EXPECT_EQ(body, header);
+}
 
 TEST_F(LinkingFixture, LinkingGoogleBindsWithTheBearerAndExactBodyThenReloadsTheProfile)
 {

@@ -3,18 +3,22 @@
 // and quit.
 #include "SettingsTestSupport.h"
 
+#include "UI/Common/KitButton.h"
 #include "UI/Main/Pages/Settings/AccountCard.h"
 #include "UI/Main/Pages/Settings/DisplayNameAlert.h"
 #include "UI/Main/Pages/Settings/SettingsPresentation.h"
 #include "Utilities/QuitSteps.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -245,6 +249,58 @@ TEST_F(SettingsFixture, LaunchAtLoginWritesAQuotedAbsoluteExecAndRemovesOnlyItsO
     EXPECT_FALSE(page->launchToggle()->isChecked());
 }
 
+// Every way a user can flip the switch (the mouse, the keyboard, a screen reader's actions) runs
+// the click's path: the autostart file follows the switch, the announced state is the true one.
+TEST_F(SettingsFixture, LaunchAtLoginFollowsTheSwitchWhicheverWayItIsPressed)
+{
+    const auto accessibleAction = [](const QString &action) {
+        return [action](QAbstractButton *button) {
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(button);
+            ASSERT_NE(face, nullptr);
+            ASSERT_NE(face->actionInterface(), nullptr);
+            ASSERT_TRUE(face->actionInterface()->actionNames().contains(action));
+            face->actionInterface()->doAction(action);
+        };
+    };
+    const auto key = [](Qt::Key which) {
+        return [which](QAbstractButton *button) {
+            button->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(button, which);
+        };
+    };
+    const struct {
+        const char *way;
+        std::function<void(QAbstractButton *)> press;
+    } ways[] = {
+        {"mouse", [](QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }},
+        {"Space", key(Qt::Key_Space)},
+        {"Return", key(Qt::Key_Return)},
+        {"accessible toggle", accessibleAction(QAccessibleActionInterface::toggleAction())},
+        {"accessible press", accessibleAction(QAccessibleActionInterface::pressAction())},
+    };
+    const QString path = dir.filePath(QStringLiteral("config/autostart/talwen.desktop"));
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.way);
+        rebuild();
+        QAbstractButton *toggle = page->launchToggle();
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(toggle);
+        ASSERT_FALSE(QFileInfo::exists(path));
+        EXPECT_EQ(face->role(), QAccessible::CheckBox);
+        EXPECT_FALSE(face->state().checked);
+
+        way.press(toggle);
+        EXPECT_TRUE(toggle->isChecked());
+        EXPECT_TRUE(face->state().checked);
+        EXPECT_TRUE(QFileInfo::exists(path));
+
+        way.press(toggle);
+        EXPECT_FALSE(toggle->isChecked());
+        EXPECT_FALSE(face->state().checked);
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
+    EXPECT_EQ(launch.attempts, 10);
+}
+
 TEST_F(SettingsFixture, AFailedSwitchOnIsTriedOnceAndLeavesTheToggleOff)
 {
     // A folder that cannot be written to: a plain file stands where the autostart folder should be
@@ -309,6 +365,11 @@ TEST_F(SettingsFixture, AboutShowsTheVersionOrADashAndQuitUsesTheQuitRoutine)
     view.privacyLink()->click();
     ASSERT_EQ(opener.opened.size(), 1);
     EXPECT_EQ(opener.opened.first().path(), QStringLiteral("/docs/privacy-mode"));
+
+    // Its outward arrow follows the text.
+    auto *link = qobject_cast<KitButton *>(view.privacyLink());
+    ASSERT_NE(link, nullptr);
+    EXPECT_TRUE(link->isSymbolTrailing());
 }
 
 } // namespace

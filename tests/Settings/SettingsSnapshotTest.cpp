@@ -18,6 +18,7 @@ TEST(SettingsSnapshots, WritesEveryStateAsANonBlankPicture)
         QStringLiteral("settings-pro"),         QStringLiteral("settings-style-picker-open"),
         QStringLiteral("settings-sound-off"),   QStringLiteral("settings-name-alert"),
         QStringLiteral("manage-one-identity"),  QStringLiteral("manage-three-identities"),
+        QStringLiteral("settings-long-name"),   QStringLiteral("manage-long-name"),
         QStringLiteral("manage-red-line"),      QStringLiteral("manage-conflict-alert"),
     };
     for (const QString &state : states) {
@@ -30,6 +31,20 @@ TEST(SettingsSnapshots, WritesEveryStateAsANonBlankPicture)
     EXPECT_NE(picture("settings-free"), picture("settings-pro"));
     EXPECT_NE(picture("settings-free"), picture("settings-sound-off"));
     EXPECT_NE(picture("manage-one-identity"), picture("manage-red-line"));
+}
+
+// Every state, in both window sizes and both languages, with no text cut, nothing outside its
+// parent and nothing left unpainted.
+TEST(SettingsSnapshots, EveryStatePassesTheLayoutCheck)
+{
+    EXPECT_TRUE(layoutCheckPasses(QStringLiteral("settings")));
+}
+
+// Every control of every settings state has its role, a name that tells it apart, its state and an
+// action; every sheet is a named dialog.
+TEST(SettingsSnapshots, EveryStatePassesTheAccessibilityCheck)
+{
+    EXPECT_TRUE(accessibilityCheckPasses(QStringLiteral("settings")));
 }
 
 } // namespace

@@ -100,4 +100,12 @@ TEST(RenderSurfacesTool, DrawsTheSurfacesOfADesktopWithoutACompositor)
     EXPECT_FALSE(sameColour(plate, Qt::black));
 }
 
+// Every surface, with and without a compositing manager, in both languages: no text cut and
+// nothing outside its parent.
+TEST(RenderSurfacesTool, EverySurfacePassesTheLayoutCheck)
+{
+    EXPECT_TRUE(layoutCheckPasses(QStringLiteral("surfaces")));
+    EXPECT_TRUE(layoutCheckPasses(QStringLiteral("surfaces-nocompositor")));
+}
+
 } // namespace

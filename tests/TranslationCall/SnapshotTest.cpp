@@ -18,6 +18,7 @@ TEST(TranslationCallSnapshots, EveryStateIsANonBlankPicture)
     const QStringList states = {
         QStringLiteral("translationcall-dialer-initial"),  QStringLiteral("translationcall-dialer-enabled"),
         QStringLiteral("translationcall-dialer-same-language"), QStringLiteral("translationcall-dialer-error"),
+        QStringLiteral("translationcall-dialer-long-error"),
         QStringLiteral("translationcall-ringing"),         QStringLiteral("translationcall-active-empty"),
         QStringLiteral("translationcall-active-captions"), QStringLiteral("translationcall-ended-error"),
         QStringLiteral("topappbar"),                       QStringLiteral("topappbar-dot"),
@@ -31,6 +32,13 @@ TEST(TranslationCallSnapshots, EveryStateIsANonBlankPicture)
     EXPECT_NE(QImage(out.path() + QStringLiteral("/translationcall-dialer-initial.png")),
               QImage(out.path() + QStringLiteral("/translationcall-dialer-enabled.png")));
     EXPECT_NE(QImage(out.path() + QStringLiteral("/topappbar.png")), QImage(out.path() + QStringLiteral("/topappbar-dot.png")));
+}
+
+// Every state, in both window sizes and both languages, with no text cut, nothing outside its
+// parent and nothing left unpainted.
+TEST(TranslationCallSnapshots, EveryStatePassesTheLayoutCheck)
+{
+    EXPECT_TRUE(layoutCheckPasses(QStringLiteral("translationcall")));
 }
 
 } // namespace

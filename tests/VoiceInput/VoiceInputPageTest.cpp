@@ -17,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/AccessibilityCheck.h"
+
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -383,4 +386,34 @@ TEST_F(VoiceInputPageTest, TheTypingExampleRunsWhileThePageShows)
     EXPECT_EQ(demo->visibleText(), QStringLiteral("E"));
 }
 
+// Keyboard only: Tab reaches the record row's button, Return opens the capture sheet, Escape
+// closes it and the page's focus is back on the button.
+TEST_F(VoiceInputPageTest, KeyboardOnlyTheRecordRowOpensTheSheetAndEscapeGivesTheFocusBack)
+{
+    auto page = makePage();
+    page->resize(960, 900);
+    page->show();
+    QApplication::setActiveWindow(page.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+
+    QAbstractButton *edit = page->editButton(HotkeyRole::record);
+    const QList<QWidget *> cycle = AccessibilityCheck::tabCycle(page.get());
+    ASSERT_TRUE(cycle.contains(edit));
+    ASSERT_TRUE(cycle.contains(page->editButton(HotkeyRole::cycle)));
+    for (qsizetype i = 0; i < cycle.size() && QApplication::focusWidget() != edit; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+
+    QTest::keyClick(edit, Qt::Key_Return);
+    QPointer<HotkeyCaptureSheet> sheet = page->captureSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(page->captureRole(), HotkeyRole::record);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_EQ(page->captureSheet(), nullptr);
+    EXPECT_FALSE(page->captureRole().has_value());
+    EXPECT_EQ(page->focusWidget(), edit);
+    settleDeletions();
+}
+
 } // namespace
+

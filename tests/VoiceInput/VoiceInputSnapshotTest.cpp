@@ -40,4 +40,11 @@ TEST(VoiceInputSnapshots, WritesEveryStateAsANonBlankPicture)
     EXPECT_NE(picture("phonebind-error"), picture("phonebind-binding"));
 }
 
+// Every state, in both window sizes and both languages, with no text cut, nothing outside its
+// parent and nothing left unpainted.
+TEST(VoiceInputSnapshots, EveryStatePassesTheLayoutCheck)
+{
+    EXPECT_TRUE(layoutCheckPasses(QStringLiteral("voiceinput")));
+}
+
 } // namespace

@@ -1,22 +1,34 @@
 #pragma once
-// Runs the snapshot tool for one group and measures its pictures, for the areas' snapshot tests.
+// Runs the snapshot tool for one group and measures its pictures, for the areas' snapshot tests;
+// runs the layout check over a group's states in every size and language a window is shown in.
 #include "RenderSurfacesTool.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QSize>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 // Renders `group` into `outDir` offscreen; fails the calling test when the tool does not finish well.
-inline ::testing::AssertionResult renderSnapshotGroup(const QString &outDir, const QString &group)
+// `options` go before the folder (e.g. --language en_US --window 960x640 --check layout).
+inline ::testing::AssertionResult renderSnapshotGroup(const QString &outDir, const QString &group,
+                                                      const QStringList &options = {})
 {
     QProcess tool;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral(TALWEN_RENDER_SURFACES_TOOL), {outDir, group});
-    if (!tool.waitForFinished(60000))
+    tool.start(QStringLiteral(TALWEN_RENDER_SURFACES_TOOL), options + QStringList{outDir, group});
+    if (!tool.waitForFinished(100000))
         return ::testing::AssertionFailure() << "the snapshot tool did not finish";
     if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
         return ::testing::AssertionFailure() << "the snapshot tool failed: " << tool.readAllStandardError().toStdString();
@@ -32,4 +44,120 @@ inline double paintedShare(const QImage &image)
         for (int x = 0; x < image.width(); ++x)
             differing += image.pixel(x, y) != backdrop;
     return double(differing) / (double(image.width()) * image.height());
+}
+
+// Where every state is checked: the main window at its minimum size and at a common larger one,
+// in Simplified Chinese and in English.
+struct LayoutRun {
+    const char *language;
+    QSize window;
+};
+inline const std::vector<LayoutRun> &layoutRuns()
+{
+    static const std::vector<LayoutRun> runs = {
+        {"zh_CN", QSize(960, 640)},
+        {"zh_CN", QSize(1280, 800)},
+        {"en_US", QSize(960, 640)},
+        {"en_US", QSize(1280, 800)},
+    };
+    return runs;
+}
+
+// Faults the check finds in views whose own work is under way (the onboarding steps, the
+// microphone test, the translated call's ended view, the history sheet's corners, the chat panel's
+// clip, the card's language picker and dial-code menu), each "<state>\t<start of the fault>".
+// An entry goes when its fault is fixed.
+inline const QStringList &knownLayoutFaultsLeftToPageWork()
+{
+    static const QStringList faults = {
+    };
+    return faults;
+}
+
+// Runs the layout check over every state of `group` in every run (the runs side by side). Fails
+// listing each fault as "<language> <size> <state>: <fault>", less the known ones above.
+inline ::testing::AssertionResult layoutCheckPasses(const QString &group)
+{
+    struct Running {
+        const LayoutRun *run;
+        QString size;
+        std::unique_ptr<QTemporaryDir> out;
+        std::unique_ptr<QProcess> tool;
+    };
+    std::vector<Running> runs;
+    for (const LayoutRun &run : layoutRuns()) {
+        Running running{&run, QStringLiteral("%1x%2").arg(run.window.width()).arg(run.window.height()),
+                        std::make_unique<QTemporaryDir>(), std::make_unique<QProcess>()};
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        running.tool->setProcessEnvironment(env);
+        running.tool->start(QStringLiteral(TALWEN_RENDER_SURFACES_TOOL),
+                            {QStringLiteral("--language"), QString::fromLatin1(run.language), QStringLiteral("--window"),
+                             running.size, QStringLiteral("--check"), QStringLiteral("layout"),
+                             QStringLiteral("--no-pictures"), running.out->path(), group});
+        runs.push_back(std::move(running));
+    }
+    const QStringList known = knownLayoutFaultsLeftToPageWork();
+    QStringList faults;
+    for (Running &running : runs) {
+        QProcess &tool = *running.tool;
+        if (!tool.waitForFinished(100000))
+            return ::testing::AssertionFailure() << "the snapshot tool did not finish";
+        if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+            return ::testing::AssertionFailure() << "the snapshot tool failed: " << tool.readAllStandardError().toStdString();
+        QFile report(running.out->path() + QStringLiteral("/layout-check.txt"));
+        if (!report.open(QIODevice::ReadOnly))
+            return ::testing::AssertionFailure() << "the snapshot tool wrote no layout report";
+        const QStringList lines = QString::fromUtf8(report.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString &line : lines) {
+            if (std::any_of(known.begin(), known.end(), [&](const QString &entry) { return line.startsWith(entry); }))
+                continue;
+            faults << QString::fromLatin1(running.run->language) + QLatin1Char(' ') + running.size + QLatin1Char(' ')
+                          + QString(line).replace(QLatin1Char('\t'), QStringLiteral(": "));
+        }
+    }
+    if (faults.isEmpty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << faults.size() << " layout faults:\n" << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+// Faults the accessibility check finds in views not yet made readable, each "<state>\t<start of
+// the fault>". An entry goes when its fault is fixed.
+inline const QStringList &knownAccessibilityFaults()
+{
+    static const QStringList faults = {
+    };
+    return faults;
+}
+
+// Runs the accessibility check over every state of `group` in every run. Fails listing each fault
+// as "<language> <size> <state>: <fault>", less the known ones above.
+inline ::testing::AssertionResult accessibilityCheckPasses(const QString &group)
+{
+    QStringList faults;
+    for (const LayoutRun &run : layoutRuns()) {
+        QTemporaryDir out;
+        const QString size = QStringLiteral("%1x%2").arg(run.window.width()).arg(run.window.height());
+        const ::testing::AssertionResult rendered = renderSnapshotGroup(
+            out.path(), group,
+            {QStringLiteral("--language"), QString::fromLatin1(run.language), QStringLiteral("--window"), size,
+             QStringLiteral("--check"), QStringLiteral("accessibility"), QStringLiteral("--no-pictures")});
+        if (!rendered)
+            return rendered;
+        QFile report(out.path() + QStringLiteral("/accessibility-check.txt"));
+        if (!report.open(QIODevice::ReadOnly))
+            return ::testing::AssertionFailure() << "the snapshot tool wrote no accessibility report";
+        const QStringList lines = QString::fromUtf8(report.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString &line : lines) {
+            const auto isKnown = [&](const QString &entry) { return line.startsWith(entry); };
+            if (std::any_of(knownAccessibilityFaults().begin(), knownAccessibilityFaults().end(), isKnown))
+                continue;
+            faults << QString::fromLatin1(run.language) + QLatin1Char(' ') + size + QLatin1Char(' ')
+                          + QString(line).replace(QLatin1Char('\t'), QStringLiteral(": "));
+        }
+    }
+    if (faults.isEmpty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << faults.size() << " accessibility faults:\n"
+                                         << faults.join(QLatin1Char('\n')).toStdString();
 }

@@ -18,8 +18,6 @@ namespace {
 using Status = OutboundTask::Status;
 using Speaker = OutboundTask::Speaker;
 
-const QSize kPageSize(1000, 700);
-
 ReferenceDate snapshotNow()
 {
     return ReferenceDate::fromDateTime(fixedNow());
@@ -79,7 +77,7 @@ Stage stage(Context &context, const QString &name)
     return s;
 }
 
-void settle()
+void settleRows()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
@@ -95,8 +93,8 @@ void page(Context &context, const QString &name, const QList<OutboundTask> &task
     environment.store = s.store.get();
     environment.now = &snapshotNow;
     AIOutboundPage view(*s.scene.state, environment);
-    settle();
-    context.out.write(name, renderAt(&view, kPageSize));
+    settleRows();
+    context.show(name, &view, Frame::page);
 }
 
 void detail(Context &context, const QString &name, const OutboundTask &shown,
@@ -109,11 +107,8 @@ void detail(Context &context, const QString &name, const OutboundTask &shown,
         model.setTranscriptMode(*mode);
     TaskDetailFullScreen view(model);
     view.setTask(s.store->task(shown.id), snapshotNow());
-    // Laid out as on screen: the scroll area measures its content once it is shown.
-    view.resize(TaskDetailWindow::kSize);
-    view.show();
-    settle();
-    context.out.write(name, renderAt(&view, TaskDetailWindow::kSize));
+    settleRows();
+    context.show(name, &view, Frame::fixed, TaskDetailWindow::kSize);
 }
 
 OutboundTask decisionTask()
@@ -146,6 +141,10 @@ void renderAICallPage(Context &context)
     done.plan->language = QStringLiteral("en");
     done.calledAt = snapshotNow().addingSeconds(-2 * 86400);
     page(context, QStringLiteral("aicallpage-tasks"), {scheduled, calling, decision, done});
+    OutboundTask longTitle = task(LongText::taskTitle(), Status::failed, 1800);
+    longTitle.calledAt = snapshotNow().addingSeconds(-1700);
+    page(context, QStringLiteral("aicallpage-long-title"), {longTitle, scheduled});
+    detail(context, QStringLiteral("aicallpage-detail-long-title"), longTitle);
 
     OutboundTask finished = done;
     finished.duration = 185;

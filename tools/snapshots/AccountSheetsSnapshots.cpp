@@ -60,27 +60,16 @@ struct Window {
     AuthSession session;
 };
 
-const QSize windowSize(1180, 760);
-
-// The window once its layout has settled: the banner slot learns its width in the first pass and
-// takes the banner's wrapped height in the next.
-QImage renderWindow(QWidget *window)
+void renderBanners(Context &context)
 {
-    renderAt(window, windowSize);
-    for (int pass = 0; pass < 3; ++pass)
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    return renderAt(window, windowSize);
-}
-
-void renderBanners(Writer &out, const QString &scratch)
-{
+    const QString &scratch = context.scratch;
     {
         Window w(scratch, QStringLiteral("account-banner-payment"));
         w.scene.state->setPaymentSuccessMessage(
             QStringLiteral("支付成功！已为你的账户增加 1200 分钟会议时长。这些时长永不过期，会在每月套餐时长用完后自动使用；"
                            "如需查看明细，请打开用量详情。"));
         MainAppView view(*w.scene.state, w.controller, w.authManager, w.session, AppPage::voiceInput);
-        out.write(QStringLiteral("account-banner-payment"), renderWindow(&view));
+        context.show(QStringLiteral("account-banner-payment"), &view, Frame::window);
     }
     {
         Window w(scratch, QStringLiteral("account-banner-migration"));
@@ -88,36 +77,21 @@ void renderBanners(Writer &out, const QString &scratch)
         quota.planMigratedFrom = QStringLiteral("basic");
         w.scene.state->setUserQuota(quota);
         MainAppView view(*w.scene.state, w.controller, w.authManager, w.session, AppPage::voiceInput);
-        out.write(QStringLiteral("account-banner-migration"), renderWindow(&view));
+        context.show(QStringLiteral("account-banner-migration"), &view, Frame::window);
     }
 }
 
-// A sheet alone on the white of its card.
-QImage renderSheet(QWidget *sheet, QSize size)
+void renderSheets(Context &context)
 {
-    Theme::pinLightPalette(sheet);
-    QPalette palette = sheet->palette();
-    palette.setColor(QPalette::Window, Theme::surfaceContainerLowest());
-    sheet->setPalette(palette);
-    if (size.height() <= 0)
-        size.setHeight(sheet->heightForWidth(size.width()));
-    // Laid out once, then settled: a scroll area decides on its bars after its first resize.
-    renderAt(sheet, size, Theme::surfaceContainerLowest());
-    for (int pass = 0; pass < 3; ++pass)
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    return renderAt(sheet, size, Theme::surfaceContainerLowest());
-}
-
-void renderSheets(Writer &out, const QString &scratch)
-{
+    const QString &scratch = context.scratch;
     {
         ProUpgradePromptView prompt({}, {});
-        out.write(QStringLiteral("account-pro-prompt"), renderSheet(&prompt, ProUpgradePromptView::preferredSize()));
+        context.show(QStringLiteral("account-pro-prompt"), &prompt, Frame::sheet, ProUpgradePromptView::preferredSize());
     }
     for (QuotaBucket bucket : {QuotaBucket::voice, QuotaBucket::meeting}) {
         QuotaExhaustedSheet sheet(bucket, {}, {});
-        out.write(QStringLiteral("account-quota-") + QuotaBuckets::rawValue(bucket),
-                  renderSheet(&sheet, QuotaExhaustedSheet::preferredSize()));
+        context.show(QStringLiteral("account-quota-") + QuotaBuckets::rawValue(bucket), &sheet, Frame::sheet,
+                     QuotaExhaustedSheet::preferredSize());
     }
 
     UserQuota withExtras = quotaWith(2400, 3600, 1500, 7200);
@@ -142,21 +116,21 @@ void renderSheets(Writer &out, const QString &scratch)
         w.scene.state->setUserPlan(usage.plan);
         w.scene.state->setUserQuota(usage.quota);
         UsageDetailsView sheet(*w.scene.state, w.controller, {});
-        out.write(QString::fromLatin1(usage.name), renderSheet(&sheet, UsageDetailsView::preferredSize()));
+        context.show(QString::fromLatin1(usage.name), &sheet, Frame::sheet, UsageDetailsView::preferredSize());
     }
 }
 
-void renderTopUp(Writer &out)
+void renderTopUp(Context &context)
 {
     const QList<TopUpPack> &packs = TopUpCatalog::packs();
     {
         TopUpPickerView picker({}, {}, TopUpCatalog::initialSelection(packs), packs);
-        out.write(QStringLiteral("account-topup-default"), renderAt(&picker, picker.size()));
+        context.show(QStringLiteral("account-topup-default"), &picker, Frame::fixed, picker.size());
     }
     {
         TopUpPickerView picker({}, {}, TopUpCatalog::initialSelection(packs), packs);
         picker.select(QStringLiteral("com.talwen.topup.meeting.450min"));
-        out.write(QStringLiteral("account-topup-450"), renderAt(&picker, picker.size()));
+        context.show(QStringLiteral("account-topup-450"), &picker, Frame::fixed, picker.size());
     }
 }
 
@@ -168,9 +142,9 @@ void renderAccountSheets(Context &context)
     Theme::applyApplicationStyle();
     UiAnimation::setFrozen(true);
 
-    renderBanners(context.out, context.scratch);
-    renderSheets(context.out, context.scratch);
-    renderTopUp(context.out);
+    renderBanners(context);
+    renderSheets(context);
+    renderTopUp(context);
 
     UiAnimation::setFrozen(false);
     QApplication::setStyle(styleBefore);

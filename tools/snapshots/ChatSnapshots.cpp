@@ -69,7 +69,7 @@ void panel(Context &context, const QString &name, const std::function<void(Outbo
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
-    context.out.write(name, renderAt(&view, kPanelSize, desktopColour()));
+    context.show(name, &view, Frame::fixed, kPanelSize, Look{desktopColour()});
 }
 
 void cardPanel(Context &context, const QString &name, const std::function<void(PlanItem &)> &change)

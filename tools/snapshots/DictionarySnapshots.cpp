@@ -15,8 +15,6 @@ using namespace Snapshots;
 
 namespace {
 
-const QSize pageSize(1000, 1100);
-
 QCoro::Task<QStringList> answerTerms(QStringList terms)
 {
     co_return terms;
@@ -42,29 +40,17 @@ QCoro::Task<QStringList> neverAnswer()
     co_return QStringList();
 }
 
-void settle()
+void renderDictionary(Context &context)
 {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    }
-}
-
-void renderDictionary(Writer &out, const QString &scratch)
-{
+    const QString &scratch = context.scratch;
     const auto page = [&](const QString &name, DictionaryModel::Backend backend, const std::function<void(DictionaryPage &)> &then = {}) {
         Scene scene = makeScene(scratch, name);
         scene.state->setUserId(QStringLiteral("snapshot-user"));
         DictionaryPage view(*scene.state, std::move(backend));
-        view.setAttribute(Qt::WA_DontShowOnScreen);
-        view.resize(pageSize);
-        view.show();
-        settle();
-        if (then) {
-            then(view);
-            settle();
-        }
-        out.write(name, renderAt(&view, pageSize));
+        context.show(name, &view, Frame::page, {}, {}, [&] {
+            if (then)
+                then(view);
+        });
     };
     const auto terms = [](QStringList list) {
         DictionaryModel::Backend backend;
@@ -94,7 +80,7 @@ void renderDictionary(Writer &out, const QString &scratch)
 void renderGroup(Context &context)
 {
     UiAnimation::setFrozen(true);
-    renderDictionary(context.out, context.scratch);
+    renderDictionary(context);
     UiAnimation::setFrozen(false);
 }
 

@@ -25,11 +25,8 @@ struct Accounts {
     std::unique_ptr<AuthManager> manager;
 };
 
-const QSize pageSize(760, 640);
-
 void renderLogin(Context &context)
 {
-    Writer &out = context.out;
     Accounts accounts;
     accounts.scene = makeScene(context.scratch, QStringLiteral("login"));
     accounts.manager = std::make_unique<AuthManager>(*accounts.scene.defaults);
@@ -39,7 +36,7 @@ void renderLogin(Context &context)
         LoginView view(state, *accounts.session, *accounts.manager);
         if (prepare)
             prepare(*view.model());
-        out.write(name, renderAt(&view, pageSize));
+        context.show(name, &view, Frame::window);
         // A previewed attempt is not running: the released model may go.
         view.model()->showStateForPreview(LoginModel::AuthInFlight::none, std::nullopt);
     };
@@ -57,22 +54,20 @@ void renderLogin(Context &context)
 
     {
         LoginView view(state, *accounts.session, *accounts.manager);
-        view.resize(pageSize);
         view.model()->chooseWeChat();
         if (QMessageBox *alert = view.comingSoonAlert()) {
-            alert->adjustSize();
-            out.write(QStringLiteral("login-wechat-alert"),
-                      render(alert, desktopColour(), 0, QWidget::DrawWindowBackground | QWidget::DrawChildren));
+            context.show(QStringLiteral("login-wechat-alert"), alert, Frame::surface, {}, Look{desktopColour()});
             alert->hide();
         }
     }
 
     const auto sheet = [&](const QString &name, const std::function<void(PhoneSignInModel &)> &prepare) {
         PhoneSignInSheet sheet(state, *accounts.session, *accounts.manager, [] {});
-        if (prepare)
-            prepare(*sheet.model());
-        sheet.adjustSize();
-        out.write(name, render(&sheet, Qt::white, 0, QWidget::DrawWindowBackground | QWidget::DrawChildren));
+        // Changed while shown, as a user sees it: the card follows what the sheet comes to need.
+        context.show(name, &sheet, Frame::sheet, QSize(PhoneSignInSheet::sheetWidth, 0), {}, [&] {
+            if (prepare)
+                prepare(*sheet.model());
+        });
         sheet.model()->showStateForPreview(0, false, std::nullopt);
     };
     sheet(QStringLiteral("phone-sheet-empty"), {});
@@ -91,6 +86,11 @@ void renderLogin(Context &context)
         model.setPhone(QStringLiteral("18600001111"));
         model.setCode(QStringLiteral("493817"));
         model.showStateForPreview(37, true, std::nullopt);
+    });
+    sheet(QStringLiteral("phone-sheet-long-error"), [](PhoneSignInModel &model) {
+        model.setPhone(QStringLiteral("18600001111"));
+        model.setCode(QStringLiteral("493817"));
+        model.showStateForPreview(0, false, LongText::error());
     });
     // The models of the pages above go when the event loop next runs.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

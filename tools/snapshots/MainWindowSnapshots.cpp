@@ -24,8 +24,6 @@ using namespace Snapshots;
 
 namespace {
 
-const QSize windowSize(1180, 760);
-
 // The shared objects of one picture.
 struct Window {
     explicit Window(const QString &scratch, const QString &name)
@@ -35,7 +33,8 @@ struct Window {
         scene.state->setIsOnboarding(false);
     }
 
-    void signIn(const QList<LinkedIdentity> &identities)
+    void signIn(const QList<LinkedIdentity> &identities, const QString &name = QStringLiteral("林晓"),
+                const QString &email = QString())
     {
         AuthLoginResponse login;
         login.userId = QStringLiteral("u-1");
@@ -43,8 +42,8 @@ struct Window {
         login.refreshToken = QStringLiteral("snapshot-refresh");
         login.accessExpiresAt = QStringLiteral("2099-01-01T00:00:00.000Z");
         login.refreshExpiresAt = login.accessExpiresAt;
-        login.displayName = QStringLiteral("林晓");
-        login.primaryEmail = QString();
+        login.displayName = name;
+        login.primaryEmail = email;
         login.linkedIdentities = identities;
         session.handleLoginResponse(login);
         authManager.adoptFromSession(session);
@@ -55,7 +54,6 @@ struct Window {
     MainAppView &build(AppPage page)
     {
         view = std::make_unique<MainAppView>(*scene.state, controller, authManager, session, page);
-        view->resize(windowSize);
         return *view;
     }
 
@@ -76,38 +74,42 @@ LinkedIdentity identity(const char *provider, const char *identifier)
 
 const QList<LinkedIdentity> identities = {identity("apple", "a.1"), identity("phone", "+8613812345678")};
 
-void renderWindows(Writer &out, const QString &scratch)
+void renderWindows(Context &context)
 {
+    const QString &scratch = context.scratch;
     {
         Window w(scratch, QStringLiteral("main-onboarding"));
         w.scene.state->setIsOnboarding(true);
-        out.write(QStringLiteral("main-onboarding"), renderAt(&w.build(AppPage::voiceInput), windowSize));
+        context.show(QStringLiteral("main-onboarding"), &w.build(AppPage::voiceInput), Frame::window);
     }
     {
         Window w(scratch, QStringLiteral("main-sign-in"));
-        out.write(QStringLiteral("main-sign-in"), renderAt(&w.build(AppPage::voiceInput), windowSize));
+        context.show(QStringLiteral("main-sign-in"), &w.build(AppPage::voiceInput), Frame::window);
     }
     for (AppPage page : AppPages::allCases()) {
         const QString name = QStringLiteral("main-page-") + AppPages::rawValue(page);
         Window w(scratch, name);
         w.signIn(identities);
-        out.write(name, renderAt(&w.build(page), windowSize));
+        context.show(name, &w.build(page), Frame::window);
     }
     {
         Window w(scratch, QStringLiteral("main-hovered-row"));
         w.signIn(identities);
         MainAppView &view = w.build(AppPage::voiceInput);
-        renderAt(&view, windowSize); // lays the window out first
+        // Laid out first, so that the row has its place when the pointer enters it.
+        view.resize(context.windowSize);
+        view.show();
+        settle();
         QWidget *row = view.sidebar()->item(AppPage::dictionary);
         QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
         QCoreApplication::sendEvent(row, &enter);
-        out.write(QStringLiteral("main-hovered-row"), renderAt(&view, windowSize));
+        context.show(QStringLiteral("main-hovered-row"), &view, Frame::window);
     }
     {
         Window w(scratch, QStringLiteral("main-banner-payment"));
         w.signIn(identities);
         w.scene.state->setPaymentSuccessMessage(QStringLiteral("已为你的账户增加 450 分钟会议时长。"));
-        out.write(QStringLiteral("main-banner-payment"), renderAt(&w.build(AppPage::voiceInput), windowSize));
+        context.show(QStringLiteral("main-banner-payment"), &w.build(AppPage::voiceInput), Frame::window);
     }
     {
         Window w(scratch, QStringLiteral("main-banner-migration"));
@@ -117,7 +119,7 @@ void renderWindows(Writer &out, const QString &scratch)
         quota.registered = true;
         quota.planMigratedFrom = QStringLiteral("basic");
         w.scene.state->setUserQuota(quota);
-        out.write(QStringLiteral("main-banner-migration"), renderAt(&w.build(AppPage::settings), windowSize));
+        context.show(QStringLiteral("main-banner-migration"), &w.build(AppPage::settings), Frame::window);
     }
     const struct {
         const char *name;
@@ -132,25 +134,34 @@ void renderWindows(Writer &out, const QString &scratch)
         w.signIn(identities);
         MainAppView &view = w.build(AppPage::voiceInput);
         sheet.raise(*w.scene.state);
-        out.write(QString::fromLatin1(sheet.name), renderAt(&view, windowSize));
+        context.show(QString::fromLatin1(sheet.name), &view, Frame::window);
+    }
+    {
+        Window w(scratch, QStringLiteral("main-long-name"));
+        w.signIn(identities, LongText::name(), LongText::email());
+        context.show(QStringLiteral("main-long-name"), &w.build(AppPage::settings), Frame::window);
     }
 }
 
-void renderPopovers(Writer &out, const QString &scratch)
+void renderPopovers(Context &context)
 {
-    const auto popover = [&](const QString &name, bool signedIn, bool confirming) {
+    const QString &scratch = context.scratch;
+    const auto popover = [&](const QString &name, bool signedIn, bool confirming, bool longName = false) {
         Window w(scratch, name);
-        if (signedIn)
+        if (signedIn && longName)
+            w.signIn(identities, LongText::name(), LongText::email());
+        else if (signedIn)
             w.signIn(identities);
         UserProfilePopover content(*w.scene.state, w.authManager, w.session, [] {});
         Theme::pinLightPalette(&content);
         content.setConfirmingSignOut(confirming);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        out.write(name, render(&content, Theme::surfaceContainerLowest(), 0, QWidget::DrawWindowBackground | QWidget::DrawChildren));
+        context.show(name, &content, Frame::surface, {}, Look{Theme::surfaceContainerLowest()});
     };
     popover(QStringLiteral("main-popover-signed-out"), false, false);
     popover(QStringLiteral("main-popover-signed-in"), true, false);
     popover(QStringLiteral("main-popover-confirming"), true, true);
+    popover(QStringLiteral("main-popover-long-name"), true, false, true);
 }
 
 void renderMainWindow(Context &context)
@@ -161,8 +172,8 @@ void renderMainWindow(Context &context)
     Theme::applyApplicationStyle();
     UiAnimation::setFrozen(true);
 
-    renderWindows(context.out, context.scratch);
-    renderPopovers(context.out, context.scratch);
+    renderWindows(context);
+    renderPopovers(context);
 
     UiAnimation::setFrozen(false);
     QApplication::setStyle(styleBefore);

@@ -52,8 +52,6 @@ using Peer = MeetingCoordinatorTestPeer;
 using State = MeetingCoordinator::State;
 using Reason = MeetingCoordinator::StopReason;
 
-const QSize pageSize(1000, 720);
-
 // One picture's objects: a window holding the page and a sheet layer, over a coordinator of its own.
 struct PageScene {
     PageScene(const QString &scratch, const QString &name, std::optional<QString> userId)
@@ -64,7 +62,6 @@ struct PageScene {
     {
         scene.state->setUserId(userId);
         window.setAttribute(Qt::WA_DontShowOnScreen);
-        window.resize(pageSize);
         layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         new SheetHost(&window);
@@ -92,10 +89,9 @@ struct PageScene {
         }
     }
 
-    void write(Writer &out, const QString &name)
+    void write(Context &context, const QString &name)
     {
-        settle();
-        out.write(name, renderAt(&window, pageSize, Theme::surface()));
+        context.show(name, &window, Frame::page, {}, Look{Theme::surface()});
     }
 
     Scene scene;
@@ -140,23 +136,24 @@ MeetingDocument *sampleMeeting(bool live)
     return meeting;
 }
 
-void renderPages(Writer &out, const QString &scratch)
+void renderPages(Context &context)
 {
+    const QString &scratch = context.scratch;
     {
         PageScene s(scratch, QStringLiteral("meeting-gate"), QStringLiteral("anon_0123"));
         s.build();
-        s.write(out, QStringLiteral("meeting-gate"));
+        s.write(context, QStringLiteral("meeting-gate"));
     }
     {
         PageScene s(scratch, QStringLiteral("meeting-home-polish"), QStringLiteral("u-1"));
         s.build();
-        s.write(out, QStringLiteral("meeting-home-polish"));
+        s.write(context, QStringLiteral("meeting-home-polish"));
     }
     {
         PageScene s(scratch, QStringLiteral("meeting-home-fast-notice"), QStringLiteral("u-1"));
         MeetingPage &page = s.build();
         page.startModel()->selectMode(true);
-        s.write(out, QStringLiteral("meeting-home-fast-notice"));
+        s.write(context, QStringLiteral("meeting-home-fast-notice"));
     }
     {
         PageScene s(scratch, QStringLiteral("meeting-home-starting"), QStringLiteral("u-1"));
@@ -164,7 +161,7 @@ void renderPages(Writer &out, const QString &scratch)
         // The card as a start in flight draws it (no request leaves the tool).
         if (auto *home = qobject_cast<MeetingHomeView *>(page.screenWidget()))
             home->startCard()->startButton()->setStarting(true);
-        s.write(out, QStringLiteral("meeting-home-starting"));
+        s.write(context, QStringLiteral("meeting-home-starting"));
     }
     const auto live = [&](const QString &name, State state, float level, std::optional<QString> error) {
         PageScene s(scratch, name, QStringLiteral("u-1"));
@@ -173,7 +170,7 @@ void renderPages(Writer &out, const QString &scratch)
         if (error)
             Peer::setInlineError(s.coordinator, *error);
         s.build();
-        s.write(out, name);
+        s.write(context, name);
     };
     live(QStringLiteral("meeting-live-meter-0.5"), State::active, 0.5f, std::nullopt);
     live(QStringLiteral("meeting-live-paused"), State::paused, 0.5f, std::nullopt);
@@ -184,7 +181,7 @@ void renderPages(Writer &out, const QString &scratch)
         meeting->setStartedAt(fixedNow());
         Peer::show(s.coordinator, State::active, meeting);
         s.build();
-        s.write(out, QStringLiteral("meeting-live-empty"));
+        s.write(context, QStringLiteral("meeting-live-empty"));
     }
 
     const auto review = [&](const QString &name, std::optional<Reason> reason) {
@@ -193,20 +190,20 @@ void renderPages(Writer &out, const QString &scratch)
         if (reason)
             Peer::setStopReason(s.coordinator, *reason);
         s.build();
-        s.write(out, name);
+        s.write(context, name);
     };
     review(QStringLiteral("meeting-review-user-stopped"), Reason::userStopped());
     review(QStringLiteral("meeting-review-max-duration"), Reason::maxDurationReached());
     review(QStringLiteral("meeting-review-quota"), Reason::quotaExhausted());
     review(QStringLiteral("meeting-review-network"), Reason::streamFailure(QStringLiteral("the recognition connection ended")));
 
-    const auto history = [&](const QString &name, int meetings) {
+    const auto history = [&](const QString &name, int meetings, bool longTitle = false) {
         PageScene s(scratch, name, QStringLiteral("u-1"));
         QList<MeetingDocument *> list;
         const double durations[] = {59.9, 3599, 7325, 612};
         for (int i = 0; i < meetings; ++i) {
             MeetingDocument *meeting = sampleMeeting(false);
-            meeting->setTitle(QStringLiteral("会议 3月%1日 10:30").arg(7 - i));
+            meeting->setTitle(longTitle && i == 1 ? LongText::meetingTitle() : QStringLiteral("会议 3月%1日 10:30").arg(7 - i));
             meeting->setDurationSeconds(durations[i % 4]);
             meeting->setTargetLanguage(i % 2 ? QStringLiteral("ja") : QStringLiteral("en"));
             list << meeting;
@@ -214,14 +211,15 @@ void renderPages(Writer &out, const QString &scratch)
         Peer::setHistory(s.coordinator, list);
         MeetingPage &page = s.build();
         page.setShowingHistory(true);
-        s.write(out, name);
+        s.write(context, name);
     };
     history(QStringLiteral("meeting-history-empty"), 0);
     history(QStringLiteral("meeting-history-full"), 4);
+    history(QStringLiteral("meeting-history-long-title"), 4, true);
 }
 
 // One bubble per row of the translation table.
-void renderBubbles(Writer &out)
+void renderBubbles(Context &context)
 {
     const struct {
         const char *name;
@@ -244,14 +242,7 @@ void renderBubbles(Writer &out)
         segment->setTranslationFailed(row.failed);
         segment->setLivePartial(row.partial);
         MeetingTimelineView timeline(&meeting, true);
-        timeline.setAttribute(Qt::WA_DontShowOnScreen);
-        timeline.resize(640, 120);
-        timeline.show();
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        }
-        out.write(QString::fromLatin1(row.name), renderAt(&timeline, QSize(640, 120), Theme::surface()));
+        context.show(QString::fromLatin1(row.name), &timeline, Frame::fixed, QSize(640, 120), Look{Theme::surface()});
     }
 }
 
@@ -263,8 +254,8 @@ void renderMeetings(Context &context)
     Theme::applyApplicationStyle();
     UiAnimation::setFrozen(true);
 
-    renderPages(context.out, context.scratch);
-    renderBubbles(context.out);
+    renderPages(context);
+    renderBubbles(context);
 
     UiAnimation::setFrozen(false);
     QApplication::setStyle(styleBefore);

@@ -58,8 +58,6 @@ public:
     void press(std::uint64_t flags) { Q_EMIT flagsChanged(flags); }
 };
 
-const QSize windowSize(1180, 760);
-
 struct Flow {
     ScratchSecureStore store;
     Scene scene;
@@ -89,7 +87,6 @@ struct Flow {
         state().setHasMicrophonePermission(true);
         view = std::make_unique<OnboardingView>(state(), *manager, *session, OnboardingView::Callbacks{}, std::move(env));
         view->setAttribute(Qt::WA_DontShowOnScreen);
-        view->resize(windowSize);
     }
     AppState &state() { return *scene.state; }
     OnboardingFlowModel &flow() { return *view->model(); }
@@ -100,22 +97,17 @@ struct Flow {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     }
-    void write(Writer &out, const QString &name)
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        out.write(name, renderAt(view.get(), windowSize));
-    }
+    void write(Context &context, const QString &name) { context.show(name, view.get(), Frame::window); }
 };
 
 void renderOnboarding(Context &context)
 {
-    Writer &out = context.out;
     const QString &scratch = context.scratch;
 
     {
         Flow f(scratch, QStringLiteral("acc-granted"));
         f.show(OnboardingStep::accessibility);
-        f.write(out, QStringLiteral("onboarding-accessibility-granted"));
+        f.write(context, QStringLiteral("onboarding-accessibility-granted"));
     }
     {
         Flow f(scratch, QStringLiteral("acc-missing"));
@@ -125,30 +117,30 @@ void renderOnboarding(Context &context)
         f.show(OnboardingStep::microphone);
         f.show(OnboardingStep::accessibility);
         f.timers->advance(1300ms);
-        f.write(out, QStringLiteral("onboarding-accessibility-missing"));
+        f.write(context, QStringLiteral("onboarding-accessibility-missing"));
     }
     for (const bool granted : {true, false}) {
         Flow f(scratch, QStringLiteral("welcome"));
         f.permissions->microphone = granted;
         f.show(OnboardingStep::microphone);
-        f.write(out, granted ? QStringLiteral("onboarding-welcome-granted") : QStringLiteral("onboarding-welcome-missing"));
+        f.write(context, granted ? QStringLiteral("onboarding-welcome-granted") : QStringLiteral("onboarding-welcome-missing"));
     }
     {
         Flow f(scratch, QStringLiteral("mictest"));
         f.show(OnboardingStep::micTest);
-        f.write(out, QStringLiteral("onboarding-mictest-waiting"));
+        f.write(context, QStringLiteral("onboarding-mictest-waiting"));
         auto *step = qobject_cast<MicTestStepView *>(f.view->stepView());
         const float levels[] = {0.05f, 0.2f, 0.6f, 0.8f, 0.5f, 0.9f, 0.4f, 0.3f, 0.7f, 0.6f, 0.2f, 0.1f};
         for (int round = 0; round < 3; ++round)
             for (float level : levels)
                 step->model()->monitor()->apply(level);
-        f.write(out, QStringLiteral("onboarding-mictest-passed"));
+        f.write(context, QStringLiteral("onboarding-mictest-passed"));
     }
     {
         Flow f(scratch, QStringLiteral("mictest-fault"));
         f.show(OnboardingStep::micTest);
         f.timers->advance(5s);
-        f.write(out, QStringLiteral("onboarding-mictest-fault"));
+        f.write(context, QStringLiteral("onboarding-mictest-fault"));
     }
     {
         Flow f(scratch, QStringLiteral("record"));
@@ -156,21 +148,21 @@ void renderOnboarding(Context &context)
         rightControl.control = HotkeySide::right;
         f.state().setHotkeySpec(rightControl);
         f.show(OnboardingStep::recordHotkey);
-        f.write(out, QStringLiteral("onboarding-record-idle"));
+        f.write(context, QStringLiteral("onboarding-record-idle"));
         f.keys->press(ModifierFlags::withDeviceIndependentBits(ModifierFlags::rightControl));
         // The caps light with a short fade of their own: the picture shows its end.
         QElapsedTimer fade;
         fade.start();
         while (fade.elapsed() < 400)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        f.write(out, QStringLiteral("onboarding-record-pressed"));
+        f.write(context, QStringLiteral("onboarding-record-pressed"));
     }
     for (const bool withChord : {true, false}) {
         Flow f(scratch, QStringLiteral("mode"));
         if (!withChord)
             f.state().setModeHotkeySpec(HotkeySpec{});
         f.show(OnboardingStep::modeHotkey);
-        f.write(out, withChord ? QStringLiteral("onboarding-mode-chord") : QStringLiteral("onboarding-mode-no-chord"));
+        f.write(context, withChord ? QStringLiteral("onboarding-mode-chord") : QStringLiteral("onboarding-mode-no-chord"));
     }
     const struct {
         const char *name;
@@ -183,39 +175,39 @@ void renderOnboarding(Context &context)
         Flow f(scratch, QStringLiteral("tutorial"), t.tray);
         f.state().setCurrentMode(t.mode);
         f.show(OnboardingStep::modeIntro);
-        f.write(out, QString::fromLatin1(t.name));
+        f.write(context, QString::fromLatin1(t.name));
     }
     {
         Flow f(scratch, QStringLiteral("practice"));
         f.show(OnboardingStep::polishTest);
-        f.write(out, QStringLiteral("onboarding-practice-idle"));
+        f.write(context, QStringLiteral("onboarding-practice-idle"));
         f.state().setIsRecording(true);
-        f.write(out, QStringLiteral("onboarding-practice-recording"));
+        f.write(context, QStringLiteral("onboarding-practice-recording"));
         f.state().setIsPolishing(true);
-        f.write(out, QStringLiteral("onboarding-practice-processing"));
+        f.write(context, QStringLiteral("onboarding-practice-processing"));
         f.state().setCurrentTranscript(QStringLiteral("这是一个非常好用的语音输入键盘。它可以去掉无效重复，也可以过滤无效语气词。"));
         f.state().setIsPolishing(false);
         f.state().setIsRecording(false);
-        f.write(out, QStringLiteral("onboarding-practice-result"));
+        f.write(context, QStringLiteral("onboarding-practice-result"));
     }
     {
         Flow f(scratch, QStringLiteral("translate"));
         f.state().setTranslateTargetLanguage(QStringLiteral("en"));
         f.show(OnboardingStep::translateTest);
-        f.write(out, QStringLiteral("onboarding-translate-instructions"));
+        f.write(context, QStringLiteral("onboarding-translate-instructions"));
         f.state().setCurrentMode(TranscriptionMode::translate);
         f.state().setIsRecording(true);
         f.state().setIsPolishing(true);
         f.state().setCurrentTranscript(QStringLiteral("I have a meeting this afternoon; please help me prepare the materials."));
         f.state().setIsPolishing(false);
         f.state().setIsRecording(false);
-        f.write(out, QStringLiteral("onboarding-translate-result"));
+        f.write(context, QStringLiteral("onboarding-translate-result"));
     }
     for (const bool signedIn : {false, true}) {
         Flow f(scratch, QStringLiteral("signin"));
         f.state().setIsAuthenticated(signedIn);
         f.show(OnboardingStep::signIn);
-        f.write(out, signedIn ? QStringLiteral("onboarding-signin-enabled") : QStringLiteral("onboarding-signin-disabled"));
+        f.write(context, signedIn ? QStringLiteral("onboarding-signin-enabled") : QStringLiteral("onboarding-signin-disabled"));
     }
 }
 

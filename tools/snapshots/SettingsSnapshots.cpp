@@ -25,8 +25,6 @@ using namespace Snapshots;
 
 namespace {
 
-const QSize pageSize(1000, 1100);
-
 class SilentPlayers final : public ClipPlayerFactory {
 public:
     std::shared_ptr<ClipPlayer> createFromWav(const QByteArray &) override { return nullptr; }
@@ -51,14 +49,6 @@ public:
     }
 };
 
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    }
-}
-
 // One window of the settings page: the page in a root with the window's sheet host.
 struct SettingsWindow {
     SettingsWindow(const QString &scratch, const QString &name)
@@ -66,7 +56,8 @@ struct SettingsWindow {
     {
     }
 
-    void signIn(UserPlan plan, const QList<LinkedIdentity> &identities, const QString &email = QStringLiteral("lin@example.com"))
+    void signIn(UserPlan plan, const QList<LinkedIdentity> &identities, const QString &email = QStringLiteral("lin@example.com"),
+                const QString &name = QStringLiteral("林晓"))
     {
         AuthLoginResponse login;
         login.userId = QStringLiteral("u-1");
@@ -74,7 +65,7 @@ struct SettingsWindow {
         login.refreshToken = QStringLiteral("snapshot-refresh");
         login.accessExpiresAt = QStringLiteral("2099-01-01T00:00:00.000Z");
         login.refreshExpiresAt = login.accessExpiresAt;
-        login.displayName = QStringLiteral("林晓");
+        login.displayName = name;
         login.primaryEmail = email;
         login.linkedIdentities = identities;
         session.handleLoginResponse(login);
@@ -92,7 +83,6 @@ struct SettingsWindow {
     SettingsPage &build(AccountLinkingModel::Backend linking = {})
     {
         root = std::make_unique<QWidget>();
-        root->setAttribute(Qt::WA_DontShowOnScreen);
         auto *layout = new QVBoxLayout(root.get());
         layout->setContentsMargins(0, 0, 0, 0);
         auto *host = new SheetHost(root.get());
@@ -104,16 +94,7 @@ struct SettingsWindow {
         page = new SettingsPage(*scene.state, controller, authManager, session, std::move(environment), root.get());
         layout->addWidget(page);
         host->raise();
-        root->resize(pageSize);
-        root->show();
-        settle();
         return *page;
-    }
-
-    QImage picture()
-    {
-        settle();
-        return renderAt(root.get(), pageSize);
     }
 
     Scene scene;
@@ -150,25 +131,26 @@ QCoro::Task<BindResponse> conflict(QString, BindRequestBody)
     co_return BindResponse();
 }
 
-void renderSettings(Writer &out, const QString &scratch)
+void renderSettings(Context &context)
 {
+    const QString &scratch = context.scratch;
     const QList<LinkedIdentity> google{identity("google", "g-1", QStringLiteral("lin@example.com"))};
     {
         SettingsWindow w(scratch, QStringLiteral("settings-signed-out"));
         w.build();
-        out.write(QStringLiteral("settings-signed-out"), w.picture());
+        context.show(QStringLiteral("settings-signed-out"), w.root.get(), Frame::page);
     }
     {
         SettingsWindow w(scratch, QStringLiteral("settings-free"));
         w.signIn(UserPlan::free, google);
         w.build();
-        out.write(QStringLiteral("settings-free"), w.picture());
+        context.show(QStringLiteral("settings-free"), w.root.get(), Frame::page);
     }
     {
         SettingsWindow w(scratch, QStringLiteral("settings-pro"));
         w.signIn(UserPlan::pro, {identity("apple", "a-1"), identity("phone", "13812345678")}, QString());
         w.build();
-        out.write(QStringLiteral("settings-pro"), w.picture());
+        context.show(QStringLiteral("settings-pro"), w.root.get(), Frame::page);
     }
     {
         SettingsWindow w(scratch, QStringLiteral("settings-style-picker-open"));
@@ -176,7 +158,7 @@ void renderSettings(Writer &out, const QString &scratch)
         SettingsPage &page = w.build();
         page.model().setSoundPickerExpanded(true);
         page.model().chooseStyle(SoundEffectStyle::bellPair);
-        out.write(QStringLiteral("settings-style-picker-open"), w.picture());
+        context.show(QStringLiteral("settings-style-picker-open"), w.root.get(), Frame::page);
     }
     {
         SettingsWindow w(scratch, QStringLiteral("settings-sound-off"));
@@ -184,13 +166,20 @@ void renderSettings(Writer &out, const QString &scratch)
         w.scene.state->setSoundEnabled(false);
         w.launch.enabled = false;
         w.build();
-        out.write(QStringLiteral("settings-sound-off"), w.picture());
+        context.show(QStringLiteral("settings-sound-off"), w.root.get(), Frame::page);
     }
     {
         SettingsWindow w(scratch, QStringLiteral("settings-name-alert"));
         w.signIn(UserPlan::free, google);
         w.build().model().beginEditName();
-        out.write(QStringLiteral("settings-name-alert"), w.picture());
+        context.show(QStringLiteral("settings-name-alert"), w.root.get(), Frame::page);
+    }
+
+    {
+        SettingsWindow w(scratch, QStringLiteral("settings-long-name"));
+        w.signIn(UserPlan::plus, {identity("google", "g-1", LongText::email())}, LongText::email(), LongText::name());
+        w.build();
+        context.show(QStringLiteral("settings-long-name"), w.root.get(), Frame::page);
     }
 
     // The manage-account sheet.
@@ -198,14 +187,14 @@ void renderSettings(Writer &out, const QString &scratch)
         SettingsWindow w(scratch, QStringLiteral("manage-one-identity"));
         w.signIn(UserPlan::pro, google);
         w.build().model().setShowingManageAccount(true);
-        out.write(QStringLiteral("manage-one-identity"), w.picture());
+        context.show(QStringLiteral("manage-one-identity"), w.root.get(), Frame::page);
     }
     {
         SettingsWindow w(scratch, QStringLiteral("manage-three-identities"));
         w.signIn(UserPlan::pro, {identity("apple", "a-1", QStringLiteral("lin@privaterelay.example")), google.first(),
                                  identity("phone", "13812345678")});
         w.build().model().setShowingManageAccount(true);
-        out.write(QStringLiteral("manage-three-identities"), w.picture());
+        context.show(QStringLiteral("manage-three-identities"), w.root.get(), Frame::page);
     }
     {
         SettingsWindow w(scratch, QStringLiteral("manage-red-line"));
@@ -215,7 +204,14 @@ void renderSettings(Writer &out, const QString &scratch)
         SettingsPage &page = w.build(failing);
         page.model().setShowingManageAccount(true);
         page.model().linking().startAddIdentity(AuthProvider::google);
-        out.write(QStringLiteral("manage-red-line"), w.picture());
+        context.show(QStringLiteral("manage-red-line"), w.root.get(), Frame::page);
+    }
+    {
+        SettingsWindow w(scratch, QStringLiteral("manage-long-name"));
+        w.signIn(UserPlan::pro, {identity("google", "g-1", LongText::email()), identity("phone", "13812345678")},
+                 LongText::email(), LongText::name());
+        w.build().model().setShowingManageAccount(true);
+        context.show(QStringLiteral("manage-long-name"), w.root.get(), Frame::page);
     }
     {
         SettingsWindow w(scratch, QStringLiteral("manage-conflict-alert"));
@@ -227,7 +223,7 @@ void renderSettings(Writer &out, const QString &scratch)
         SettingsPage &page = w.build(conflicting);
         page.model().setShowingManageAccount(true);
         page.model().linking().startAddIdentity(AuthProvider::google);
-        out.write(QStringLiteral("manage-conflict-alert"), w.picture());
+        context.show(QStringLiteral("manage-conflict-alert"), w.root.get(), Frame::page);
     }
 }
 
@@ -235,7 +231,7 @@ void renderGroup(Context &context)
 {
     ScratchSecureStore store;
     UiAnimation::setFrozen(true);
-    renderSettings(context.out, context.scratch);
+    renderSettings(context);
     UiAnimation::setFrozen(false);
 }
 

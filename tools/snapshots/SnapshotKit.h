@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -23,6 +24,16 @@ constexpr qreal scale = 2;
 
 // The neutral backdrop behind surfaces that are not windows of their own.
 QColor desktopColour();
+
+// Outside text at the lengths a view must hold: a 60-character name, a 70-character e-mail
+// address, a meeting title, a task title and an error message that run long.
+namespace LongText {
+QString name();
+QString email();
+QString meetingTitle();
+QString taskTitle();
+QString error();
+} // namespace LongText
 
 // The one instant every snapshot shows: Saturday 7 March 2026, 10:30 local time.
 QDateTime fixedNow();
@@ -79,9 +90,56 @@ private:
     bool m_ok = true;
 };
 
+// How a state is shown before anything looks at it.
+enum class Frame {
+    window,  // a window of the app: resized to the run's window size
+    page,    // a page of the main window: the run's window size less the sidebar
+    sheet,   // sheet content: presented by the SheetHost of a plain window of the run's size
+    fixed,   // a window or a part with a size of its own (the size given to show())
+    surface, // a floating surface or a part at its own size hint
+};
+
+// How a state's picture is drawn.
+struct Look {
+    QColor backdrop = Qt::white;
+    int margin = 0;
+    QWidget::RenderFlags flags = QWidget::DrawWindowBackground | QWidget::DrawChildren;
+};
+
+// One state, shown at its real size with its layouts settled.
+struct State {
+    QString group;
+    QString name;
+    QWidget *widget = nullptr; // what the state is about (a window, a page, a sheet, a surface)
+    QWidget *window = nullptr; // the shown top-level widget that holds it
+    Frame frame = Frame::window;
+    Look look;
+    // Draws the picture when a state is more than its window (two windows side by side).
+    std::function<QImage()> compose;
+};
+using StateVisitor = std::function<void(const State &)>;
+
+// The state's picture at twice the design size, as its look says.
+QImage picture(const State &state);
+
+// Lets posted layout requests and two turns of the event loop run, so that what is measured or
+// drawn is what a user sees.
+void settle();
+
 struct Context {
-    Writer &out;
-    QString scratch; // a private folder for settings files and the like
+    QString scratch;   // a private folder for settings files and the like
+    QSize windowSize;  // the main window's size in this run
+    QString group;
+    StateVisitor visit;
+
+    // Shows `widget` as `frame` says (`size` for Frame::fixed; for Frame::sheet the card's size as
+    // SheetHost::present takes it), lets it settle, runs `whileShown` (a change made while the
+    // state is on screen) and lets it settle again, and hands it to the visitor. A sheet goes back
+    // to its owner afterwards; everything else stays where it was put.
+    void show(const QString &name, QWidget *widget, Frame frame, QSize size = {}, const Look &look = {},
+              const std::function<void()> &whileShown = {});
+    // A state whose picture is composed by hand; `widget` is still what the checks look at.
+    void show(const QString &name, QWidget *widget, Frame frame, QSize size, std::function<QImage()> compose);
 };
 
 using GroupFunction = std::function<void(Context &)>;
@@ -94,6 +152,13 @@ std::vector<Group> &groups();
 struct Registrar {
     Registrar(const char *name, GroupFunction render);
 };
+
+// The window size the app opens with.
+QSize defaultWindowSize();
+
+// Runs the registered groups named in `wanted` (all when empty) and calls `visit` with each of
+// their states, shown and settled. Returns the names of wanted groups that do not exist.
+QStringList forEachState(const QStringList &wanted, const QString &scratch, QSize windowSize, const StateVisitor &visit);
 
 } // namespace Snapshots
 

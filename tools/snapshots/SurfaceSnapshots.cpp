@@ -29,17 +29,18 @@ UserQuota registeredQuota(UserPlan plan)
     return quota;
 }
 
-void renderMenuBar(Writer &out, const QString &scratch)
+void renderMenuBar(Context &context)
 {
+    const QString &scratch = context.scratch;
     const auto panel = [&](const QString &name, const std::function<void(AppState &)> &prepare,
                            const std::function<void(MenuBarView &)> &interact = {}) {
         Scene scene = makeScene(scratch, name);
         prepare(*scene.state);
         MenuBarView view(*scene.state, MenuBarActions{});
-        layOut(&view);
-        if (interact)
-            interact(view);
-        out.write(name, render(&view, desktop, 0, QWidget::DrawWindowBackground | QWidget::DrawChildren));
+        context.show(name, &view, Frame::surface, {}, Look{desktop}, [&] {
+            if (interact)
+                interact(view);
+        });
     };
 
     panel(QStringLiteral("menubar-signed-out"), [](AppState &) {});
@@ -73,29 +74,31 @@ void renderMenuBar(Writer &out, const QString &scratch)
 }
 
 // `suffix` names the variant: empty with a compositing manager, "-nocompositor" without.
-void renderPill(Writer &out, const QString &suffix = QString())
+void renderPill(Context &context, const QString &suffix = QString())
 {
     FloatingPillController controller;
     controller.show(nullptr, [] {});
-    out.write(QStringLiteral("pill") + suffix, render(controller.window(), desktop, 16, QWidget::DrawChildren));
+    context.show(QStringLiteral("pill") + suffix, controller.window(), Frame::surface, {}, Look{desktop, 16, QWidget::DrawChildren});
 
     // The label over the pill, as they stand on screen.
     controller.showModeLabel(TranscriptionModes::displayName(TranscriptionMode::direct));
     QWidget *pill = controller.window();
     QWidget *label = controller.labelWindow();
-    const QRect both = pill->geometry().united(label->geometry()).adjusted(-16, -16, 16, 16);
-    QImage image(both.size() * scale, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(desktop);
-    QPainter painter(&image);
-    for (QWidget *window : {label, pill})
-        window->render(&painter, window->geometry().topLeft() - both.topLeft(), QRegion(), QWidget::DrawChildren);
-    painter.end();
-    out.write(QStringLiteral("pill-with-mode-label") + suffix, image);
+    context.show(QStringLiteral("pill-with-mode-label") + suffix, label, Frame::surface, {}, [pill, label] {
+        const QRect both = pill->geometry().united(label->geometry()).adjusted(-16, -16, 16, 16);
+        QImage image(both.size() * scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(desktop);
+        QPainter painter(&image);
+        for (QWidget *window : {label, pill})
+            window->render(&painter, window->geometry().topLeft() - both.topLeft(), QRegion(), QWidget::DrawChildren);
+        return image;
+    });
 }
 
-void renderOverlay(Writer &out, const QString &scratch, const QString &suffix = QString())
+void renderOverlay(Context &context, const QString &suffix = QString())
 {
+    const QString &scratch = context.scratch;
     const auto overlay = [&](const QString &state, const std::function<void(AppState &)> &prepare) {
         const QString name = state + suffix;
         Scene scene = makeScene(scratch, name);
@@ -112,7 +115,7 @@ void renderOverlay(Writer &out, const QString &scratch, const QString &suffix = 
         FloatingWindow::setOutline(&panel, [view](const QWidget *window) {
             return RecordingOverlayView::outline(window, view);
         });
-        out.write(name, render(&panel, desktop, 0, QWidget::DrawChildren));
+        context.show(name, &panel, Frame::surface, {}, Look{desktop, 0, QWidget::DrawChildren});
     };
 
     overlay(QStringLiteral("overlay-recording-quiet"), [](AppState &state) {
@@ -170,9 +173,9 @@ void renderOverlay(Writer &out, const QString &scratch, const QString &suffix = 
 
 void renderSurfaces(Context &context)
 {
-    renderMenuBar(context.out, context.scratch);
-    renderPill(context.out);
-    renderOverlay(context.out, context.scratch);
+    renderMenuBar(context);
+    renderPill(context);
+    renderOverlay(context);
 }
 
 // The same surfaces on a desktop without a compositing manager: cut to their outline by a shape
@@ -181,8 +184,8 @@ void renderSurfacesWithoutCompositor(Context &context)
 {
     CompositingManager::setProbe([] { return false; });
     const QString suffix = QStringLiteral("-nocompositor");
-    renderPill(context.out, suffix);
-    renderOverlay(context.out, context.scratch, suffix);
+    renderPill(context, suffix);
+    renderOverlay(context, suffix);
     CompositingManager::setProbe({});
 }
 

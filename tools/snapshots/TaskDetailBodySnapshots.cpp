@@ -83,13 +83,6 @@ OutboundTask full(Status status)
     return t;
 }
 
-void settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 void detail(Context &context, const QString &name, const OutboundTask &shown, bool scrolledToEnd = false,
             const QString &phoneEdit = QString())
 {
@@ -104,17 +97,13 @@ void detail(Context &context, const QString &name, const OutboundTask &shown, bo
     model.setPhoneEdit(phoneEdit);
     TaskDetailFullScreen view(model);
     view.setTask(store.task(shown.id), snapshotNow());
-    // Laid out as on screen: the scroll area measures its content once it is shown.
-    view.resize(TaskDetailWindow::kSize);
-    view.show();
-    settle();
     // The cards below the fold: the summary's original, collected information and the audit.
-    if (scrolledToEnd) {
-        QScrollBar *bar = view.scrollArea()->verticalScrollBar();
-        bar->setValue(bar->maximum());
-        settle();
-    }
-    context.out.write(name, renderAt(&view, TaskDetailWindow::kSize));
+    context.show(name, &view, Frame::fixed, TaskDetailWindow::kSize, {}, [&] {
+        if (scrolledToEnd) {
+            QScrollBar *bar = view.scrollArea()->verticalScrollBar();
+            bar->setValue(bar->maximum());
+        }
+    });
 }
 
 void renderTaskDetailBodies(Context &context)

@@ -23,13 +23,6 @@ ReferenceDate snapshotNow()
     return ReferenceDate::fromDateTime(fixedNow());
 }
 
-void settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 OutboundTask footerTask(Status status)
 {
     OutboundTask t;
@@ -61,11 +54,8 @@ void footer(Context &context, const QString &name, Status status)
     TaskDetailModel model(store, shown.id);
     TaskDetailFullScreen view(model);
     view.setTask(store.task(shown.id), snapshotNow());
-    view.resize(TaskDetailWindow::kSize);
-    view.show();
-    settle();
     QWidget *bar = view.footer();
-    context.out.write(name, renderAt(bar, bar->size()));
+    context.show(name, &view, Frame::fixed, TaskDetailWindow::kSize, [bar] { return renderAt(bar, bar->size()); });
 }
 
 void optionCards(Context &context)
@@ -89,13 +79,11 @@ void optionCards(Context &context)
     };
     for (const OutboundTask::DecisionOption &option : options)
         layout->addWidget(new DecisionOptionCard(option, &column));
-    column.resize(640, column.heightForWidth(640) > 0 ? column.heightForWidth(640) : column.sizeHint().height());
     // The column holds the focus, so that no card's button shows a focus ring.
     column.setFocusPolicy(Qt::StrongFocus);
-    column.show();
     column.setFocus();
-    settle();
-    context.out.write(QStringLiteral("taskfooter-option-cards"), renderAt(&column, column.size()));
+    context.show(QStringLiteral("taskfooter-option-cards"), &column, Frame::fixed,
+                 QSize(640, column.heightForWidth(640) > 0 ? column.heightForWidth(640) : column.sizeHint().height()));
 }
 
 void renderTaskDetailFooter(Context &context)

@@ -16,8 +16,6 @@ namespace {
 using Phase = TranslationCallModel::Phase;
 using SessionPhase = TranslationCallSession::Phase;
 
-const QSize kPageSize(900, 700);
-
 QJsonObject caption(const char *role, const QString &original, std::optional<QString> translation, bool interim,
                     bool done, qint64 at)
 {
@@ -32,7 +30,7 @@ QJsonObject caption(const char *role, const QString &original, std::optional<QSt
     return m;
 }
 
-void page(Writer &out, const QString &name, const std::function<void(TranslationCallModel &)> &prepare)
+void page(Context &context, const QString &name, const std::function<void(TranslationCallModel &)> &prepare)
 {
     // No devices and no backend: the pictures never place a call.
     TranslationCallModel::Dependencies deps;
@@ -44,33 +42,36 @@ void page(Writer &out, const QString &name, const std::function<void(Translation
     // Scrolling and the caption rows settle through the event loop.
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
-    out.write(name, renderAt(&view, kPageSize));
+    context.show(name, &view, Frame::page);
 }
 
 void renderTranslationCall(Context &context)
 {
-    Writer &out = context.out;
-    page(out, QStringLiteral("translationcall-dialer-initial"), [](TranslationCallModel &) {});
-    page(out, QStringLiteral("translationcall-dialer-enabled"),
+    page(context, QStringLiteral("translationcall-dialer-initial"), [](TranslationCallModel &) {});
+    page(context, QStringLiteral("translationcall-dialer-enabled"),
          [](TranslationCallModel &m) { m.setPhoneDigits(QStringLiteral("812345678")); });
-    page(out, QStringLiteral("translationcall-dialer-same-language"), [](TranslationCallModel &m) {
+    page(context, QStringLiteral("translationcall-dialer-same-language"), [](TranslationCallModel &m) {
         m.setPhoneDigits(QStringLiteral("812345678"));
         m.setTheirLanguage(QStringLiteral("zh"));
     });
-    page(out, QStringLiteral("translationcall-dialer-error"), [](TranslationCallModel &m) {
+    page(context, QStringLiteral("translationcall-dialer-error"), [](TranslationCallModel &m) {
         m.setPhoneDigits(QStringLiteral("812345678"));
         TranslationCallPreview::setDialError(m, QStringLiteral("Couldn't reach the phone backend. Is it running on 127.0.0.1:3004?"));
     });
-    page(out, QStringLiteral("translationcall-ringing"), [](TranslationCallModel &m) {
+    page(context, QStringLiteral("translationcall-dialer-long-error"), [](TranslationCallModel &m) {
+        m.setPhoneDigits(QStringLiteral("812345678"));
+        TranslationCallPreview::setDialError(m, LongText::error());
+    });
+    page(context, QStringLiteral("translationcall-ringing"), [](TranslationCallModel &m) {
         m.setPhoneDigits(QStringLiteral("812345678"));
         TranslationCallPreview::setStatusMessage(m, QStringLiteral("Ringing…"));
         TranslationCallPreview::show(m, Phase::ringing, SessionPhase::connecting);
     });
-    page(out, QStringLiteral("translationcall-active-empty"), [](TranslationCallModel &m) {
+    page(context, QStringLiteral("translationcall-active-empty"), [](TranslationCallModel &m) {
         m.setPhoneDigits(QStringLiteral("812345678"));
         TranslationCallPreview::show(m, Phase::active, SessionPhase::connected);
     });
-    page(out, QStringLiteral("translationcall-active-captions"), [](TranslationCallModel &m) {
+    page(context, QStringLiteral("translationcall-active-captions"), [](TranslationCallModel &m) {
         m.setPhoneDigits(QStringLiteral("812345678"));
         TranslationCallPreview::show(m, Phase::active, SessionPhase::connected);
         TranslationCallPreview::receive(m, caption("target", QStringLiteral("สวัสดีครับ ร้านอาหารบ้านสวนครับ"),
@@ -82,7 +83,7 @@ void renderTranslationCall(Context &context)
                                                    false, 3000));
         TranslationCallPreview::receive(m, caption("user", QString(), std::nullopt, true, false, 4000));
     });
-    page(out, QStringLiteral("translationcall-ended-error"), [](TranslationCallModel &m) {
+    page(context, QStringLiteral("translationcall-ended-error"), [](TranslationCallModel &m) {
         m.setPhoneDigits(QStringLiteral("812345678"));
         TranslationCallPreview::show(m, Phase::ended, SessionPhase::ended);
         TranslationCallPreview::setDialError(m, QStringLiteral("The network connection was lost."));
@@ -91,9 +92,8 @@ void renderTranslationCall(Context &context)
     for (bool dot : {false, true}) {
         TopAppBar bar(dot ? QStringLiteral("Translation Call Active") : QStringLiteral("Translation Dialer"), dot);
         bar.resize(480, 48);
-        layOut(&bar);
-        out.write(dot ? QStringLiteral("topappbar-dot") : QStringLiteral("topappbar"),
-                  render(&bar, desktopColour(), 8, QWidget::DrawWindowBackground | QWidget::DrawChildren));
+        context.show(dot ? QStringLiteral("topappbar-dot") : QStringLiteral("topappbar"), &bar, Frame::surface, {},
+                     Look{desktopColour(), 8});
     }
 }
 

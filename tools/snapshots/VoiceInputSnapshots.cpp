@@ -28,10 +28,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QSize pageSize(1000, 1480);
-
-void renderPages(Writer &out, const QString &scratch)
+void renderPages(Context &context)
 {
+    const QString &scratch = context.scratch;
     SessionController controller;
     const auto page = [&](const QString &name, const std::function<void(AppState &)> &prepare,
                           std::chrono::milliseconds typed = 1680ms) {
@@ -39,12 +38,7 @@ void renderPages(Writer &out, const QString &scratch)
         prepare(*scene.state);
         auto clock = std::make_shared<VirtualTimerSource>();
         VoiceInputPage view(*scene.state, controller, VoiceInputPage::Seams{clock, {}});
-        view.setAttribute(Qt::WA_DontShowOnScreen);
-        view.resize(pageSize);
-        view.show();
-        clock->advance(typed);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        out.write(name, renderAt(&view, pageSize));
+        context.show(name, &view, Frame::page, {}, {}, [&] { clock->advance(typed); });
     };
 
     page(QStringLiteral("voiceinput-no-quota"), [](AppState &) {});
@@ -95,27 +89,15 @@ QCoro::Task<void> failWith(AuthError::Case errorCase)
 }
 
 // The sheet as the window shows it: on the sheet host's card over the page.
-void renderPhoneSheets(Writer &out)
+void renderPhoneSheets(Context &context)
 {
-    const QSize windowSize(560, 440);
     const auto sheet = [&](const QString &name, const std::function<void(PhoneBindSheet &, VirtualTimerSource &)> &prepare) {
         auto clock = std::make_shared<VirtualTimerSource>();
-        QWidget window;
-        window.setAttribute(Qt::WA_DontShowOnScreen);
-        window.setAutoFillBackground(true);
-        QPalette palette = window.palette();
-        palette.setColor(QPalette::Window, Theme::background());
-        window.setPalette(palette);
-        window.resize(windowSize);
-        auto *host = new SheetHost(&window);
-        auto *view = new PhoneBindSheet(nullptr, [] {}, clock);
-        view->model().setBackend(PhoneBindModel::Backend{[] { return tokenNow(); }, {}, {}});
-        host->present(view, QSize(PhoneBindSheet::sheetWidth, 0), [view] { view->model().close(); });
-        window.show();
-        prepare(*view, *clock);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
-        out.write(name, renderAt(&window, windowSize, Theme::background()));
+        PhoneBindSheet view(nullptr, [] {}, clock);
+        view.model().setBackend(PhoneBindModel::Backend{[] { return tokenNow(); }, {}, {}});
+        // Changed while shown, as a user sees it: the card follows what the sheet comes to need.
+        context.show(name, &view, Frame::sheet, QSize(PhoneBindSheet::sheetWidth, 0), Look{Theme::background()},
+                     [&] { prepare(view, *clock); });
     };
     const auto type = [](QLineEdit *field, const QString &text) {
         field->setText(text);
@@ -158,8 +140,8 @@ void renderPhoneSheets(Writer &out)
 void renderVoiceInput(Context &context)
 {
     UiAnimation::setFrozen(true);
-    renderPages(context.out, context.scratch);
-    renderPhoneSheets(context.out);
+    renderPages(context);
+    renderPhoneSheets(context);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "UI/Common/ChipButton.h"
 
 #include "UI/Common/ButtonKeys.h"
+#include "UI/Common/KitAccessible.h"
 #include "UI/Common/SurfaceStyle.h"
 #include "UI/Common/SymbolIcon.h"
 
@@ -12,6 +13,7 @@ ChipButton::ChipButton(const QString &title, Look look, QWidget *parent)
     : QAbstractButton(parent)
     , m_look(std::move(look))
 {
+    KitAccessible::install();
     setText(title);
     setFont(SurfaceStyle::font(m_look.titlePixelSize, m_look.titleWeight));
     setCursor(Qt::PointingHandCursor);

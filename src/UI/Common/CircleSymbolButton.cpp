@@ -1,6 +1,9 @@
 #include "UI/Common/CircleSymbolButton.h"
 
+#include "UI/Common/ButtonKeys.h"
+#include "UI/Common/KitAccessible.h"
 #include "UI/Common/SymbolIcon.h"
+#include "UI/Common/Theme.h"
 
 #include <QPainter>
 
@@ -13,6 +16,7 @@ CircleSymbolButton::CircleSymbolButton(const QString &symbol, int symbolPixelSiz
     , m_fill(fill)
     , m_diameter(diameter)
 {
+    KitAccessible::install();
     setFixedSize(diameter, diameter);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -39,4 +43,16 @@ void CircleSymbolButton::paintEvent(QPaintEvent *)
     const QPixmap glyph = SymbolIcon::pixmap(m_symbol, m_symbolSize, m_symbolColor, qMax<qreal>(dpr, 2));
     const qreal offset = (m_diameter - m_symbolSize) / 2.0;
     painter.drawPixmap(QRectF(offset, offset, m_symbolSize, m_symbolSize), glyph, QRectF(glyph.rect()));
+    if (hasFocus()) {
+        painter.setOpacity(1);
+        painter.setPen(QPen(Theme::withAlpha(Theme::secondary(), 0.6), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(1, 1, m_diameter - 2, m_diameter - 2));
+    }
+}
+
+void CircleSymbolButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!ButtonKeys::pressOnReturn(this, event))
+        QAbstractButton::keyPressEvent(event);
 }

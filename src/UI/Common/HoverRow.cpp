@@ -1,8 +1,11 @@
 #include "UI/Common/HoverRow.h"
 
+#include "UI/Common/ButtonKeys.h"
+#include "UI/Common/KitAccessible.h"
 #include "UI/Common/Theme.h"
 #include "UI/Common/UiAnimation.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -14,7 +17,11 @@ HoverRow::HoverRow(QWidget *parent)
     , m_hoverAnimation(new QVariantAnimation(this))
 {
     setCheckable(true);
-    setFocusPolicy(Qt::TabFocus);
+    // A row opens or shows something; its checked state is the current one, read as "selected".
+    KitAccessible::setRole(this, QAccessible::Button);
+    // Clicks take the focus too, so that it never stays behind (ring and all) on a row the
+    // pointer has left for another.
+    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
     m_row->setContentsMargins(10, 8, 10, 8);
     m_row->setSpacing(8);
@@ -67,6 +74,12 @@ QSize HoverRow::minimumSizeHint() const
     return m_row->minimumSize();
 }
 
+void HoverRow::keyPressEvent(QKeyEvent *event)
+{
+    if (!ButtonKeys::pressOnReturn(this, event))
+        QAbstractButton::keyPressEvent(event);
+}
+
 void HoverRow::enterEvent(QEnterEvent *event)
 {
     setHovering(true);
@@ -77,6 +90,28 @@ void HoverRow::leaveEvent(QEvent *event)
 {
     setHovering(false);
     QAbstractButton::leaveEvent(event);
+}
+
+bool HoverRow::showsFocusRing() const
+{
+    return hasFocus() && m_keyboardFocus;
+}
+
+void HoverRow::focusInEvent(QFocusEvent *event)
+{
+    // The ring shows where the keyboard is; a row chosen with the pointer or given the focus by
+    // the program (the window's first focus) draws none.
+    const Qt::FocusReason reason = event->reason();
+    m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    QAbstractButton::focusInEvent(event);
+    update();
+}
+
+void HoverRow::focusOutEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = false;
+    QAbstractButton::focusOutEvent(event);
+    update();
 }
 
 void HoverRow::setHovering(bool hovering)
@@ -108,7 +143,7 @@ void HoverRow::paintEvent(QPaintEvent *)
         painter.setBrush(Theme::withAlpha(m_fill, opacity));
         painter.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
     }
-    if (hasFocus()) {
+    if (showsFocusRing()) {
         painter.setPen(QPen(Theme::withAlpha(Theme::secondary(), 0.6), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), m_radius, m_radius);

@@ -30,13 +30,19 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Whether the row draws its focus ring: it has the focus and got it from the keyboard.
+    bool showsFocusRing() const;
+
 Q_SIGNALS:
     void hoveringChanged(bool hovering);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     // Clicks select through `clicked`; the owner decides what is selected.
     void nextCheckState() override {}
 
@@ -49,6 +55,7 @@ private:
     qreal m_hoverOpacity = 0.40;
     qreal m_radius = 8;
     bool m_hovering = false;
+    bool m_keyboardFocus = false;
     qreal m_hoverLevel = 0; // 0..1, animated
     QVariantAnimation *m_hoverAnimation;
 };

@@ -24,6 +24,8 @@ KeyCap::KeyCap(QString label, QWidget *parent)
     , m_label(std::move(label))
     , m_animation(new QVariantAnimation(this))
 {
+    // Painted only: the key's name is what a screen reader reads.
+    setAccessibleName(m_label);
     setFixedSize(42, 42);
     m_animation->setDuration(100);
     m_animation->setEasingCurve(QEasingCurve::InOutQuad);

@@ -49,6 +49,8 @@ KeyCapView::KeyCapView(QString symbol, QString name, KeyCapSize size, bool activ
     , m_lit(active ? 1 : 0)
     , m_animation(new QVariantAnimation(this))
 {
+    // Painted only: the key's name (else its symbol) is what a screen reader reads.
+    setAccessibleName(m_name.isEmpty() ? m_symbol : m_name);
     m_animation->setDuration(120);
     m_animation->setEasingCurve(QEasingCurve::InOutQuad);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {

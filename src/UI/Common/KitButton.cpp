@@ -1,16 +1,17 @@
 #include "UI/Common/KitButton.h"
 
+#include "UI/Common/ButtonKeys.h"
+#include "UI/Common/KitAccessible.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Common/Theme.h"
 
 #include <QEnterEvent>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
-namespace {
-constexpr int symbolGap = 6;
-}
+#include <cmath>
 
 KitButton::KitButton(Style style, const QString &text, QWidget *parent)
     : QAbstractButton(parent)
@@ -19,6 +20,7 @@ KitButton::KitButton(Style style, const QString &text, QWidget *parent)
     , m_gradientEnd(Theme::primaryDark())
     , m_background(Theme::surfaceContainerLowest())
 {
+    KitAccessible::install();
     setText(text);
     setFont(Theme::font(13, QFont::Medium));
     setCursor(Qt::PointingHandCursor);
@@ -73,6 +75,19 @@ void KitButton::setSymbol(const QString &symbol, int pixelSize)
     update();
 }
 
+void KitButton::setSymbolTrailing(bool trailing)
+{
+    m_symbolTrailing = trailing;
+    update();
+}
+
+void KitButton::setSymbolGap(int gap)
+{
+    m_symbolGap = gap;
+    updateGeometry();
+    update();
+}
+
 void KitButton::setCornerRadius(qreal radius)
 {
     m_radius = radius;
@@ -96,14 +111,23 @@ void KitButton::setBackground(const QColor &color)
     update();
 }
 
+int KitButton::symbolSize() const
+{
+    return m_symbol.isEmpty() ? 0 : (m_symbolSize > 0 ? m_symbolSize : font().pixelSize());
+}
+
+qreal KitButton::titleAdvance() const
+{
+    return QFontMetricsF(font()).horizontalAdvance(text());
+}
+
 QSize KitButton::sizeHint() const
 {
-    const QFontMetrics metrics(font());
-    int width = metrics.horizontalAdvance(text());
-    int height = metrics.height();
-    if (!m_symbol.isEmpty()) {
-        const int symbol = m_symbolSize > 0 ? m_symbolSize : font().pixelSize();
-        width += symbol + (text().isEmpty() ? 0 : symbolGap);
+    // Whole pixels from the text's real advance: a width rounded down cuts the title by a pixel.
+    int width = int(std::ceil(titleAdvance()));
+    int height = QFontMetrics(font()).height();
+    if (const int symbol = symbolSize(); symbol > 0) {
+        width += symbol + (text().isEmpty() ? 0 : m_symbolGap);
         height = std::max(height, symbol);
     }
     return QSize(width + m_padding.left() + m_padding.right(), height + m_padding.top() + m_padding.bottom());
@@ -112,6 +136,41 @@ QSize KitButton::sizeHint() const
 QSize KitButton::minimumSizeHint() const
 {
     return sizeHint();
+}
+
+KitButton::TitleLayout KitButton::titleLayout() const
+{
+    const int symbol = symbolSize();
+    const int gap = (symbol > 0 && !text().isEmpty()) ? m_symbolGap : 0;
+    const QRectF inner = QRectF(rect()).marginsRemoved(QMarginsF(m_padding));
+    const qreal textWidth = std::min(titleAdvance(), std::max<qreal>(0, inner.width() - symbol - gap));
+    const qreal total = symbol + gap + textWidth;
+    const qreal left = inner.left() + std::max<qreal>(0, (inner.width() - total) / 2);
+    TitleLayout layout;
+    const qreal symbolTop = inner.center().y() - symbol / 2.0;
+    if (m_symbolTrailing) {
+        layout.text = QRectF(left, inner.top(), textWidth, inner.height());
+        layout.symbol = QRectF(left + textWidth + gap, symbolTop, symbol, symbol);
+    } else {
+        layout.symbol = QRectF(left, symbolTop, symbol, symbol);
+        layout.text = QRectF(left + symbol + gap, inner.top(), textWidth, inner.height());
+    }
+    // The title is elided only when the button is given less than its size hint; the advance is
+    // fractional, so a width of exactly the advance holds the whole title.
+    const bool fits = textWidth >= titleAdvance() - 0.01;
+    layout.title = fits ? text() : QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, textWidth);
+    return layout;
+}
+
+bool KitButton::isTitleElided() const
+{
+    return titleLayout().title != text();
+}
+
+void KitButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!ButtonKeys::pressOnReturn(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void KitButton::enterEvent(QEnterEvent *event)
@@ -162,7 +221,7 @@ void KitButton::paintEvent(QPaintEvent *)
     // Feedback: a light veil on hover, a darker one while pressed.
     if (isEnabled() && m_style != Style::borderless && (isDown() || m_hovered))
         painter.fillPath(shape, isDown() ? QColor(0, 0, 0, 36) : QColor(255, 255, 255, 28));
-    if (hasFocus() && m_style != Style::borderless) {
+    if (hasFocus()) {
         painter.setPen(QPen(Theme::withAlpha(Theme::secondary(), 0.6), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(shape);
@@ -171,20 +230,13 @@ void KitButton::paintEvent(QPaintEvent *)
     QColor foreground = textColor();
     if (m_style == Style::borderless && isDown())
         foreground = Theme::withAlpha(foreground, 0.6);
-    const QFontMetrics metrics(font());
-    const int textWidth = metrics.horizontalAdvance(text());
-    const int symbolSize = m_symbol.isEmpty() ? 0 : (m_symbolSize > 0 ? m_symbolSize : font().pixelSize());
-    const int gap = (symbolSize > 0 && !text().isEmpty()) ? symbolGap : 0;
-    const QRect inner = rect().marginsRemoved(m_padding);
-    const int total = std::min(inner.width(), symbolSize + gap + textWidth);
-    int x = inner.left() + (inner.width() - total) / 2;
-    if (symbolSize > 0) {
-        const QPixmap symbol = SymbolIcon::pixmap(m_symbol, symbolSize, foreground, devicePixelRatioF());
-        painter.drawPixmap(QPointF(x, inner.center().y() - symbolSize / 2.0 + 0.5), symbol);
-        x += symbolSize + gap;
+    const TitleLayout layout = titleLayout();
+    if (!layout.symbol.isEmpty()) {
+        const QPixmap symbol = SymbolIcon::pixmap(m_symbol, symbolSize(), foreground, devicePixelRatioF());
+        painter.drawPixmap(QPointF(std::round(layout.symbol.left()), layout.symbol.top() + 0.5), symbol);
     }
     painter.setFont(font());
     painter.setPen(foreground);
-    const QRect textRect(x, inner.top(), inner.right() - x + 1, inner.height());
-    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, metrics.elidedText(text(), Qt::ElideRight, textRect.width()));
+    // Drawn unclipped: the text rectangle holds the title's advance and no more.
+    painter.drawText(layout.text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip, layout.title);
 }

@@ -2,6 +2,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QMargins>
+#include <QRectF>
 
 // The buttons of the main window, painted with Theme colours (no desktop chrome), in four styles:
 //   filled           a rounded rectangle filled with the tint, white label ("prominent")
@@ -9,7 +10,7 @@
 //   gradientCapsule  a rounded rectangle (capsule by default) filled with a leading-to-trailing
 //                    gradient, white label
 //   borderless       the label alone in the tint (or the text colour given)
-// An optional symbol precedes the title. The whole rectangle is the click target; hover and press
+// An optional symbol precedes (or follows) the title. The whole rectangle is the click target; hover and press
 // darken or lighten the fill a little. A disabled button is drawn at 40 % opacity.
 //
 //   auto *upgrade = new KitButton(KitButton::Style::filled, L("topup.pro_only.upgrade"));
@@ -34,6 +35,12 @@ public:
     QColor textColor() const;
     // A symbol before the title (SymbolIcon names); 0 size: the font's pixel size.
     void setSymbol(const QString &symbol, int pixelSize = 0);
+    // The symbol after the title instead (an outward link's arrow).
+    void setSymbolTrailing(bool trailing);
+    bool isSymbolTrailing() const { return m_symbolTrailing; }
+    // The space between symbol and title; default 6.
+    void setSymbolGap(int gap);
+    int symbolGap() const { return m_symbolGap; }
     // Default 8; a negative radius means a capsule (half the height).
     void setCornerRadius(qreal radius);
     // Space around the label; default 14 left/right, 7 top/bottom.
@@ -45,13 +52,26 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // Whether the title, at the current size, is painted cut short with "…".
+    bool isTitleElided() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
 private:
+    // Where the symbol and the title go at the current size, and the title as painted.
+    struct TitleLayout {
+        QRectF symbol;
+        QRectF text;
+        QString title;
+    };
+    TitleLayout titleLayout() const;
+    int symbolSize() const;
+    qreal titleAdvance() const;
+
     Style m_style;
     QColor m_tint;
     QColor m_gradientEnd;
@@ -59,6 +79,8 @@ private:
     QColor m_background;
     QString m_symbol;
     int m_symbolSize = 0;
+    int m_symbolGap = 6;
+    bool m_symbolTrailing = false;
     qreal m_radius = 8;
     QMargins m_padding{14, 7, 14, 7};
     bool m_hovered = false;

@@ -4,6 +4,8 @@
 #include "UI/Common/KitButton.h"
 #include "UI/Common/Theme.h"
 
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -39,13 +41,90 @@ protected:
     }
 };
 
+const char *const alertProperty = "sheetIsAlert";
+
+bool takesTab(const QWidget *widget, const QWidget *within)
+{
+    return (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisibleTo(within)
+        && !widget->focusProxy();
+}
+
+// The card's controls in focus order.
+QList<QWidget *> tabStops(QWidget *card)
+{
+    QList<QWidget *> stops;
+    for (QWidget *w = card->nextInFocusChain(); w && w != card; w = w->nextInFocusChain()) {
+        if (card->isAncestorOf(w) && takesTab(w, card))
+            stops << w;
+        if (stops.size() > 1000)
+            break;
+    }
+    return stops;
+}
+
+QString sheetTitle(const QWidget *sheet)
+{
+    if (!sheet->accessibleName().isEmpty())
+        return sheet->accessibleName();
+    if (!sheet->windowTitle().isEmpty())
+        return sheet->windowTitle();
+    for (const QLabel *label : sheet->findChildren<QLabel *>()) {
+        if (!label->isHidden() && !label->text().trimmed().isEmpty())
+            return label->text().simplified();
+    }
+    return {};
+}
+
+class CardInterface final : public QAccessibleWidget {
+public:
+    explicit CardInterface(QWidget *card) : QAccessibleWidget(card, QAccessible::Dialog) {}
+
+    QAccessible::Role role() const override
+    {
+        return sheet() && sheet()->property(alertProperty).toBool() ? QAccessible::AlertMessage : QAccessible::Dialog;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.modal = true;
+        return state;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && sheet())
+            return sheetTitle(sheet());
+        return QAccessibleWidget::text(t);
+    }
+
+private:
+    QWidget *sheet() const
+    {
+        const QList<QWidget *> children = widget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        return children.isEmpty() ? nullptr : children.first();
+    }
+};
+
+QAccessibleInterface *cardFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("QWidget") && object && object->objectName() == QLatin1String("sheetCard")
+        && qobject_cast<SheetHost *>(object->parent()))
+        return new CardInterface(static_cast<QWidget *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 SheetHost::SheetHost(QWidget *window)
     : QWidget(window)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(cardFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setObjectName(QStringLiteral("sheetHost"));
     setFocusPolicy(Qt::StrongFocus);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { keepFocusInside(now); });
     window->installEventFilter(this);
     setGeometry(window->rect());
     hide();
@@ -84,7 +163,13 @@ void SheetHost::present(QWidget *sheet, QSize size, std::function<void()> onDism
     auto *card = new SheetCard(this);
     sheet->setParent(card);
     card->layout()->addWidget(sheet);
-    m_entries.push_back(Entry{sheet, card, size, std::move(onDismissRequest)});
+    // A sheet whose content grows or shrinks while it shows (an error line, a countdown) asks its
+    // card to lay out again: the card follows, so nothing inside is squeezed.
+    card->installEventFilter(this);
+    QWidget *focusBefore = QApplication::focusWidget();
+    if (focusBefore && focusBefore->window() != window())
+        focusBefore = nullptr;
+    m_entries.push_back(Entry{sheet, card, size, std::move(onDismissRequest), focusBefore});
     connect(sheet, &QObject::destroyed, this, [this, card] {
         // A sheet deleted by its owner takes its entry along.
         for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
@@ -100,10 +185,7 @@ void SheetHost::present(QWidget *sheet, QSize size, std::function<void()> onDism
     updateVisibility();
     layoutCards();
     card->raise();
-    if (QWidget *focus = sheet->focusWidget() ? sheet->focusWidget() : nullptr)
-        focus->setFocus();
-    else
-        setFocus();
+    focusTop(this);
     Q_EMIT sheetPresented(sheet);
 }
 
@@ -113,6 +195,8 @@ void SheetHost::close(QWidget *sheet)
         if (it->sheet != sheet)
             continue;
         QPointer<QWidget> card = it->card;
+        const bool wasTop = std::next(it) == m_entries.end();
+        QPointer<QWidget> focusBefore = it->focusBefore;
         m_entries.erase(it);
         if (sheet)
             sheet->disconnect(this);
@@ -121,6 +205,13 @@ void SheetHost::close(QWidget *sheet)
             card->deleteLater();
         }
         updateVisibility();
+        if (wasTop) {
+            // Back to where the focus was: the sheet below, or the control that opened this one.
+            if (focusBefore && focusBefore->isVisible() && focusBefore->isEnabled())
+                focusBefore->setFocus(Qt::OtherFocusReason);
+            else if (!m_entries.empty())
+                focusTop(this);
+        }
         Q_EMIT sheetClosed(sheet);
         return;
     }
@@ -183,6 +274,47 @@ void SheetHost::layoutCards()
     }
 }
 
+void SheetHost::focusTop(QWidget *fallback)
+{
+    if (m_entries.empty() || !m_entries.back().card)
+        return;
+    QWidget *card = m_entries.back().card;
+    QWidget *sheet = m_entries.back().sheet;
+    // A control the sheet chose (a field it focused) first, else its first control.
+    QWidget *chosen = sheet ? sheet->focusWidget() : nullptr;
+    if (!chosen || !takesTab(chosen, card)) {
+        const QList<QWidget *> stops = tabStops(card);
+        chosen = stops.isEmpty() ? fallback : stops.first();
+    }
+    if (chosen)
+        chosen->setFocus(Qt::TabFocusReason);
+}
+
+void SheetHost::keepFocusInside(QWidget *now)
+{
+    if (m_entries.empty() || !now || now->window() != window() || !m_entries.back().card)
+        return;
+    QWidget *card = m_entries.back().card;
+    if (now == this || card->isAncestorOf(now) || !isVisible())
+        return;
+    // The focus went behind the scrim (a click, a shortcut, a page's own setFocus): bring it back.
+    focusTop(this);
+}
+
+bool SheetHost::focusNextPrevChild(bool next)
+{
+    if (m_entries.empty() || !m_entries.back().card)
+        return QWidget::focusNextPrevChild(next);
+    const QList<QWidget *> stops = tabStops(m_entries.back().card);
+    if (stops.isEmpty())
+        return true;
+    const qsizetype at = stops.indexOf(QApplication::focusWidget());
+    const qsizetype count = stops.size();
+    const qsizetype to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    stops.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 void SheetHost::dismissTop()
 {
     if (m_entries.empty())
@@ -203,7 +335,7 @@ bool SheetHost::eventFilter(QObject *watched, QEvent *event)
         layoutCards();
     }
     if (event->type() == QEvent::LayoutRequest && !m_entries.empty())
-        layoutCards();
+        layoutCards(); // the window's or a card's: a sheet's size hint may have changed
     return QWidget::eventFilter(watched, event);
 }
 
@@ -233,6 +365,8 @@ QWidget *SheetHost::alert(const QString &title, const QString &message, const QL
 {
     auto *alert = new QWidget;
     alert->setObjectName(QStringLiteral("alert"));
+    alert->setProperty(alertProperty, true);
+    alert->setAccessibleName(title);
     auto *column = new QVBoxLayout(alert);
     column->setContentsMargins(20, 20, 20, 16);
     column->setSpacing(8);

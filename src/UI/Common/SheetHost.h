@@ -20,6 +20,11 @@
 // its flag is requested and closes it when the flag clears. When several bound flags are set at
 // once they queue and show one after another in the order they were bound. Escape, and the
 // sheet's own close controls, only ever clear the flag; the binding does the rest.
+//
+// To assistive technology and the keyboard each card is a dialog (an alert's an alert) named by the
+// sheet's title: its accessible name, else its window title, else its first label. Presenting moves
+// the focus to the sheet's first control, Tab and Shift+Tab stay within the top sheet while it
+// shows, and closing the top sheet gives the focus back to where it was before it opened.
 class SheetHost final : public QWidget {
     Q_OBJECT
 public:
@@ -86,6 +91,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     struct Entry {
@@ -93,6 +99,7 @@ private:
         QPointer<QWidget> card;
         QSize size;
         std::function<void()> onDismissRequest;
+        QPointer<QWidget> focusBefore; // where the focus was when the sheet came
     };
     struct BoundSheet {
         Binding binding;
@@ -103,6 +110,8 @@ private:
     void layoutCards();
     void dismissTop();
     void updateVisibility();
+    void focusTop(QWidget *fallback);
+    void keepFocusInside(QWidget *now);
 
     std::vector<Entry> m_entries;
     std::vector<BoundSheet> m_bindings;

@@ -1,11 +1,14 @@
 #include "UI/Common/ToggleSwitch.h"
 
+#include "UI/Common/ButtonKeys.h"
+#include "UI/Common/KitAccessible.h"
 #include "UI/Common/Theme.h"
 
 #include <QPainter>
 
 ToggleSwitch::ToggleSwitch(QWidget *parent) : QAbstractButton(parent), m_tint(Theme::primary())
 {
+    KitAccessible::install();
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -39,4 +42,16 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
     painter.drawEllipse(QRectF(x, track.top() + 2.6, knob, knob));
     painter.setBrush(Qt::white);
     painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+    if (hasFocus()) {
+        painter.setOpacity(1);
+        painter.setPen(QPen(Theme::withAlpha(Theme::secondary(), 0.6), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(track.adjusted(0.5, 0.5, -0.5, -0.5), track.height() / 2, track.height() / 2);
+    }
+}
+
+void ToggleSwitch::keyPressEvent(QKeyEvent *event)
+{
+    if (!ButtonKeys::pressOnReturn(this, event))
+        QAbstractButton::keyPressEvent(event);
 }

@@ -1,6 +1,7 @@
 #include "UI/Common/TopAppBar.h"
 
 #include "UI/Common/Theme.h"
+#include "Utilities/L10n.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,7 +11,12 @@ namespace {
 
 class LiveDot final : public QWidget {
 public:
-    explicit LiveDot(QWidget *parent) : QWidget(parent) { setFixedSize(8, 8); }
+    explicit LiveDot(QWidget *parent) : QWidget(parent)
+    {
+        setFixedSize(8, 8);
+        // Painted only: what it means is said in words.
+        setAccessibleName(L("meeting.bubble.live"));
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override

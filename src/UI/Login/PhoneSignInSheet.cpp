@@ -28,6 +28,8 @@ QLineEdit *field(const QString &prompt, QWidget *parent)
 {
     auto *edit = new QLineEdit(parent);
     edit->setPlaceholderText(prompt);
+    // The prompt is the field's only label: it is its name too.
+    edit->setAccessibleName(prompt);
     QPalette palette = edit->palette();
     palette.setColor(QPalette::PlaceholderText, QColor(0x8E, 0x8E, 0x93, qRound(0.5 * 255)));
     edit->setPalette(palette);

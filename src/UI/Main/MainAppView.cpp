@@ -208,6 +208,7 @@ void MainAppView::showPage()
         m_pageView->deleteLater();
     }
     m_pageView = buildPage(m_currentPage);
+    m_pageArea->setAccessibleName(AppPages::title(m_currentPage));
     m_pageView->setParent(m_pageArea);
     m_pageArea->layout()->addWidget(m_pageView);
     m_pageView->show();

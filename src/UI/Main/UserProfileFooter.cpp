@@ -3,6 +3,7 @@
 #include "App/AppState.h"
 #include "Auth/AuthManager.h"
 #include "UI/Common/AccountText.h"
+#include "UI/Common/ElidedLabel.h"
 #include "UI/Common/LetterAvatar.h"
 #include "UI/Common/Popover.h"
 #include "UI/Common/SymbolIcon.h"
@@ -30,7 +31,8 @@ UserProfileFooter::UserProfileFooter(AppState &appState, AuthManager &authManage
     auto *column = new QVBoxLayout(texts);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(1);
-    m_name = Theme::label(QString(), Theme::font(12, QFont::DemiBold), Theme::onSurface(), texts);
+    // A long name is cut at its end; the row keeps the sidebar's width.
+    m_name = new ElidedLabel(Theme::font(12, QFont::DemiBold), Theme::onSurface(), texts);
     m_name->setObjectName(QStringLiteral("footerName"));
     m_plan = Theme::label(QString(), Theme::font(10), Theme::outline(), texts);
     m_plan->setObjectName(QStringLiteral("footerPlan"));

@@ -1,4 +1,5 @@
 #pragma once
+#include "UI/Common/ElidedLabel.h"
 #include "UI/Common/HoverRow.h"
 
 #include <QPointer>
@@ -24,7 +25,7 @@ public:
 
     LetterAvatar *avatar() const { return m_avatar; }
     QString planLabel() const;
-    QLabel *nameLabel() const { return m_name; }
+    ElidedLabel *nameLabel() const { return m_name; }
     // The open popover's content, or nullptr.
     UserProfilePopover *popover() const;
 
@@ -40,6 +41,6 @@ private:
     bool m_showingPopover = false;
     QPointer<Popover> m_popover;
     LetterAvatar *m_avatar;
-    QLabel *m_name;
+    ElidedLabel *m_name;
     QLabel *m_plan;
 };

@@ -5,6 +5,7 @@
 #include "Auth/AuthSession.h"
 #include "UI/Common/SoftDivider.h"
 #include "UI/Common/AccountText.h"
+#include "UI/Common/ElidedLabel.h"
 #include "UI/Common/KitButton.h"
 #include "UI/Common/LetterAvatar.h"
 #include "UI/Common/SymbolIcon.h"
@@ -125,9 +126,12 @@ QWidget *UserProfilePopover::accountInfo()
     identity->addWidget(avatar);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    auto *name = Theme::label(m_authManager.effectiveDisplayName(), Theme::font(14, QFont::DemiBold), Theme::onSurface(), info);
+    // Name and address on one line each, cut at their end when long: the popover keeps its width.
+    auto *name = new ElidedLabel(Theme::font(14, QFont::DemiBold), Theme::onSurface(), info);
+    name->setText(m_authManager.effectiveDisplayName());
     name->setObjectName(QStringLiteral("profileName"));
-    auto *identifier = Theme::label(primaryIdentifier(), Theme::font(11), Theme::onSurfaceMuted(), info);
+    auto *identifier = new ElidedLabel(Theme::font(11), Theme::onSurfaceMuted(), info);
+    identifier->setText(primaryIdentifier());
     identifier->setObjectName(QStringLiteral("profileIdentifier"));
     names->addWidget(name);
     names->addWidget(identifier);

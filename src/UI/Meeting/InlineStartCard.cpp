@@ -2,6 +2,7 @@
 
 #include "Models/MeetingLanguage.h"
 #include "UI/Common/CardShadowEffect.h"
+#include "UI/Common/KitAccessible.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Common/Theme.h"
 #include "UI/Common/UiAnimation.h"
@@ -206,6 +207,7 @@ PanelButton *InlineStartCard::modeOption(const QString &title, const QString &su
     option->setRadius(-1);
     option->setPadding(QMargins(16, 6, 16, 6));
     option->setCheckable(true);
+    KitAccessible::setRole(option, QAccessible::RadioButton);
     auto *column = new QWidget;
     auto *texts = new QVBoxLayout(column);
     texts->setContentsMargins(0, 0, 0, 0);

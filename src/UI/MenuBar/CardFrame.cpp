@@ -1,8 +1,8 @@
 #include "UI/MenuBar/CardFrame.h"
 
 #include "UI/Common/ButtonKeys.h"
+#include "UI/Common/KitAccessible.h"
 #include "UI/Common/SurfaceStyle.h"
-#include "UI/MenuBar/CardAccessible.h"
 
 #include <QAccessible>
 #include <QEnterEvent>
@@ -25,7 +25,9 @@ CardFrame::CardFrame(TranscriptionMode mode, QWidget *parent)
     , m_mode(mode)
     , m_animation(new QVariantAnimation(this))
 {
-    CardAccessible::install();
+    // A radio button named after its mode, the current mode's card checked; its one action, press,
+    // chooses it (a toggle could switch the current mode off).
+    KitAccessible::setRole(this, QAccessible::RadioButton);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);

@@ -15,6 +15,8 @@ class QVariantAnimation;
 // selection is the application's current mode, never flipped by the button itself.
 class CardFrame : public QAbstractButton {
     Q_OBJECT
+    // Read by assistive technology as the radio button's checked state.
+    Q_PROPERTY(bool selected READ isSelected)
 public:
     CardFrame(TranscriptionMode mode, QWidget *parent = nullptr);
 

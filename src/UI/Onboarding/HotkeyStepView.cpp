@@ -3,6 +3,7 @@
 #include "App/AppState.h"
 #include "UI/Common/HotkeyVisual.h"
 #include "UI/Common/KitButton.h"
+#include "UI/Common/Theme.h"
 #include "UI/Onboarding/BobbingSymbol.h"
 #include "UI/Onboarding/HotkeyStepModel.h"
 #include "UI/Onboarding/OnboardingStyle.h"
@@ -57,7 +58,9 @@ HotkeyStepView::HotkeyStepView(HotkeyStepModel *model, std::shared_ptr<TimerSour
     buttons->addStretch(1);
     auto *replace = new KitButton(KitButton::Style::outlined, L("没有反应，换个快捷键"), this);
     replace->setObjectName(QStringLiteral("hotkeyReplace"));
-    replace->setTint(talwenGreen());
+    // The plain bordered style: a neutral outline and the text colour, no accent.
+    replace->setTint(Theme::outline());
+    replace->setTextColor(Theme::onSurface());
     replace->setFont(OnboardingStyle::font(15));
     replace->setPadding(QMargins(18, 9, 18, 9));
     auto *confirm = new KitButton(KitButton::Style::filled, L("是，继续"), this);

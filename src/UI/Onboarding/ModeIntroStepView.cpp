@@ -8,6 +8,7 @@
 #include "Utilities/L10n.h"
 #include "Utilities/LocalizedFormat.h"
 
+#include <QAccessibleWidget>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,6 +60,28 @@ private:
     qreal m_lineWidth = 0;
 };
 
+const char *const currentModeProperty = "modeRowIsCurrent";
+
+// A mode row reads as a radio button, the current mode checked: the tick alone says it on screen.
+class ModeRowInterface final : public QAccessibleWidget {
+public:
+    explicit ModeRowInterface(QWidget *row) : QAccessibleWidget(row, QAccessible::RadioButton) {}
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = widget()->property(currentModeProperty).toBool();
+        return state;
+    }
+};
+
+QAccessibleInterface *modeRowFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("QWidget") && object && object->property(currentModeProperty).isValid())
+        return new ModeRowInterface(static_cast<QWidget *>(object));
+    return nullptr;
+}
+
 // One mode in either card: the hotkey card's row (tick, mode symbol, outline in the mode's colour)
 // or the imitation menu's row (filled circle or ring, control background, outline).
 class ModeRow final : public RoundedBox {
@@ -71,6 +94,13 @@ public:
         , m_mode(mode)
     {
         using namespace OnboardingStyle;
+        static const bool factoryInstalled = [] {
+            QAccessible::installFactory(modeRowFactory);
+            return true;
+        }();
+        Q_UNUSED(factoryInstalled);
+        setProperty(currentModeProperty, false);
+        setAccessibleName(modeName(mode));
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(8, 6, 8, 6);
         row->setSpacing(8);
@@ -99,6 +129,7 @@ public:
     {
         using namespace OnboardingStyle;
         m_current = current;
+        setProperty(currentModeProperty, current);
         const QColor gray(142, 142, 147);
         if (m_kind == Kind::hotkeyCard) {
             m_mark->setPixmap(current ? SymbolIcon::pixmap(QStringLiteral("checkmark"), 11, talwenGreen(), 2) : QPixmap());

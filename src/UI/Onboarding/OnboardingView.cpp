@@ -7,6 +7,7 @@
 #include "Platform/ModifierKeyMap.h"
 #include "Platform/PermissionProbe.h"
 #include "UI/Common/KitButton.h"
+#include "UI/Common/Theme.h"
 #include "UI/Common/HotkeyCaptureSheet.h"
 #include "UI/Login/LoginView.h"
 #include "UI/Onboarding/HotkeyStepModel.h"
@@ -95,7 +96,9 @@ OnboardingView::OnboardingView(AppState &appState, AuthManager &authManager, Aut
     bar->setContentsMargins(60, 0, 60, 32);
     m_back = new KitButton(KitButton::Style::outlined, L("nav.back"), this);
     m_back->setObjectName(QStringLiteral("onboardingBack"));
-    m_back->setTint(OnboardingStyle::talwenGreen());
+    // The plain bordered style: a neutral outline and the text colour, no accent.
+    m_back->setTint(Theme::outline());
+    m_back->setTextColor(Theme::onSurface());
     m_back->setFont(OnboardingStyle::font(15));
     m_back->setPadding(QMargins(18, 9, 18, 9));
     m_forward = new KitButton(KitButton::Style::filled, QString(), this);

@@ -9,6 +9,17 @@
 using OnboardingSteps::PillState;
 
 namespace {
+// What the strip says to a screen reader: the current step's label and its place, "Hotkeys 4/8";
+// the steps before it are done, the ones after it to come.
+QString progressText(OnboardingStep current)
+{
+    for (int i = 0; i < OnboardingSteps::logicalStepCount; ++i) {
+        if (OnboardingSteps::pillState(i, current) == PillState::current)
+            return QStringLiteral("%1 %2/%3").arg(OnboardingSteps::pillLabel(i)).arg(i + 1).arg(OnboardingSteps::logicalStepCount);
+    }
+    return {};
+}
+
 QFont labelFont(PillState state)
 {
     return OnboardingStyle::font(12, state == PillState::current ? QFont::DemiBold : QFont::Normal);
@@ -21,6 +32,7 @@ ProgressStrip::ProgressStrip(OnboardingStep current, QWidget *parent)
 {
     setObjectName(QStringLiteral("progressStrip"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(progressText(m_current));
 }
 
 void ProgressStrip::setCurrentStep(OnboardingStep step)
@@ -28,6 +40,7 @@ void ProgressStrip::setCurrentStep(OnboardingStep step)
     if (m_current == step)
         return;
     m_current = step;
+    setAccessibleName(progressText(m_current));
     updateGeometry();
     update();
 }

@@ -160,6 +160,7 @@ QWidget *AIOutboundPage::buildListPane()
     m_newConversation->setTextColor(Theme::primary());
     m_newConversation->setFont(Theme::font(11, QFont::DemiBold));
     m_newConversation->setSymbol(QStringLiteral("plus.circle.fill"), 11);
+    m_newConversation->setSymbolGap(4);
     m_newConversation->setPadding(QMargins(8, 4, 8, 4));
     m_newConversation->setCornerRadius(-1);
     m_newConversation->setToolTip(L("清空当前对话，开始新的电话任务规划"));

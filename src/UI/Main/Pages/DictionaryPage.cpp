@@ -108,6 +108,7 @@ QWidget *DictionaryPage::buildAddCard()
     m_input = new QLineEdit(card);
     m_input->setObjectName(QStringLiteral("dictionaryInput"));
     m_input->setPlaceholderText(L("dictionary.input_placeholder"));
+    m_input->setAccessibleName(m_input->placeholderText());
     m_input->setFont(Theme::font(14));
     m_input->setFrame(false);
     m_input->setTextMargins(12, 10, 12, 10);

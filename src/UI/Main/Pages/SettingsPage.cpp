@@ -11,6 +11,7 @@
 #include "UI/Common/SheetHost.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Common/Theme.h"
+#include "UI/Common/KitAccessible.h"
 #include "UI/Common/ToggleSwitch.h"
 #include "UI/Login/LoginView.h"
 #include "UI/Main/Pages/PhoneBind/PhoneBindModel.h"
@@ -281,6 +282,7 @@ QWidget *SettingsPage::buildStylePicker(QWidget *parent)
         auto *select = new ContainerButton(row);
         select->setObjectName(QStringLiteral("style_") + rawValue(style));
         select->setCheckable(true);
+        KitAccessible::setRole(select, QAccessible::RadioButton);
         select->setAccessibleName(displayName(style));
         auto *selectRow = new QHBoxLayout(select);
         selectRow->setContentsMargins(0, 0, 0, 0);
@@ -297,7 +299,9 @@ QWidget *SettingsPage::buildStylePicker(QWidget *parent)
                                                Theme::withAlpha(Theme::primary(), 0.12), 22, row);
         preview->setObjectName(QStringLiteral("preview_") + rawValue(style));
         preview->setToolTip(P::previewHelp);
-        preview->setAccessibleName(P::previewHelp);
+        // Twelve previews: each is named by the style it plays.
+        preview->setAccessibleName(displayName(style));
+        preview->setAccessibleDescription(P::previewHelp);
         line->addWidget(preview);
         list->addWidget(row);
         if (i + 1 < styles.size())
@@ -344,8 +348,8 @@ QWidget *SettingsPage::buildAboutCard()
     link->setTint(Theme::secondary());
     link->setFont(Theme::bodySm());
     link->setPadding(QMargins(0, 0, 0, 0));
-    link->setLayoutDirection(Qt::RightToLeft); // the arrow follows the text
     link->setSymbol(QStringLiteral("arrow.up.right"), 10);
+    link->setSymbolTrailing(true); // the arrow follows the text
     m_privacyLink = link;
     stack->addWidget(link, 0, Qt::AlignAbsolute | Qt::AlignLeft);
     connect(link, &QAbstractButton::clicked, m_model, &SettingsModel::openPrivacyPolicy);
@@ -411,6 +415,8 @@ void SettingsPage::refresh()
     m_stylePicker->setVisible(sound);
     const SoundEffectStyle chosen = m_model->soundStyle();
     m_chosenStyle->setText(displayName(chosen));
+    // The picker names its current value, as the label under its title shows it.
+    m_styleHeader->setAccessibleName(P::recordingSoundLabel + QStringLiteral(", ") + displayName(chosen));
     const bool expanded = m_model->soundPickerExpanded();
     m_styleList->setVisible(expanded);
     m_chevron->setPixmap(SymbolIcon::pixmap(expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), 12,

@@ -219,6 +219,7 @@ QWidget *TranslationCallPage::buildDialer()
     numberRow->setSpacing(16);
     m_countryField = new CountryCodeField(TranslationCallTexts::countryCodes(), numberPanel);
     m_phoneField = new PhoneNumberField(numberPanel);
+    m_phoneField->setAccessibleName(QStringLiteral("Phone number"));
     numberRow->addWidget(m_countryField);
     numberRow->addWidget(m_phoneField, 1);
     numberColumn->addLayout(numberRow);

@@ -295,6 +295,8 @@ QWidget *VoiceInputPage::buildHotkeyRow(const QString &label, HotkeyRole role)
     button->setTextColor(Theme::primary());
     button->setPadding(QMargins(12, 6, 12, 6));
     button->setCornerRadius(8);
+    // Two rows, two buttons with the same title: each says which hotkey it changes.
+    button->setAccessibleDescription(label);
     parts.button = button;
     connect(button, &QAbstractButton::clicked, this, [this, role] { openCaptureSheet(role); });
     line->addWidget(parts.button, 0, Qt::AlignVCenter);

@@ -62,6 +62,8 @@ DecisionOptionCard::DecisionOptionCard(const OutboundTask::DecisionOption &optio
     m_choose->setPadding(QMargins(10, 4, 10, 4));
     m_choose->setCornerRadius(6);
     row->addWidget(m_choose, 0, Qt::AlignTop);
+    // Three "Choose" buttons side by side: each says which option it takes.
+    m_choose->setAccessibleDescription(option.title);
     connect(m_choose, &QAbstractButton::clicked, this, [this] { Q_EMIT chosen(m_option); });
 }
 

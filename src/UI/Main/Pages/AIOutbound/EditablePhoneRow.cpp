@@ -30,6 +30,8 @@ EditablePhoneRow::EditablePhoneRow(TaskDetailModel &model, QWidget *parent)
     m_field->setFont(Theme::font(13, QFont::DemiBold));
     m_field->setMaximumWidth(220);
     m_field->setPlaceholderText(QString());
+    m_field->setAccessibleName(label->text());
+    label->setBuddy(m_field);
     connect(m_field, &QLineEdit::textEdited, this, &EditablePhoneRow::edited);
     line->addWidget(m_field, 1, Qt::AlignVCenter);
 
@@ -37,9 +39,11 @@ EditablePhoneRow::EditablePhoneRow(TaskDetailModel &model, QWidget *parent)
     m_redial->setObjectName(QStringLiteral("phoneRedial"));
     m_redial->setFont(Theme::font(11, QFont::DemiBold));
     m_redial->setSymbol(QStringLiteral("phone.arrow.up.right.fill"), 11);
+    m_redial->setSymbolGap(4);
     m_redial->setCornerRadius(-1);
     m_redial->setPadding(QMargins(10, 6, 10, 6));
-    m_redial->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the focus in the number field.
+    m_redial->setFocusPolicy(Qt::TabFocus);
     m_redial->hide();
     // The model does the work: the store update it makes replaces this row only later.
     connect(m_redial, &QAbstractButton::clicked, &m_model, &TaskDetailModel::redialWithEditedNumber);

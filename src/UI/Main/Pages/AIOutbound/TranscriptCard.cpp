@@ -1,5 +1,6 @@
 #include "UI/Main/Pages/AIOutbound/TranscriptCard.h"
 
+#include "UI/Common/KitAccessible.h"
 #include "UI/Common/KitButton.h"
 #include "UI/Common/Theme.h"
 #include "UI/Main/Pages/AIOutbound/TaskSectionCard.h"
@@ -57,6 +58,7 @@ public:
     {
         setText(text);
         setCheckable(true);
+        KitAccessible::setRole(this, QAccessible::RadioButton);
         setFont(Theme::font(12, QFont::Medium));
         setCursor(Qt::PointingHandCursor);
     }
@@ -235,6 +237,7 @@ TranscriptCard::TranscriptCard(QWidget *parent)
     m_copy->setTextColor(Theme::onSurfaceVariant());
     m_copy->setFont(Theme::font(11, QFont::Medium));
     m_copy->setSymbol(QStringLiteral("doc.on.doc"), 11);
+    m_copy->setSymbolGap(4);
     m_copy->setPadding(QMargins(10, 5, 10, 5));
     m_copy->setCornerRadius(6);
     m_copy->setToolTip(L("按当前显示模式复制全部对话"));

@@ -70,6 +70,7 @@ ChatComposer::ChatComposer(QWidget *parent)
     m_field = new GrowingTextEdit(1, kMaximumLines, box);
     m_field->setFont(Theme::bodyMd());
     m_field->setPlaceholderText(L("Type your task or reply…"));
+    m_field->setAccessibleName(m_field->placeholderText());
     m_field->viewport()->setAutoFillBackground(false);
     m_field->setAutoFillBackground(false);
     Theme::setTextColor(m_field, Theme::onSurface());

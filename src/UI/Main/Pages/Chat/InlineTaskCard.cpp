@@ -4,6 +4,7 @@
 #include "UI/Common/Theme.h"
 #include "UI/Common/UiAnimation.h"
 #include "UI/Main/Pages/Chat/EditableField.h"
+#include "UI/Main/Pages/Chat/GrowingTextEdit.h"
 #include "UI/Main/Pages/Chat/PhoneNumberInput.h"
 #include "UI/Main/Pages/Chat/PhoneText.h"
 #include "UI/Main/Pages/Chat/WhenToCallPicker.h"
@@ -412,6 +413,8 @@ QWidget *InlineTaskCard::editableRow(const QString &label, Row which, const QStr
     name->setFixedWidth(kLabelColumn);
     layout->addWidget(name, 0, Qt::AlignTop);
     field = new EditableField(rowText(m_item.plan, which), placeholder, line);
+    // The row's label names the field (a placeholder is only a hint, and goes when text is typed).
+    field->editor()->setAccessibleName(label);
     connect(field, &EditableField::committed, this, [this, which](const QString &text) { commit(which, text); });
     layout->addWidget(field, 1);
     return line;
@@ -619,6 +622,9 @@ void InlineTaskCard::refreshPlanRows()
             shown = action->text();
     }
     m_languageButton->setText(shown);
+    // The platform's menu button names its subject only: the language goes into the name.
+    m_languageButton->setAccessibleName(shown.isEmpty() ? QStringLiteral("Call language")
+                                                        : QStringLiteral("Call language, ") + shown);
 
     const std::optional<QString> line = contingencyLine(m_item.plan);
     const bool showStuck = line && !line->isEmpty();

@@ -22,6 +22,8 @@ QLineEdit *makeField(const QString &prompt, QWidget *parent)
 {
     auto *field = new QLineEdit(parent);
     field->setPlaceholderText(prompt);
+    // The prompt is the field's only label: it is its name too.
+    field->setAccessibleName(prompt);
     field->setFont(Theme::font(13));
     QPalette p = field->palette();
     p.setColor(QPalette::PlaceholderText, QColor(128, 128, 128, 128)); // gray at half opacity

@@ -26,6 +26,7 @@ DisplayNameAlert::DisplayNameAlert(SettingsModel &model, QWidget *parent) : QWid
     m_field = new QLineEdit(this);
     m_field->setObjectName(QStringLiteral("displayNameField"));
     m_field->setPlaceholderText(L("settings.account.name_placeholder"));
+    m_field->setAccessibleName(m_field->placeholderText());
     m_field->setFont(Theme::font(13));
     m_field->setText(model.nameDraft());
     m_field->selectAll();

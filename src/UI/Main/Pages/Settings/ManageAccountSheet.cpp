@@ -60,7 +60,6 @@ ManageAccountSheet::ManageAccountSheet(AccountLinkingModel &model, QWidget *pare
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->viewport()->setAutoFillBackground(false);
     auto *body = new QWidget(scroll);
-    body->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
@@ -107,6 +106,8 @@ ManageAccountSheet::ManageAccountSheet(AccountLinkingModel &model, QWidget *pare
     column->addWidget(m_error);
     column->addStretch(1);
     scroll->setWidget(body);
+    // After setWidget, which turns the content's fill on: the sheet shows one colour, its card's.
+    body->setAutoFillBackground(false);
     page->addWidget(scroll, 1);
 
     connect(m_close, &QAbstractButton::clicked, this, &ManageAccountSheet::closeClicked);
@@ -184,6 +185,8 @@ void ManageAccountSheet::syncRows()
         const std::optional<QString> value = P::identityValueText(identity);
         row.value->setText(value.value_or(QString()));
         row.value->setVisible(value.has_value());
+        // One "Unbind" per row: each says which sign-in it removes.
+        row.unlink->setAccessibleDescription(value ? row.title->text() + QStringLiteral(", ") + *value : row.title->text());
         next.push_back(row);
     }
     for (const Row &gone : std::as_const(existing)) {

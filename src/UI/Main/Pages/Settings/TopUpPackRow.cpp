@@ -1,6 +1,7 @@
 #include "UI/Main/Pages/Settings/TopUpPackRow.h"
 
 #include "UI/Common/CapsuleBadge.h"
+#include "UI/Common/KitAccessible.h"
 #include "UI/Common/SurfaceStyle.h"
 #include "UI/Common/SymbolIcon.h"
 #include "Utilities/L10n.h"
@@ -35,6 +36,7 @@ TopUpPackRow::TopUpPackRow(const TopUpPack &pack, QWidget *parent)
 {
     setObjectName(QStringLiteral("topUpPack:") + pack.productId);
     setCheckable(true);
+    KitAccessible::setRole(this, QAccessible::RadioButton);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

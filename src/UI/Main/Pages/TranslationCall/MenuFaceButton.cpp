@@ -1,5 +1,6 @@
 #include "UI/Main/Pages/TranslationCall/MenuFaceButton.h"
 
+#include "UI/Common/KitAccessible.h"
 #include "UI/Common/Theme.h"
 #include "UI/Common/SymbolIcon.h"
 
@@ -14,6 +15,9 @@ MenuFaceButton::MenuFaceButton(Look look, QWidget *parent)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    // Named by its subject and the value it shows; pressing it opens the menu.
+    KitAccessible::setRole(this, QAccessible::ButtonMenu);
+    KitAccessible::setShowsValue(this);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_menu)
             m_menu->popup(mapToGlobal(QPoint(0, height() + 2)));

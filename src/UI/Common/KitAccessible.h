@@ -1,0 +1,33 @@
+#pragma once
+#include <QAccessible>
+
+class QWidget;
+
+// How the painted buttons of the whole application (every QAbstractButton subclass of ours, kit or
+// page) present themselves to assistive technology. Their press and toggle actions run the very
+// path a click runs (`QAbstractButton::click`), so what a screen reader announces after an action
+// is what a mouse click would have made true: the platform's own interface toggles a checkable
+// button without a click, which bypasses the `clicked` handlers that do the work.
+//
+// The role says what the control does: a push button by default, a check box for a checkable
+// one; a navigation row is a link or a button whose current page is "selected"; a choice of one is
+// a radio button whose current choice is "checked".
+//
+//   KitAccessible::setRole(styleRow, QAccessible::RadioButton);
+namespace KitAccessible {
+
+// Registers the interface; runs once, later calls do nothing. The kit's buttons call it when built.
+void install();
+
+// The role announced for `widget` (a button of ours); it also decides how its checked state reads:
+// check boxes and radio buttons are "checked", every other role reads it as "selected".
+void setRole(QWidget *widget, QAccessible::Role role);
+
+// A picker's face: its name is its subject followed by the value it shows ("Country code, +66"),
+// since a screen reader would otherwise announce the subject alone.
+void setShowsValue(QWidget *widget);
+
+// The role a button of ours announces (the one set, or the default for what it is).
+QAccessible::Role role(const QWidget *widget);
+
+} // namespace KitAccessible

@@ -1,0 +1,134 @@
+// The settings page to a screen reader and the keyboard: every control has its role, name and
+// state; each one's accessibility action does what its click does; Tab reaches every control and
+// Space flips the launch-at-login switch, writing the autostart file.
+#include "SettingsTestSupport.h"
+
+#include "Utilities/SoundEffectStyle.h"
+#include "support/AccessibilityCheck.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTest>
+
+namespace {
+
+using namespace settings_testing;
+
+// One whole fixture per build: the presses are compared on states that start alike.
+struct World final : SettingsFixture {
+    void TestBody() override {}
+    using SettingsFixture::build;
+    using SettingsFixture::dir;
+    using SettingsFixture::host;
+    using SettingsFixture::opener;
+    using SettingsFixture::page;
+    using SettingsFixture::players;
+    using SettingsFixture::root;
+    using SettingsFixture::signIn;
+    using SettingsFixture::state;
+
+    QWidget *shown(bool signedIn)
+    {
+        if (signedIn)
+            signIn(UserPlan::pro);
+        build();
+        QApplication::setActiveWindow(root.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(root.get()));
+        return root.get();
+    }
+
+    // What the page's model and the outside world show, to compare a click with an action.
+    QString observed() const
+    {
+        QStringList seen;
+        seen << QStringLiteral("sound=%1 noise=%2").arg(state->soundEnabled()).arg(state->noiseCancellation());
+        seen << QStringLiteral("autostart=%1").arg(QFileInfo::exists(dir.filePath(QStringLiteral("config/autostart/talwen.desktop"))));
+        seen << QStringLiteral("picker=%1 style=%2").arg(page->model().soundPickerExpanded()).arg(page->chosenStyleLabel()->text());
+        seen << QStringLiteral("plays=%1 opened=%2").arg(players.plays().size()).arg(opener.opened.size());
+        QWidget *top = host->topSheet();
+        seen << QStringLiteral("sheet=%1").arg(top ? QAccessible::queryAccessibleInterface(host->cardOf(top))->text(QAccessible::Name)
+                                                    : QStringLiteral("none"));
+        return seen.join(QLatin1Char(' '));
+    }
+};
+
+TEST(SettingsAccessibility, EveryControlPassesTheCheckSignedOutAndSignedIn)
+{
+    for (const bool signedIn : {false, true}) {
+        SCOPED_TRACE(signedIn ? "signed in" : "signed out");
+        auto world = std::make_unique<World>();
+        QWidget *window = world->shown(signedIn);
+        EXPECT_EQ(AccessibilityCheck::run(window), QStringList{});
+        // The style list open: twelve choices of one and twelve previews, each named by its style.
+        world->page->stylePickerHeader()->click();
+        ASSERT_TRUE(world->page->styleList()->isVisible());
+        EXPECT_EQ(AccessibilityCheck::run(window), QStringList{});
+        for (const SoundEffectStyle style : allSoundEffectStyles()) {
+            QAccessibleInterface *row = QAccessible::queryAccessibleInterface(world->page->styleRow(style));
+            EXPECT_EQ(row->role(), QAccessible::RadioButton);
+            EXPECT_EQ(row->state().checked, world->page->styleRow(style)->isChecked());
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(world->page->previewButton(style))->text(QAccessible::Name),
+                      row->text(QAccessible::Name));
+        }
+    }
+}
+
+TEST(SettingsAccessibility, EachActionDoesWhatItsClickDoes)
+{
+    for (const bool signedIn : {false, true}) {
+        SCOPED_TRACE(signedIn ? "signed in" : "signed out");
+        std::unique_ptr<World> world;
+        QStringList skip;
+        const auto build = [&]() -> QWidget * {
+            world.reset();
+            world = std::make_unique<World>();
+            QWidget *window = world->shown(signedIn);
+            // Quitting ends the test program.
+            skip = QStringList{AccessibilityCheck::pathOf(world->page->quitButton())};
+            world->page->stylePickerHeader()->click();
+            return window;
+        };
+        build();
+        const QStringList faults = AccessibilityCheck::pressesMatchClicks(build, [&] { return world->observed(); }, skip);
+        EXPECT_EQ(faults, QStringList{});
+    }
+}
+
+TEST(SettingsAccessibility, TabReachesEveryControlAndSpaceSwitchesLaunchAtLogin)
+{
+    auto world = std::make_unique<World>();
+    QWidget *window = world->shown(true);
+    QWidget *first = nullptr;
+    for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
+            first = w;
+            break;
+        }
+    }
+    ASSERT_NE(first, nullptr);
+    const QList<QWidget *> cycle = AccessibilityCheck::tabCycle(window, first);
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (AccessibilityCheck::isInteractive(w) && w->isEnabled()) {
+            EXPECT_TRUE(cycle.contains(w)) << AccessibilityCheck::pathOf(w).toStdString();
+        }
+    }
+    // Shift+Tab visits the same controls in the opposite order.
+    QList<QWidget *> back = AccessibilityCheck::tabCycle(window, first, true);
+    ASSERT_EQ(back.size(), cycle.size());
+    std::reverse(back.begin() + 1, back.end());
+    EXPECT_EQ(back, cycle);
+
+    // Tab from the first control to the switch, then Space.
+    first->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < cycle.size() && QApplication::focusWidget() != world->page->launchToggle(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), world->page->launchToggle());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(world->page->launchToggle()->isChecked());
+    EXPECT_TRUE(QFileInfo::exists(world->dir.filePath(QStringLiteral("config/autostart/talwen.desktop"))));
+}
+
+} // namespace

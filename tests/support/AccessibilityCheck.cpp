@@ -1,0 +1,304 @@
+#include "support/AccessibilityCheck.h"
+
+#include "UI/Common/SheetHost.h"
+
+#include <algorithm>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollBar>
+#include <QSet>
+#include <QTabBar>
+#include <QTest>
+#include <QTextEdit>
+
+namespace {
+
+QString segmentOf(const QWidget *widget)
+{
+    if (!widget->objectName().isEmpty())
+        return widget->objectName();
+    const QString className = QString::fromLatin1(widget->metaObject()->className());
+    int index = 0;
+    if (const QWidget *parent = widget->parentWidget()) {
+        for (const QObject *sibling : parent->children()) {
+            if (sibling == widget)
+                break;
+            if (sibling->isWidgetType() && sibling->objectName().isEmpty()
+                && QString::fromLatin1(sibling->metaObject()->className()) == className)
+                ++index;
+        }
+    }
+    return index == 0 ? className : className + QLatin1Char('#') + QString::number(index + 1);
+}
+
+bool isRole(QAccessible::Role role, std::initializer_list<QAccessible::Role> roles)
+{
+    return std::find(roles.begin(), roles.end(), role) != roles.end();
+}
+
+const std::initializer_list<QAccessible::Role> controlRoles{
+    QAccessible::Button,     QAccessible::ButtonMenu, QAccessible::ButtonDropDown, QAccessible::Link,
+    QAccessible::RadioButton, QAccessible::CheckBox,  QAccessible::ComboBox,       QAccessible::Slider,
+    QAccessible::SpinBox,    QAccessible::EditableText, QAccessible::List,         QAccessible::ListItem,
+    QAccessible::Table,      QAccessible::Tree,       QAccessible::TreeItem,       QAccessible::Cell,
+    QAccessible::PageTab,    QAccessible::PageTabList, QAccessible::Dialog,        QAccessible::AlertMessage,
+    QAccessible::ScrollBar};
+
+// Roles that are operated through an action (rather than by typing or by a value).
+const std::initializer_list<QAccessible::Role> pressableRoles{
+    QAccessible::Button,   QAccessible::ButtonMenu, QAccessible::ButtonDropDown, QAccessible::Link,
+    QAccessible::RadioButton, QAccessible::CheckBox, QAccessible::ComboBox,      QAccessible::PageTab};
+
+QString roleName(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::Button: return QStringLiteral("push button");
+    case QAccessible::Link: return QStringLiteral("link");
+    case QAccessible::RadioButton: return QStringLiteral("radio button");
+    case QAccessible::CheckBox: return QStringLiteral("check box");
+    case QAccessible::ComboBox: return QStringLiteral("combo box");
+    case QAccessible::EditableText: return QStringLiteral("text field");
+    case QAccessible::ListItem: return QStringLiteral("list item");
+    default: return QStringLiteral("role 0x") + QString::number(int(role), 16);
+    }
+}
+
+bool readOnlyText(const QWidget *widget)
+{
+    if (const auto *edit = qobject_cast<const QTextEdit *>(widget))
+        return edit->isReadOnly();
+    if (const auto *edit = qobject_cast<const QPlainTextEdit *>(widget))
+        return edit->isReadOnly();
+    return false;
+}
+
+QWidget *widgetOf(QAccessibleInterface *face)
+{
+    QObject *object = face->object();
+    return object && object->isWidgetType() ? static_cast<QWidget *>(object) : nullptr;
+}
+
+struct Walk {
+    QWidget *window;
+    QStringList faults;
+    // role + name + description → the paths of the elements that carry them
+    QHash<QString, QStringList> alike;
+    QSet<QAccessibleInterface *> seen;
+
+    void fault(const QString &path, const QString &what) { faults << path + QStringLiteral(": ") + what; }
+
+    void visit(QAccessibleInterface *face, const QString &parentPath)
+    {
+        if (!face || face->state().invisible || seen.contains(face))
+            return;
+        seen.insert(face);
+        QWidget *widget = widgetOf(face);
+        const QString path = widget ? AccessibilityCheck::pathOf(widget)
+                                    : parentPath + QStringLiteral("/[") + face->text(QAccessible::Name) + QLatin1Char(']');
+        if (widget ? AccessibilityCheck::isInteractive(widget) : isRole(face->role(), {QAccessible::ListItem, QAccessible::TreeItem, QAccessible::Cell}))
+            checkElement(face, widget, path);
+        // A button's children are its picture.
+        if (widget && qobject_cast<QAbstractButton *>(widget))
+            return;
+        for (int i = 0; i < face->childCount(); ++i)
+            visit(face->child(i), path);
+    }
+
+    void checkElement(QAccessibleInterface *face, QWidget *widget, const QString &path)
+    {
+        const QAccessible::Role role = face->role();
+        const QAccessible::State state = face->state();
+        if (!isRole(role, controlRoles)) {
+            fault(path, QStringLiteral("interactive, but its role (%1) says nothing it does").arg(roleName(role)));
+            return;
+        }
+        const QString name = face->text(QAccessible::Name).trimmed();
+        if (name.isEmpty())
+            fault(path, QStringLiteral("%1 without a name").arg(roleName(role)));
+        else if (role != QAccessible::ScrollBar)
+            alike[roleName(role) + QLatin1Char('\n') + name + QLatin1Char('\n') + face->text(QAccessible::Description)] << path;
+
+        if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+            const QVariant selected = button->property("selected");
+            const bool markable = button->isCheckable() || selected.isValid();
+            const bool marked = selected.isValid() ? selected.toBool() : button->isChecked();
+            if (isRole(role, {QAccessible::CheckBox, QAccessible::RadioButton})) {
+                if (!state.checkable)
+                    fault(path, roleName(role) + QStringLiteral(" that is not checkable"));
+                else if (state.checked != marked)
+                    fault(path, roleName(role) + QStringLiteral(" whose checked state is not the one shown"));
+            } else if (markable && !state.checkable && !state.selectable) {
+                fault(path, QStringLiteral("shows a current choice, but exposes no checked or selected state"));
+            } else if (markable && (state.checkable ? state.checked : state.selected) != marked) {
+                fault(path, QStringLiteral("its checked or selected state is not the one shown"));
+            }
+        }
+        if (isRole(role, pressableRoles)) {
+            QAccessibleActionInterface *actions = face->actionInterface();
+            if (!actions || actions->actionNames().isEmpty())
+                fault(path, roleName(role) + QStringLiteral(" without an action"));
+        }
+        if (isRole(role, {QAccessible::SpinBox, QAccessible::Slider})) {
+            if (face->text(QAccessible::Value).isEmpty() && !face->valueInterface())
+                fault(path, roleName(role) + QStringLiteral(" that reports no value"));
+        }
+        if (widget && widget->isEnabled() && !(widget->focusPolicy() & Qt::TabFocus) && !qobject_cast<QScrollBar *>(widget))
+            fault(path, QStringLiteral("Tab cannot reach it"));
+    }
+
+    void reportAlike()
+    {
+        for (auto it = alike.cbegin(); it != alike.cend(); ++it) {
+            if (it.value().size() < 2)
+                continue;
+            const QStringList parts = it.key().split(QLatin1Char('\n'));
+            fault(it.value().first(), QStringLiteral("%1 \"%2\" is not told apart from %3")
+                                          .arg(parts.value(0), parts.value(1), it.value().mid(1).join(QStringLiteral(", "))));
+        }
+    }
+};
+
+QAbstractButton *findButton(QWidget *window, const QString &path)
+{
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>())
+        if (AccessibilityCheck::pathOf(button) == path)
+            return button;
+    return nullptr;
+}
+
+} // namespace
+
+QString AccessibilityCheck::pathOf(const QWidget *widget)
+{
+    QStringList segments;
+    for (const QWidget *w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        segments.prepend(segmentOf(w));
+    return segments.join(QLatin1Char('/'));
+}
+
+bool AccessibilityCheck::isInteractive(const QWidget *widget)
+{
+    if (!widget->isVisible() || widget->isWindow())
+        return false;
+    if (qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QComboBox *>(widget)
+        || qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget)
+        || qobject_cast<const QAbstractItemView *>(widget) || qobject_cast<const QTabBar *>(widget))
+        return true;
+    if (qobject_cast<const QTextEdit *>(widget) || qobject_cast<const QPlainTextEdit *>(widget))
+        return !readOnlyText(widget);
+    if (const auto *slider = qobject_cast<const QAbstractSlider *>(widget))
+        return !qobject_cast<const QScrollBar *>(slider);
+    if (qobject_cast<const QLabel *>(widget))
+        return false;
+    // A painted control that takes clicks: the hand cursor over it says it is one.
+    if (widget->testAttribute(Qt::WA_SetCursor) && widget->cursor().shape() == Qt::PointingHandCursor
+        && !widget->testAttribute(Qt::WA_TransparentForMouseEvents))
+        return true;
+    return false;
+}
+
+QStringList AccessibilityCheck::run(QWidget *window)
+{
+    Walk walk{window, {}, {}, {}};
+    // While a sheet shows, the top sheet is all that is reachable: it is what is checked.
+    QWidget *root = window;
+    for (SheetHost *host : window->findChildren<SheetHost *>()) {
+        if (host->isVisible() && host->topSheet() && host->cardOf(host->topSheet()))
+            root = host->cardOf(host->topSheet());
+    }
+    if (root != window) {
+        QAccessibleInterface *card = QAccessible::queryAccessibleInterface(root);
+        if (!isRole(card->role(), {QAccessible::Dialog, QAccessible::AlertMessage}))
+            walk.fault(pathOf(root), QStringLiteral("a sheet that is not a dialog"));
+        if (card->text(QAccessible::Name).trimmed().isEmpty())
+            walk.fault(pathOf(root), QStringLiteral("a sheet without a name"));
+    }
+    walk.visit(QAccessible::queryAccessibleInterface(root), pathOf(root));
+    walk.reportAlike();
+    return walk.faults;
+}
+
+QStringList AccessibilityCheck::pressesMatchClicks(const Build &build, const Observe &observe, const QStringList &skip)
+{
+    QStringList faults;
+    QStringList paths;
+    {
+        QWidget *window = build();
+        for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+            const QString path = pathOf(button);
+            if (button->isVisible() && button->isEnabled() && !skip.contains(path))
+                paths << path;
+        }
+    }
+    for (const QString &path : paths) {
+        QAbstractButton *clicked = findButton(build(), path);
+        if (!clicked) {
+            faults << path + QStringLiteral(": not found again in a fresh build");
+            continue;
+        }
+        QTest::mouseClick(clicked, Qt::LeftButton, {}, clicked->rect().center());
+        QApplication::processEvents();
+        const QString byClick = observe();
+
+        QPointer<QAbstractButton> pressed = findButton(build(), path);
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(pressed);
+        QAccessibleActionInterface *actions = face ? face->actionInterface() : nullptr;
+        if (!actions || actions->actionNames().isEmpty()) {
+            faults << path + QStringLiteral(": no action to press");
+            continue;
+        }
+        const QAccessible::Role role = face->role();
+        const bool wasChecked = face->state().checked;
+        const QString action = actions->actionNames().contains(QAccessibleActionInterface::toggleAction())
+            ? QAccessibleActionInterface::toggleAction()
+            : actions->actionNames().first();
+        actions->doAction(action);
+        QApplication::processEvents();
+        if (pressed) {
+            QAccessibleInterface *after = QAccessible::queryAccessibleInterface(pressed);
+            if (role == QAccessible::RadioButton && !after->state().checked && pressed->isChecked())
+                faults << path + QStringLiteral(": the radio button is not checked after its action");
+            if (role == QAccessible::CheckBox && after->state().checked == wasChecked && pressed->isChecked() != wasChecked)
+                faults << path + QStringLiteral(": the check box's action did not flip its state");
+        }
+        const QString byAction = observe();
+        if (byAction != byClick)
+            faults << path + QStringLiteral(": its %1 action leaves \"%2\" where a click leaves \"%3\"").arg(action, byAction, byClick);
+    }
+    return faults;
+}
+
+QList<QWidget *> AccessibilityCheck::tabCycle(QWidget *window, QWidget *start, bool backwards)
+{
+    QList<QWidget *> visited;
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    if (start)
+        start->setFocus(Qt::OtherFocusReason);
+    QWidget *current = QApplication::focusWidget();
+    if (!current || !window->isAncestorOf(current)) {
+        window->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(window, backwards ? Qt::Key_Backtab : Qt::Key_Tab);
+        current = QApplication::focusWidget();
+    }
+    for (int bound = 0; current && bound < 500; ++bound) {
+        if (!visited.isEmpty() && current == visited.first())
+            break;
+        visited << current;
+        QTest::keyClick(current, backwards ? Qt::Key_Backtab : Qt::Key_Tab);
+        current = QApplication::focusWidget();
+    }
+    return visited;
+}

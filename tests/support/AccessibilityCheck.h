@@ -1,0 +1,58 @@
+#pragma once
+// The accessibility check: walks the accessible tree of a shown window, as a screen reader reads
+// it in process, and reports every interactive element (anything that reacts to a click, a key or
+// a drag) that assistive technology or the keyboard could not use. Each finding names the widget by
+// its object path and says what is missing:
+//
+//   - a role that says what it does (push button, link, radio button, check box, combo box,
+//     slider, spin box, text field, list, list item, tab, dialog, alert);
+//   - a name, and one that tells it apart from the other elements of its role in the window (a
+//     picker or preview names its current value or subject);
+//   - its checked state (checkable buttons: "checked" for check boxes and radio buttons,
+//     "selected" for the current row of a navigation);
+//   - an action (buttons, pickers, list items);
+//   - keyboard focus by Tab.
+//
+// While a sheet shows, only the top sheet is reachable, and it is what is checked: it must be a
+// dialog (or an alert) with a name.
+//
+//   const QStringList faults = AccessibilityCheck::run(window);
+//
+// pressesMatchClicks() goes further: it presses every button of a state through its accessibility
+// action and with the mouse, each time on a freshly built state, and compares what the state's
+// model shows afterwards.
+#include <QStringList>
+
+#include <functional>
+
+class QAccessibleInterface;
+class QWidget;
+
+namespace AccessibilityCheck {
+
+// The object path of `widget` from its window down, e.g. "SettingsPage/launchToggle" (class
+// names with the index among same-class siblings where a widget has no object name).
+QString pathOf(const QWidget *widget);
+
+// True for a widget that reacts to a click, a key or a drag.
+bool isInteractive(const QWidget *widget);
+
+// Every fault found in `window` and its visible children, one line each: "<path>: <what>".
+QStringList run(QWidget *window);
+
+// Builds the state afresh (the previous one may be destroyed) and returns its shown window.
+using Build = std::function<QWidget *()>;
+// What the state's model shows, as text to compare.
+using Observe = std::function<QString()>;
+
+// For every enabled button of the state (the one `build` makes): a mouse click and its
+// accessibility action, each on a fresh build, leave the same observation; a check box's action
+// flips its checked state and a radio button's action checks it, as their clicks do. `skip`
+// leaves out buttons by path (for example ones that open outside programs).
+QStringList pressesMatchClicks(const Build &build, const Observe &observe, const QStringList &skip = {});
+
+// The widgets Tab visits from the window's first focusable widget, in order, until it comes back
+// (or a bound is reached). Real key presses: a sheet that keeps the focus keeps it here too.
+QList<QWidget *> tabCycle(QWidget *window, QWidget *start = nullptr, bool backwards = false);
+
+} // namespace AccessibilityCheck
