@@ -2,6 +2,9 @@
 // detail's frame, needs-decision body and transcript card as the store changes under them.
 #include "AICallPage/AICallPageSupport.h"
 #include "UI/Common/KitButton.h"
+#include "UI/Main/Pages/AIOutbound/EditablePhoneRow.h"
+#include "UI/Main/Pages/AIOutbound/TaskDetailModel.h"
+#include "UI/Main/Pages/AIOutbound/TranscriptCard.h"
 #include "UI/Common/TopAppBar.h"
 #include "UI/Main/Pages/AIOutbound/BriefingPanel.h"
 #include "UI/Main/Pages/AIOutbound/DecisionOptionCard.h"
@@ -171,16 +174,17 @@ TEST_F(PageTest, SymbolToTitleGaps)
     AIOutboundPage &p = build();
     store->add(makeTask(QStringLiteral("done"), Status::done));
     settle();
-    p.openDetail(store->tasks().first().id);
-    TaskDetailFullScreen *detail = p.detailWindow()->detail();
+    TaskDetailModel model(*store, store->tasks().first().id);
+    EditablePhoneRow phone(model);
+    TranscriptCard transcript;
     const struct {
         QWidget *root;
         const char *name;
         int gap;
     } buttons[] = {
         {&p, "newConversation", 4},
-        {detail, "phoneRedial", 4},
-        {detail, "transcriptCopy", 4},
+        {&phone, "phoneRedial", 4},
+        {&transcript, "transcriptCopy", 4},
     };
     for (const auto &b : buttons) {
         auto *button = b.root->findChild<KitButton *>(QString::fromLatin1(b.name));

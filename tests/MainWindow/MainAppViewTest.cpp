@@ -2,6 +2,7 @@
 #include "MainWindow/WindowRig.h"
 
 #include "Utilities/AppNotifications.h"
+#include "support/LayoutCheck.h"
 #include "Platform/NotificationCenter.h"
 #include "UI/Common/BannerSlot.h"
 #include "UI/Common/QuotaExhaustedSheet.h"
@@ -136,6 +137,25 @@ TEST(MainAppView, EachPageSwitchBuildsANewPageAndDeletesTheOld)
     }
     EXPECT_EQ(view.sidebar()->item(AppPage::translationCall), nullptr);
     EXPECT_EQ(view.sidebar()->item(AppPage::aiOutbound), nullptr);
+}
+
+// The window paints every pixel itself on every page (drawn over a colour no view uses, none of
+// it shows): on an X server an area nothing paints is black, then stale.
+TEST(MainAppView, EveryPagePaintsTheWholeWindow)
+{
+    WindowRig rig;
+    rig.state().setIsOnboarding(false);
+    rig.signIn();
+    MainAppView &view = rig.build();
+    view.show();
+    for (AppPage page : AppPages::allCases()) {
+        view.setCurrentPage(page);
+        for (int turn = 0; turn < 2; ++turn) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(LayoutCheck::unpainted(&view), QStringList()) << AppPages::rawValue(page).toStdString();
+    }
 }
 
 TEST(MainAppView, SidebarRowsAndNotificationsSwitchPages)

@@ -173,12 +173,14 @@ TEST(HoverRow, ShowsAFocusRingOnlyForKeyboardFocus)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
     // Focus given by the program or the pointer: no ring.
     first->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(first->hasFocus());
     EXPECT_FALSE(first->showsFocusRing());
     // Reached with Tab: a ring on that row only.
-    QTest::keyClick(&window, Qt::Key_Tab);
+    QTest::keyClick(first, Qt::Key_Tab);
     ASSERT_TRUE(second->hasFocus());
     EXPECT_TRUE(second->showsFocusRing());
     EXPECT_FALSE(first->showsFocusRing());

@@ -200,11 +200,18 @@ QStringList unpainted(QWidget *window)
             if ((line[x] & 0xffffff) != (backdrop & 0xffffff))
                 continue;
             area |= QRect(x, y, 1, 1);
+            // Named from a coarse grid: one look-up per pixel would take seconds on a bare window.
+            if (x % 8 != 0 || y % 8 != 0 || owners.size() >= 4)
+                continue;
             const QWidget *under = window->childAt(x, y);
             const QString owner = pathOf(under ? under : window);
             if (!owners.contains(owner) && owners.size() < 4)
                 owners << owner;
         }
+    }
+    if (owners.isEmpty()) {
+        const QWidget *under = window->childAt(area.center());
+        owners << pathOf(under ? under : window);
     }
     return {QStringLiteral("%1 pixels unpainted within (%2,%3) %4, under %5")
                 .arg(unpaintedPixels(drawn)).arg(area.x()).arg(area.y())

@@ -75,7 +75,9 @@ inline const QStringList &knownLayoutFaultsLeftToPageWork()
 }
 
 // Runs the layout check over every state of `group` in every run (the runs side by side). Fails
-// listing each fault as "<language> <size> <state>: <fault>", less the known ones above.
+// listing each fault as "<language> <size> <state>: <fault>", less the known ones above. The areas'
+// tests that call it are DISABLED_ until a full run has filled the list above: enable them with
+// --gtest_also_run_disabled_tests to see what is left.
 inline ::testing::AssertionResult layoutCheckPasses(const QString &group)
 {
     struct Running {

@@ -54,6 +54,9 @@ MainAppView::MainAppView(AppState &appState, SessionController &sessionControlle
     setObjectName(QStringLiteral("MainAppView"));
     setMinimumSize(minimumWidth, minimumHeight);
     Theme::pinLightPalette(this);
+    // The window paints its own background: on an X server what nothing paints is black at first,
+    // then stale pixels, wherever a page leaves its background to its parent.
+    setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -158,6 +161,7 @@ QWidget *MainAppView::buildLayout()
     stack->addWidget(m_bannerSlot);
     m_pageArea = new QWidget(column);
     m_pageArea->setObjectName(QStringLiteral("pageArea"));
+    m_pageArea->setAutoFillBackground(true); // under every page, as the window's own
     auto *area = new QVBoxLayout(m_pageArea);
     area->setContentsMargins(0, 0, 0, 0);
     stack->addWidget(m_pageArea, 1);

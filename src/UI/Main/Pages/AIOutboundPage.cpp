@@ -2,6 +2,7 @@
 
 #include "App/AppState.h"
 #include "Core/OutboundTaskStore.h"
+#include "UI/Common/ElidedLabel.h"
 #include "UI/Common/KitButton.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Common/Theme.h"
@@ -149,7 +150,11 @@ QWidget *AIOutboundPage::buildListPane()
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(16, 10, 16, 10);
     headerRow->setSpacing(8);
-    headerRow->addWidget(Theme::label(L("任务"), Theme::font(13, QFont::DemiBold), Theme::onSurface(), header));
+    // The title gives way first (cut at its end) in a language whose words run long: the count and
+    // "新建会话" keep the room they need.
+    auto *title = new ElidedLabel(Theme::font(13, QFont::DemiBold), Theme::onSurface(), header);
+    title->setText(L("任务"));
+    headerRow->addWidget(title);
     m_count = Theme::label(QString(), Theme::font(11), Theme::outline(), header);
     m_count->setObjectName(QStringLiteral("taskCount"));
     headerRow->addWidget(m_count);
