@@ -1,6 +1,8 @@
 #include "UI/MenuBar/CardFrame.h"
 
 #include "UI/Common/ButtonKeys.h"
+#include "UI/Common/ScaleFadeEffect.h"
+#include "UI/Common/UiAnimation.h"
 #include "UI/Common/SurfaceStyle.h"
 #include "UI/MenuBar/CardAccessible.h"
 
@@ -24,7 +26,10 @@ CardFrame::CardFrame(TranscriptionMode mode, QWidget *parent)
     : QAbstractButton(parent)
     , m_mode(mode)
     , m_animation(new QVariantAnimation(this))
+    , m_scaleEffect(new ScaleFadeEffect(this))
 {
+    // The card shrinks as a whole: its labels, icon and menu with it.
+    setGraphicsEffect(m_scaleEffect);
     CardAccessible::install();
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -33,7 +38,7 @@ CardFrame::CardFrame(TranscriptionMode mode, QWidget *parent)
     setAccessibleDescription(TranscriptionModes::description(mode));
     m_drawnBorder = targetBorder();
     m_fromBorder = m_drawnBorder;
-    m_animation->setDuration(120);
+    m_animation->setDuration(UiAnimation::duration(120));
     m_animation->setEasingCurve(QEasingCurve::InOutQuad);
     m_animation->setStartValue(0.0);
     m_animation->setEndValue(1.0);
@@ -42,7 +47,7 @@ CardFrame::CardFrame(TranscriptionMode mode, QWidget *parent)
         const CardStyle::Border target = targetBorder();
         m_drawnBorder = {mix(m_fromBorder.color, target.color, t),
                          m_fromBorder.width + (target.width - m_fromBorder.width) * t};
-        m_drawnScale = m_fromScale + (targetScale() - m_fromScale) * t;
+        setDrawnScale(m_fromScale + (targetScale() - m_fromScale) * t);
         update();
     });
 }
@@ -83,24 +88,27 @@ void CardFrame::animateToTarget()
     m_animation->stop();
     m_fromBorder = m_drawnBorder;
     m_fromScale = m_drawnScale;
-    if (!isVisible()) {
+    if (!isVisible() || UiAnimation::frozen()) {
         // Nothing to animate on screen: jump to the end state.
         m_drawnBorder = targetBorder();
-        m_drawnScale = targetScale();
+        setDrawnScale(targetScale());
         update();
         return;
     }
+    m_animation->setDuration(UiAnimation::duration(120));
     m_animation->start();
+}
+
+void CardFrame::setDrawnScale(qreal scale)
+{
+    m_drawnScale = scale;
+    m_scaleEffect->setScale(scale);
 }
 
 void CardFrame::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPointF centre = QRectF(rect()).center();
-    painter.translate(centre);
-    painter.scale(m_drawnScale, m_drawnScale);
-    painter.translate(-centre);
     const qreal half = m_drawnBorder.width / 2;
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), 10, 10);
