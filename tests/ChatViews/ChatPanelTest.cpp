@@ -2,6 +2,7 @@
 
 #include "Network/OutboundEndpoint.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -359,6 +360,49 @@ TEST_F(ChatPanelTest, AReplyArrivingAfterThePanelIsGoneTouchesNothing)
     request.timezone = QStringLiteral("Etc/UTC");
     EXPECT_NO_THROW(runSync(OutboundEndpoint::requestPlan(request)));
     settle();
+}
+
+TEST_F(ChatPanelTest, NothingInsideReachesPastTheRoundedCorners)
+{
+    // The panel on a host of a colour it never paints, with enough rows for the scroll bar.
+    QWidget host;
+    host.setAutoFillBackground(true);
+    QPalette palette = host.palette();
+    const QColor vivid(255, 0, 255);
+    palette.setColor(QPalette::Window, vivid);
+    host.setPalette(palette);
+    host.resize(740, 440);
+    panel->setParent(&host);
+    panel->setGeometry(20, 20, 700, 400);
+    host.show();
+    for (int i = 0; i < 12; ++i)
+        OutboundChatPanelPreview::append(*model, message(i % 2 ? MessageItem::Sender::assistant : MessageItem::Sender::user,
+                                                          QStringLiteral("message %1").arg(i)));
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return !panel->isScrolling(); }));
+    ASSERT_TRUE(scrollBar()->isVisible());
+    scrollBar()->setValue(0);
+    settle();
+
+    QImage picture(host.size(), QImage::Format_ARGB32);
+    picture.fill(Qt::black);
+    host.render(&picture);
+    const QRect box = panel->geometry();
+    const struct {
+        const char *name;
+        QPoint point;
+    } corners[] = {
+        {"top left", box.topLeft() + QPoint(1, 1)},
+        {"top right (scroll bar)", box.topRight() + QPoint(-1, 1)},
+        {"bottom left", box.bottomLeft() + QPoint(1, -1)},
+        {"bottom right", box.bottomRight() + QPoint(-1, -1)},
+    };
+    for (const auto &c : corners)
+        EXPECT_EQ(QColor(picture.pixel(c.point)), vivid) << c.name;
+    // The scroll bar itself is still drawn below the corner.
+    const QPoint barMiddle = scrollBar()->mapTo(&host, scrollBar()->rect().center());
+    EXPECT_NE(QColor(picture.pixel(barMiddle)), vivid);
+    panel->setParent(nullptr);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The proposed-call card and its input controls, driven through their widgets, with a spy on the
 // card's callbacks.
+#include "UI/Common/ElidingComboBox.h"
 #include "UI/Main/Pages/Chat/EditableField.h"
 #include "UI/Main/Pages/Chat/GrowingTextEdit.h"
 #include "UI/Main/Pages/Chat/InlineTaskCard.h"
@@ -16,7 +17,11 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QImage>
 #include <QLabel>
+#include <QMenu>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimeEdit>
@@ -546,6 +551,87 @@ TEST_F(CardTest, ATimeInTheSpringForwardGapReportsNothing)
     picker.dateEdit()->setDate(QDate(2026, 3, 28));
     ASSERT_EQ(reports.size(), 2);
     EXPECT_LT(*reports[1], noon);
+}
+
+// The bounding box of the pixels where two pictures of the same size differ.
+QRect differingArea(const QImage &a, const QImage &b)
+{
+    QRect area;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                area |= QRect(x, y, 1, 1);
+    return area;
+}
+
+QImage pictureOf(QWidget *widget, QSize size)
+{
+    QImage picture(size, QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    widget->render(&picture, QPoint(), QRegion(QRect(QPoint(), size)), QWidget::DrawChildren);
+    return picture;
+}
+
+TEST_F(CardTest, TheLanguagePickersArrowStandsClearOfItsLabel)
+{
+    for (const char *language : {"th", "en", "zh"}) {
+        SCOPED_TRACE(language);
+        PlanItem item = baseItem();
+        item.plan.language = QString::fromLatin1(language);
+        InlineTaskCard &view = show(item);
+        QToolButton *picker = view.languageButton();
+        ASSERT_FALSE(picker->text().isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QSize size = picker->size();
+        ASSERT_GE(size.width(), picker->sizeHint().width());
+        // The label alone, then the label with its menu arrow, at the same size: the arrow's
+        // pixels must not fall where the label's are.
+        QMenu *menu = picker->menu();
+        picker->setMenu(nullptr);
+        picker->resize(size);
+        const QImage label = pictureOf(picker, size);
+        picker->setMenu(menu);
+        picker->resize(size);
+        const QImage withArrow = pictureOf(picker, size);
+        const QRect arrow = differingArea(label, withArrow);
+        ASSERT_FALSE(arrow.isEmpty()) << "the arrow is drawn";
+        QImage blank(size, QImage::Format_ARGB32);
+        blank.fill(Qt::white);
+        const QRect ink = differingArea(blank, label);
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_FALSE(ink.intersects(arrow)) << "label " << ink.x() << "+" << ink.width() << ", arrow " << arrow.x() << "+"
+                                            << arrow.width();
+    }
+}
+
+TEST_F(CardTest, TheDialCodeMenuEndsAnEntryItCannotShowWithAnEllipsis)
+{
+    PhoneRig rig;
+    rig.stored = QStringLiteral("+66 812");
+    rig.input.show();
+    auto *menu = qobject_cast<ElidingComboBox *>(rig.input.codeMenu());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->size(), QSize(110, 36));
+    QStyleOptionComboBox option;
+    option.initFrom(menu);
+    option.editable = false;
+    option.subControls = QStyle::SC_All;
+    const QRect field = menu->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, menu);
+    for (int i = 0; i < menu->count(); ++i) {
+        menu->setCurrentIndex(i);
+        const QString entry = menu->currentText();
+        const QString shown = menu->shownText();
+        SCOPED_TRACE(entry.toStdString());
+        ASSERT_FALSE(shown.isEmpty());
+        if (shown != entry) {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+            EXPECT_TRUE(entry.startsWith(shown.chopped(1)));
+        }
+        EXPECT_LE(QFontMetricsF(menu->font()).horizontalAdvance(shown), field.width() - 2);
+    }
+    // "🇹🇭 +66  Thailand" does not fit in 110 points.
+    menu->setCurrentIndex(menu->findData(QStringLiteral("+66")));
+    EXPECT_NE(menu->shownText(), menu->currentText());
 }
 
 } // namespace

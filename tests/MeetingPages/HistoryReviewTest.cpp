@@ -6,7 +6,10 @@
 #include "Utilities/L10n.h"
 #include "Utilities/LocalizedFormat.h"
 #include "fakes/FakeMeetingsApi.h"
+#include "UI/Common/Theme.h"
 #include "support/SignedInSession.h"
+
+#include <QImage>
 
 namespace {
 
@@ -230,6 +233,23 @@ TEST_F(HistoryReviewTest, RealStopsShowTheirBannersOnceAndNoneAfterReopening)
     review = screenAs<MeetingReviewView>();
     ASSERT_TRUE(review);
     EXPECT_FALSE(review->stopBanner());
+}
+
+TEST(MeetingHistorySheet, LeavesTheCardsRoundedCornersAndBorderToTheCard)
+{
+    MeetingHistoryView sheet(nullptr, {});
+    sheet.resize(MeetingHistoryView::preferredSize());
+    const QColor vivid(255, 0, 255);
+    QImage picture(sheet.size(), QImage::Format_ARGB32);
+    picture.fill(vivid);
+    sheet.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    const int right = picture.width() - 1;
+    const int bottom = picture.height() - 1;
+    for (const QPoint corner : {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom), QPoint(1, 1)})
+        EXPECT_EQ(QColor(picture.pixel(corner)), vivid) << corner.x() << "," << corner.y();
+    // The card's 1-pixel border shows along the edges; inside, the sheet's own surface.
+    EXPECT_EQ(QColor(picture.pixel(picture.width() / 2, 0)), vivid);
+    EXPECT_EQ(QColor(picture.pixel(30, picture.height() - 10)), Theme::surface());
 }
 
 } // namespace

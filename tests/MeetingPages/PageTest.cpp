@@ -3,10 +3,12 @@
 #include "MeetingPagesRig.h"
 
 #include "Models/MeetingLanguage.h"
+#include "UI/Common/ScaleFadeEffect.h"
 #include "Utilities/L10n.h"
 #include "Utilities/LocalizedFormat.h"
 
 #include <QMenu>
+#include <QVariantAnimation>
 #include <QTcpServer>
 
 namespace {
@@ -337,6 +339,60 @@ TEST_F(MeetingPageTest, TheHistoryEntryCountsMeetingsAndOpensTheSheet)
     EXPECT_FALSE(page->showingHistory());
     EXPECT_TRUE(host->sheets().isEmpty());
     EXPECT_EQ(coordinator->state(), State::idle);
+}
+
+TEST_F(MeetingPageTest, TheSwitchNoticeScalesAndFadesInAndOutWhileThePickerEases)
+{
+    appState->setUserId(QStringLiteral("u1"));
+    buildPage();
+    InlineStartCard *startCard = card();
+    ASSERT_TRUE(startCard);
+    QLabel *notice = startCard->switchToast();
+    auto *effect = qobject_cast<ScaleFadeEffect *>(notice->graphicsEffect());
+    ASSERT_NE(effect, nullptr);
+    auto *animation = startCard->findChild<QVariantAnimation *>(QStringLiteral("switchToastAnimation"));
+    ASSERT_NE(animation, nullptr);
+
+    UiAnimation::setFrozen(false);
+    click(startCard->fastSegment());
+    ASSERT_TRUE(page->startModel()->showSwitchToast());
+    EXPECT_EQ(animation->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(animation->duration(), 200);
+    EXPECT_EQ(animation->easingCurve().type(), QEasingCurve::InOutQuad);
+    EXPECT_TRUE(notice->isVisibleTo(startCard));
+    animation->setCurrentTime(0);
+    EXPECT_DOUBLE_EQ(effect->scale(), 0.95);
+    EXPECT_DOUBLE_EQ(effect->opacity(), 0.0);
+    EXPECT_EQ(notice->maximumHeight(), 0) << "the picker grows from its size without the notice";
+    animation->setCurrentTime(100);
+    EXPECT_GT(effect->scale(), 0.95);
+    EXPECT_LT(effect->scale(), 1.0);
+    EXPECT_GT(notice->maximumHeight(), 0);
+    EXPECT_LT(notice->maximumHeight(), notice->sizeHint().height());
+    animation->setCurrentTime(200);
+    EXPECT_EQ(animation->state(), QAbstractAnimation::Stopped);
+    EXPECT_DOUBLE_EQ(effect->scale(), 1.0);
+    EXPECT_DOUBLE_EQ(effect->opacity(), 1.0);
+    EXPECT_EQ(notice->maximumHeight(), QWIDGETSIZE_MAX);
+
+    // Leaving: back to 95 % and transparent, then gone from the picker.
+    timers->advance(MeetingStartModel::switchToastDuration);
+    ASSERT_FALSE(page->startModel()->showSwitchToast());
+    EXPECT_EQ(animation->state(), QAbstractAnimation::Running);
+    EXPECT_TRUE(notice->isVisibleTo(startCard)) << "it fades before it goes";
+    animation->setCurrentTime(200);
+    EXPECT_DOUBLE_EQ(effect->scale(), 0.95);
+    EXPECT_DOUBLE_EQ(effect->opacity(), 0.0);
+    EXPECT_FALSE(notice->isVisibleTo(startCard));
+
+    // Frozen, the notice comes and goes at once.
+    UiAnimation::setFrozen(true);
+    click(startCard->polishSegment());
+    click(startCard->fastSegment());
+    ASSERT_TRUE(page->startModel()->showSwitchToast());
+    EXPECT_EQ(animation->state(), QAbstractAnimation::Stopped);
+    EXPECT_DOUBLE_EQ(effect->opacity(), 1.0);
+    EXPECT_TRUE(notice->isVisibleTo(startCard));
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 #include "UI/Common/ChipButton.h"
+#include "UI/Common/ScaleFadeEffect.h"
+#include "UI/Common/UiAnimation.h"
 #include "UI/Common/SurfaceStyle.h"
 #include "UI/MenuBar/FooterButton.h"
 #include "UI/MenuBar/MainWindowLocator.h"
@@ -227,6 +229,27 @@ TEST_F(MenuBarViewTest, HoverMovesTheColouredBorder)
     QTest::qWait(250);
     EXPECT_EQ(polish->drawnBorder().width, 2);
     EXPECT_EQ(direct->drawnBorder().width, 1.5);
+}
+
+TEST_F(MenuBarViewTest, AHoveredCardShrinksAsAWholeWithItsLabelsAndIcon)
+{
+    UiAnimation::setFrozen(true);
+    MenuBarView &panel = view();
+    ModeCard *direct = panel.directCard();
+    // The scale is drawn by an effect over the whole card, so its child labels and icon shrink too.
+    auto *effect = qobject_cast<ScaleFadeEffect *>(direct->graphicsEffect());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->scale(), 1.0);
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(direct, &enter);
+    EXPECT_EQ(direct->drawnScale(), 0.98);
+    EXPECT_EQ(effect->scale(), 0.98);
+
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(direct, &leave);
+    EXPECT_EQ(effect->scale(), 1.0);
+    UiAnimation::setFrozen(false);
 }
 
 TEST_F(MenuBarViewTest, MeetingAndSettingsRowsRaiseTheMainWindowAndPost)

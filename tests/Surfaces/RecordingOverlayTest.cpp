@@ -7,6 +7,7 @@
 #include "UI/Common/ChipButton.h"
 #include "UI/Common/ScreenPlacement.h"
 #include "UI/Common/SurfaceStyle.h"
+#include "UI/Common/UiAnimation.h"
 #include "UI/RecordingPanel/FlatLineView.h"
 #include "UI/FloatingPill/FloatingPillController.h"
 #include "UI/FloatingPill/PillContentView.h"
@@ -21,12 +22,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
+#include <QVariantAnimation>
 
 using namespace RecordingOverlayModel;
 
@@ -36,11 +39,14 @@ const QString quotaText = QStringLiteral("You've used all your minutes. Upgrade 
 
 class OverlayTest : public ::testing::Test {
 protected:
+    // The top slot's fades jump to their end: what a state shows is there at once.
     OverlayTest()
         : defaults(dir.path() + QStringLiteral("/defaults.json"))
         , state(defaults)
     {
+        UiAnimation::setFrozen(true);
     }
+    ~OverlayTest() override { UiAnimation::setFrozen(false); }
 
     RecordingOverlayView &overlay()
     {
@@ -83,6 +89,58 @@ TEST_F(OverlayTest, TopSlotFollowsTheState)
     QTest::mouseClick(view.bannerDismissButton(), Qt::LeftButton);
     EXPECT_FALSE(state.fairUseWarningPending());
     EXPECT_EQ(view.topSlot(), TopSlot::liveTranscript);
+}
+
+TEST_F(OverlayTest, TheTopElementFadesOutBeforeTheNextFadesIn)
+{
+    RecordingOverlayView &view = overlay();
+    UiAnimation::setFrozen(false);
+    QVariantAnimation *fade = view.topFade();
+    QGraphicsOpacityEffect *opacity = view.topOpacity();
+    state.setIsRecording(true);
+
+    // In: the transcript appears transparent and fades in.
+    state.setCurrentTranscript(QStringLiteral("hello"));
+    EXPECT_EQ(view.shownTopSlot(), TopSlot::liveTranscript);
+    EXPECT_TRUE(view.transcriptLabel()->isVisible());
+    EXPECT_EQ(fade->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(fade->duration(), 200);
+    EXPECT_EQ(fade->easingCurve().type(), QEasingCurve::InOutQuad);
+    EXPECT_TRUE(opacity->isEnabled());
+    EXPECT_DOUBLE_EQ(opacity->opacity(), 0.0);
+    fade->setCurrentTime(fade->duration());
+    EXPECT_FALSE(opacity->isEnabled());
+
+    // Out: the toast is asked for; the transcript stays while it fades out, then the toast fades in.
+    state.setInviteRewardJustGranted(59);
+    EXPECT_EQ(view.topSlot(), TopSlot::referralToast);
+    EXPECT_EQ(view.shownTopSlot(), TopSlot::liveTranscript);
+    EXPECT_TRUE(view.transcriptLabel()->isVisible());
+    EXPECT_FALSE(view.toastLabel()->isVisible());
+    EXPECT_EQ(fade->state(), QAbstractAnimation::Running);
+    EXPECT_DOUBLE_EQ(opacity->opacity(), 1.0);
+    fade->setCurrentTime(100);
+    EXPECT_LT(opacity->opacity(), 1.0);
+    EXPECT_GT(opacity->opacity(), 0.0);
+    fade->setCurrentTime(fade->duration());
+    EXPECT_EQ(view.shownTopSlot(), TopSlot::referralToast);
+    EXPECT_TRUE(view.toastLabel()->isVisible());
+    EXPECT_FALSE(view.transcriptLabel()->isVisible());
+    EXPECT_EQ(fade->state(), QAbstractAnimation::Running) << "and now the toast fades in";
+    EXPECT_DOUBLE_EQ(opacity->opacity(), 0.0);
+    fade->setCurrentTime(fade->duration());
+
+    // Out to nothing: the toast fades, then the slot closes.
+    state.setInviteRewardJustGranted(0);
+    state.setCurrentTranscript(QString());
+    state.setIsRecording(false);
+    ASSERT_EQ(view.topSlot(), TopSlot::nothing);
+    EXPECT_TRUE(view.toastLabel()->isVisible());
+    fade->setCurrentTime(fade->duration());
+    EXPECT_EQ(view.shownTopSlot(), TopSlot::nothing);
+    EXPECT_FALSE(view.toastLabel()->isVisible());
+    EXPECT_FALSE(opacity->isEnabled());
+    EXPECT_EQ(fade->state(), QAbstractAnimation::Stopped);
 }
 
 TEST_F(OverlayTest, OutsideTextIsShownAsPlainText)

@@ -13,11 +13,13 @@
 #include "UI/Main/Pages/TranslationCallPage.h"
 #include "fakes/FakeCallBackend.h"
 #include "support/RunSync.h"
+#include "support/SettledView.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
@@ -282,6 +284,76 @@ TEST(TranslationCallPageTest, TheEndedViewShowsTheSessionErrorAndNewCallKeepsThe
     EXPECT_EQ(page.currentView(), page.dialerView());
     EXPECT_TRUE(page.dialErrorLine()->isHidden());
     EXPECT_EQ(page.phoneField()->text(), QStringLiteral("812345678"));
+}
+
+} // namespace
+
+namespace {
+
+// The share of `view`'s pixels that nothing paints: the view and its children drawn alone (no
+// parent behind them) over a colour no page uses.
+double unpaintedShare(QWidget *view)
+{
+    const QColor vivid(255, 0, 255);
+    QImage picture(view->size(), QImage::Format_ARGB32);
+    picture.fill(vivid);
+    view->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    qint64 unpainted = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            unpainted += picture.pixel(x, y) == vivid.rgb();
+    return double(unpainted) / (double(picture.width()) * picture.height());
+}
+
+TEST(TranslationCallPageTest, EveryPhaseViewAndScrollViewportPaintsItsWholeArea)
+{
+    TranslationCallPage page(offlineModel());
+    TranslationCallModel *model = page.model();
+    model->setPhoneDigits(QStringLiteral("812345678"));
+    testing_support::showSettled(page, QSize(960, 640));
+    const struct {
+        const char *name;
+        Phase phase;
+        std::optional<SessionPhase> session;
+    } phases[] = {
+        {"dialer", Phase::dialer, std::nullopt},
+        {"ringing", Phase::ringing, SessionPhase::connecting},
+        {"active", Phase::active, SessionPhase::connected},
+        {"ended", Phase::ended, SessionPhase::ended},
+    };
+    for (const auto &p : phases) {
+        SCOPED_TRACE(p.name);
+        TranslationCallPreview::show(*model, p.phase, p.session);
+        testing_support::settleLayouts();
+        QWidget *view = page.currentView();
+        ASSERT_TRUE(view->isVisible());
+        EXPECT_EQ(unpaintedShare(view), 0.0);
+        for (QScrollArea *scroll : view->findChildren<QScrollArea *>())
+            EXPECT_EQ(unpaintedShare(scroll->viewport()), 0.0);
+    }
+    if (QScrollArea *scroll = qobject_cast<QScrollArea *>(page.dialerView()))
+        EXPECT_EQ(unpaintedShare(scroll->viewport()), 0.0);
+}
+
+TEST(TranslationCallPageTest, TheEndedViewShowsEveryLineOfItsError)
+{
+    const QString errors[] = {
+        QStringLiteral("The network connection was lost."),
+        QStringLiteral("The call could not be connected because the other side did not answer in time; "
+                       "try again later or check the number you dialled."),
+    };
+    for (const QSize size : {QSize(960 - 220, 640 - 52), QSize(1280 - 220, 800 - 52)}) {
+        for (const QString &error : errors) {
+            SCOPED_TRACE(error.toStdString());
+            TranslationCallPage page(offlineModel());
+            TranslationCallPreview::show(*page.model(), Phase::ended, SessionPhase::ended);
+            TranslationCallPreview::setDialError(*page.model(), error);
+            testing_support::showSettled(page, size);
+            ASSERT_TRUE(page.endedErrorLine()->isVisible());
+            EXPECT_EQ(testing_support::cutLabels(page.endedView()), QStringList());
+            EXPECT_LE(page.endedErrorLine()->width(), 480);
+        }
+    }
 }
 
 } // namespace

@@ -3,18 +3,21 @@
 #include "UI/Common/BannerSlot.h"
 #include "UI/Common/HoverRow.h"
 #include "UI/Common/Popover.h"
+#include "UI/Common/ScaleFadeEffect.h"
 #include "UI/Common/Theme.h"
 #include "UI/Common/UiAnimation.h"
 
 #include <gtest/gtest.h>
 
 #include <QEnterEvent>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -165,6 +168,78 @@ TEST(HoverRow, FillFollowsSelectionAndHover)
     EXPECT_EQ(clicks, 1);
     EXPECT_FALSE(row.isSelected());
     UiAnimation::setFrozen(false);
+}
+
+TEST(UiAnimationRun, FrozenJumpsToTheEndAndRunningReportsItsStartAtOnce)
+{
+    struct Case {
+        const char *name;
+        bool frozen;
+        QAbstractAnimation::State state;
+        qreal firstReported;
+        int finishedCount;
+    };
+    const Case cases[] = {
+        {"frozen", true, QAbstractAnimation::Stopped, 1.0, 1},
+        {"running", false, QAbstractAnimation::Running, 0.25, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        UiAnimation::setFrozen(c.frozen);
+        QVariantAnimation animation;
+        // A value equal to the last one reported is reported again.
+        animation.setStartValue(0.25);
+        animation.setEndValue(0.25);
+        animation.setCurrentTime(0);
+        QList<qreal> reported;
+        QObject::connect(&animation, &QVariantAnimation::valueChanged, [&](const QVariant &v) { reported << v.toReal(); });
+        QSignalSpy finished(&animation, &QVariantAnimation::finished);
+        UiAnimation::run(&animation, 0.25, 1.0, 80, QEasingCurve::OutQuad);
+        EXPECT_EQ(animation.state(), c.state);
+        ASSERT_FALSE(reported.isEmpty());
+        EXPECT_DOUBLE_EQ(reported.first(), c.firstReported);
+        EXPECT_EQ(finished.count(), c.finishedCount);
+        EXPECT_EQ(animation.easingCurve().type(), QEasingCurve::OutQuad);
+        if (!c.frozen) {
+            EXPECT_EQ(animation.duration(), 80);
+            animation.setCurrentTime(animation.duration());
+            EXPECT_EQ(finished.count(), 1);
+            EXPECT_DOUBLE_EQ(reported.last(), 1.0);
+        }
+    }
+    UiAnimation::setFrozen(false);
+}
+
+TEST(ScaleFadeEffect, DrawsTheWidgetWithItsChildrenScaledAboutItsCentreAndFaded)
+{
+    // A widget covered by a black child, on a host that paints nothing.
+    QWidget host;
+    host.resize(100, 100);
+    auto *widget = new QWidget(&host);
+    widget->resize(100, 100);
+    auto *square = new QWidget(widget);
+    square->setGeometry(0, 0, 100, 100);
+    square->setAutoFillBackground(true);
+    QPalette palette = square->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    square->setPalette(palette);
+    auto *effect = new ScaleFadeEffect(widget);
+    widget->setGraphicsEffect(effect);
+    const auto draw = [&] {
+        QImage picture(100, 100, QImage::Format_ARGB32);
+        picture.fill(Qt::red);
+        host.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        return picture;
+    };
+    EXPECT_EQ(QColor(draw().pixel(1, 1)), QColor(Qt::black));
+    effect->setScale(0.5);
+    QImage half = draw();
+    EXPECT_EQ(QColor(half.pixel(10, 10)), QColor(Qt::red)) << "outside the scaled picture";
+    EXPECT_EQ(QColor(half.pixel(50, 50)), QColor(Qt::black));
+    EXPECT_EQ(QColor(half.pixel(30, 30)), QColor(Qt::black));
+    effect->setScale(1);
+    effect->setOpacity(0);
+    EXPECT_EQ(QColor(draw().pixel(50, 50)), QColor(Qt::red));
 }
 
 } // namespace

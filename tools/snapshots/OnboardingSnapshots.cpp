@@ -14,6 +14,7 @@
 #include "UI/Onboarding/MicTestStepView.h"
 #include "UI/Onboarding/OnboardingFlowModel.h"
 #include "UI/Onboarding/OnboardingView.h"
+#include "UI/Common/UiAnimation.h"
 #include "UI/Onboarding/PermissionsStepView.h"
 
 // The tests' virtual clock (header only): the pictures' animations stop where they are put.
@@ -22,6 +23,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMap>
+#include <QScopeGuard>
 
 #include <chrono>
 
@@ -103,6 +105,9 @@ struct Flow {
 void renderOnboarding(Context &context)
 {
     const QString &scratch = context.scratch;
+    // The pictures show each step after its cross-fade.
+    UiAnimation::setFrozen(true);
+    const auto thaw = qScopeGuard([] { UiAnimation::setFrozen(false); });
 
     {
         Flow f(scratch, QStringLiteral("acc-granted"));

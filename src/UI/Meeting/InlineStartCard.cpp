@@ -3,6 +3,7 @@
 #include "Models/MeetingLanguage.h"
 #include "UI/Common/CardShadowEffect.h"
 #include "UI/Common/KitAccessible.h"
+#include "UI/Common/ScaleFadeEffect.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Common/Theme.h"
 #include "UI/Common/UiAnimation.h"
@@ -250,6 +251,24 @@ QWidget *InlineStartCard::buildEnginePicker()
     m_toast->setObjectName(QStringLiteral("switchToast"));
     m_toast->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_toast, 0, Qt::AlignHCenter);
+    // The notice comes and goes scaled from 95 % about its centre and faded, while the picker
+    // grows and shrinks to make room for it.
+    m_toastEffect = new ScaleFadeEffect(m_toast);
+    m_toast->setGraphicsEffect(m_toastEffect);
+    m_toastAnimation = new QVariantAnimation(this);
+    m_toastAnimation->setObjectName(QStringLiteral("switchToastAnimation"));
+    connect(m_toastAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_toastProgress = value.toReal();
+        m_toastEffect->setScale(0.95 + 0.05 * m_toastProgress);
+        m_toastEffect->setOpacity(m_toastProgress);
+        m_toast->setMaximumHeight(m_toastProgress >= 1 ? QWIDGETSIZE_MAX
+                                                       : qRound(m_toastProgress * m_toast->sizeHint().height()));
+    });
+    connect(m_toastAnimation, &QVariantAnimation::finished, this, [this] {
+        if (m_toastProgress <= 0)
+            m_toast->hide();
+        m_toast->setMaximumHeight(QWIDGETSIZE_MAX);
+    });
     return picker;
 }
 
@@ -304,8 +323,14 @@ void InlineStartCard::refreshStarting()
 
 void InlineStartCard::refreshToast()
 {
-    if (m_model)
-        m_toast->setVisible(m_model->showSwitchToast());
+    if (!m_model)
+        return;
+    const bool show = m_model->showSwitchToast();
+    if (show)
+        m_toast->show();
+    // A card not on screen shows the end state at once.
+    const int milliseconds = isVisible() ? toastMilliseconds : 0;
+    UiAnimation::run(m_toastAnimation, m_toastProgress, show ? 1.0 : 0.0, milliseconds, QEasingCurve::InOutQuad);
 }
 
 void InlineStartCard::paintEvent(QPaintEvent *)

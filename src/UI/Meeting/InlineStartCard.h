@@ -46,6 +46,7 @@ public:
     QAbstractButton *fastSegment() const;
     QAbstractButton *polishSegment() const;
     QLabel *switchToast() const { return m_toast; }
+    static constexpr int toastMilliseconds = 200;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -68,4 +69,7 @@ private:
     PanelButton *m_fast = nullptr;
     PanelButton *m_polish = nullptr;
     QLabel *m_toast = nullptr;
+    class ScaleFadeEffect *m_toastEffect = nullptr;
+    class QVariantAnimation *m_toastAnimation = nullptr;
+    qreal m_toastProgress = 0;
 };

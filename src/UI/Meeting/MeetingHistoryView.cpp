@@ -17,6 +17,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace {
+// The corner radius of the sheet card the history lies on.
+constexpr qreal kCardCornerRadius = 12;
+} // namespace
+
 MeetingHistoryView::MeetingHistoryView(MeetingCoordinator *coordinator, std::function<void()> onClose, QWidget *parent)
     : QWidget(parent)
     , m_coordinator(coordinator)
@@ -24,10 +29,6 @@ MeetingHistoryView::MeetingHistoryView(MeetingCoordinator *coordinator, std::fun
 {
     setObjectName(QStringLiteral("meetingHistoryView"));
     setMinimumSize(preferredSize());
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Theme::surface());
-    setPalette(palette);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -168,4 +169,14 @@ void MeetingHistoryView::tap(QPointer<MeetingDocument> meeting)
         m_coordinator->openForReview(meeting);
     if (m_onClose)
         m_onClose();
+}
+
+void MeetingHistoryView::paintEvent(QPaintEvent *)
+{
+    // Inside the sheet card's border and rounded corners, which stay the card's.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Theme::surface());
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kCardCornerRadius - 1, kCardCornerRadius - 1);
 }

@@ -31,6 +31,9 @@ public:
     bool showsEmptyState() const;
     QList<HistoryRow *> rows() const;
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void scheduleSync();
     void syncRows();

@@ -2,6 +2,8 @@
 
 #include "UI/Common/ButtonKeys.h"
 #include "UI/Common/KitAccessible.h"
+#include "UI/Common/ScaleFadeEffect.h"
+#include "UI/Common/UiAnimation.h"
 #include "UI/Common/SurfaceStyle.h"
 
 #include <QAccessible>
@@ -24,10 +26,13 @@ CardFrame::CardFrame(TranscriptionMode mode, QWidget *parent)
     : QAbstractButton(parent)
     , m_mode(mode)
     , m_animation(new QVariantAnimation(this))
+    , m_scaleEffect(new ScaleFadeEffect(this))
 {
     // A radio button named after its mode, the current mode's card checked; its one action, press,
     // chooses it (a toggle could switch the current mode off).
     KitAccessible::setRole(this, QAccessible::RadioButton);
+    // The card shrinks as a whole: its labels, icon and menu with it.
+    setGraphicsEffect(m_scaleEffect);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
@@ -35,7 +40,7 @@ CardFrame::CardFrame(TranscriptionMode mode, QWidget *parent)
     setAccessibleDescription(TranscriptionModes::description(mode));
     m_drawnBorder = targetBorder();
     m_fromBorder = m_drawnBorder;
-    m_animation->setDuration(120);
+    m_animation->setDuration(UiAnimation::duration(120));
     m_animation->setEasingCurve(QEasingCurve::InOutQuad);
     m_animation->setStartValue(0.0);
     m_animation->setEndValue(1.0);
@@ -44,7 +49,7 @@ CardFrame::CardFrame(TranscriptionMode mode, QWidget *parent)
         const CardStyle::Border target = targetBorder();
         m_drawnBorder = {mix(m_fromBorder.color, target.color, t),
                          m_fromBorder.width + (target.width - m_fromBorder.width) * t};
-        m_drawnScale = m_fromScale + (targetScale() - m_fromScale) * t;
+        setDrawnScale(m_fromScale + (targetScale() - m_fromScale) * t);
         update();
     });
 }
@@ -85,24 +90,27 @@ void CardFrame::animateToTarget()
     m_animation->stop();
     m_fromBorder = m_drawnBorder;
     m_fromScale = m_drawnScale;
-    if (!isVisible()) {
+    if (!isVisible() || UiAnimation::frozen()) {
         // Nothing to animate on screen: jump to the end state.
         m_drawnBorder = targetBorder();
-        m_drawnScale = targetScale();
+        setDrawnScale(targetScale());
         update();
         return;
     }
+    m_animation->setDuration(UiAnimation::duration(120));
     m_animation->start();
+}
+
+void CardFrame::setDrawnScale(qreal scale)
+{
+    m_drawnScale = scale;
+    m_scaleEffect->setScale(scale);
 }
 
 void CardFrame::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPointF centre = QRectF(rect()).center();
-    painter.translate(centre);
-    painter.scale(m_drawnScale, m_drawnScale);
-    painter.translate(-centre);
     const qreal half = m_drawnBorder.width / 2;
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), 10, 10);

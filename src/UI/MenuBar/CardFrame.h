@@ -7,6 +7,7 @@
 #include <optional>
 
 class QVariantAnimation;
+class ScaleFadeEffect;
 
 // The common frame of the mode and translate cards: a rounded shape in the control background,
 // stroked by the border rule, shrunk a little while the pointer is over it. Pointer entry and exit
@@ -27,7 +28,8 @@ public:
     void setSelected(bool selected);
     void setHoveringMode(std::optional<TranscriptionMode> mode);
 
-    // The border and scale the rule asks for now, and the ones drawn at this moment of the animation.
+    // The border and scale the rule asks for now, and the ones drawn at this moment of the animation
+    // (the scale applies to the whole card, children included, through its graphics effect).
     CardStyle::Border targetBorder() const;
     qreal targetScale() const;
     CardStyle::Border drawnBorder() const { return m_drawnBorder; }
@@ -48,6 +50,7 @@ protected:
 
 private:
     void animateToTarget();
+    void setDrawnScale(qreal scale);
 
     TranscriptionMode m_mode;
     bool m_selected = false;
@@ -57,4 +60,5 @@ private:
     CardStyle::Border m_drawnBorder;
     qreal m_drawnScale = 1;
     QVariantAnimation *m_animation;
+    ScaleFadeEffect *m_scaleEffect;
 };

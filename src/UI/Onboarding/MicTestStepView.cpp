@@ -1,6 +1,7 @@
 #include "UI/Onboarding/MicTestStepView.h"
 
 #include "UI/Common/SymbolIcon.h"
+#include "UI/Onboarding/MicLevelBars.h"
 #include "UI/Onboarding/MicTestStepModel.h"
 #include "UI/Onboarding/OnboardingStyle.h"
 #include "Utilities/L10n.h"
@@ -11,41 +12,6 @@
 #include <QPainterPath>
 #include <QShowEvent>
 #include <QVBoxLayout>
-
-namespace {
-
-// The level history as capsules 6 wide, 5 apart, vertically centred in a row 110 high.
-class LevelBars final : public QWidget {
-public:
-    explicit LevelBars(const MicTestStepModel &model, QWidget *parent)
-        : QWidget(parent)
-        , m_model(model)
-    {
-        setObjectName(QStringLiteral("micLevelBars"));
-        const int count = MicTestStepModel::historyLength;
-        setFixedSize(count * 6 + (count - 1) * 5, 110);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(OnboardingStyle::talwenGreen());
-        qreal x = 0;
-        for (const float level : m_model.history()) {
-            const qreal height = MicTestStepModel::barHeight(level);
-            painter.drawRoundedRect(QRectF(x, (this->height() - height) / 2, 6, height), 3, 3);
-            x += 11;
-        }
-    }
-
-private:
-    const MicTestStepModel &m_model;
-};
-
-} // namespace
 
 MicTestStepView::MicTestStepView(MicTestStepModel *model, QWidget *parent)
     : QWidget(parent)
@@ -60,7 +26,8 @@ MicTestStepView::MicTestStepView(MicTestStepModel *model, QWidget *parent)
     column->setAlignment(Qt::AlignCenter);
     column->addWidget(label(L("检测麦克风"), OnboardingStyle::font(28, QFont::Bold), primaryText(this), this));
     column->addWidget(label(L("对着麦克风说几句话，看下面的波浪是否在动"), OnboardingStyle::font(16), secondaryText(this), this));
-    m_bars = new LevelBars(*m_model, this);
+    m_bars = new MicLevelBars(MicTestStepModel::historyLength, this);
+    m_bars->setLevels(m_model->history());
     column->addWidget(m_bars, 0, Qt::AlignHCenter);
 
     auto *status = new QWidget(this);
@@ -72,12 +39,10 @@ MicTestStepView::MicTestStepView(MicTestStepModel *model, QWidget *parent)
     row->addWidget(m_statusIcon, 0, Qt::AlignVCenter);
     m_statusLabel = label(QString(), OnboardingStyle::font(13), secondaryText(this), status, Qt::AlignHCenter);
     m_statusLabel->setObjectName(QStringLiteral("micTestStatus"));
-    m_statusLabel->setMaximumWidth(560);
-    m_statusLabel->setMinimumWidth(120);
     row->addWidget(m_statusLabel);
     column->addWidget(status, 0, Qt::AlignHCenter);
 
-    connect(m_model, &MicTestStepModel::historyChanged, m_bars, qOverload<>(&QWidget::update));
+    connect(m_model, &MicTestStepModel::historyChanged, m_bars, [this] { m_bars->setLevels(m_model->history()); });
     connect(m_model, &MicTestStepModel::statusChanged, this, &MicTestStepView::refreshStatus);
     refreshStatus();
 }
@@ -128,4 +93,6 @@ void MicTestStepView::refreshStatus()
         break;
     }
     m_statusLabel->setPalette(palette);
+    // The row follows each text's width (up to 560, then it wraps), not the first one's.
+    fitWrapped(m_statusLabel, 560);
 }

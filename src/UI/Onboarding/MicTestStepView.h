@@ -1,6 +1,7 @@
 #pragma once
 #include <QWidget>
 
+class MicLevelBars;
 class MicTestStepModel;
 class QLabel;
 
@@ -15,6 +16,7 @@ public:
 
     MicTestStepModel *model() const { return m_model; }
     QString statusText() const;
+    MicLevelBars *levelBars() const { return m_bars; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -24,7 +26,7 @@ private:
     void refreshStatus();
 
     MicTestStepModel *m_model;
-    QWidget *m_bars = nullptr;
+    MicLevelBars *m_bars = nullptr;
     QLabel *m_statusIcon = nullptr;
     QLabel *m_statusLabel = nullptr;
 };

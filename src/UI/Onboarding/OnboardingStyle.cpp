@@ -3,7 +3,10 @@
 #include "UI/Common/SurfaceStyle.h"
 #include "UI/Common/SymbolIcon.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
+
+#include <cmath>
 
 namespace OnboardingStyle {
 
@@ -89,6 +92,21 @@ QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidg
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
     return label;
+}
+
+void wrapAt(QLabel *label, int width)
+{
+    label->setWordWrap(true);
+    label->setFixedWidth(width);
+    label->setFixedHeight(label->heightForWidth(width));
+}
+
+void fitWrapped(QLabel *label, int maxWidth)
+{
+    const QMargins margins = label->contentsMargins();
+    const int oneLine = int(std::ceil(QFontMetricsF(label->font()).horizontalAdvance(label->text()))) + margins.left()
+        + margins.right() + 2 * label->margin() + 1;
+    wrapAt(label, qMin(oneLine, maxWidth));
 }
 
 QLabel *symbol(const QString &name, int pixelSize, const QColor &color, QWidget *parent)

@@ -26,6 +26,12 @@ QColor primaryText(const QWidget *widget);
 // A plain-text label (never guessed as rich text), wrapping and centred unless told otherwise.
 QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr,
               Qt::Alignment alignment = Qt::AlignHCenter, bool wrap = true);
+// Wraps `label` at `width` and fixes its height to what its text needs there, so that layouts that
+// measure it at another width (or by its size hint) still give it every line.
+void wrapAt(QLabel *label, int width);
+// The same at the width of the label's text on one line, at most `maxWidth`: call it again after
+// the text or font changed.
+void fitWrapped(QLabel *label, int maxWidth);
 // A symbol drawn into a label at `pixelSize`.
 QLabel *symbol(const QString &name, int pixelSize, const QColor &color, QWidget *parent = nullptr);
 

@@ -8,6 +8,7 @@
 #include "Platform/PermissionProbe.h"
 #include "UI/Common/KitButton.h"
 #include "UI/Common/Theme.h"
+#include "UI/Common/UiAnimation.h"
 #include "UI/Common/HotkeyCaptureSheet.h"
 #include "UI/Login/LoginView.h"
 #include "UI/Onboarding/HotkeyStepModel.h"
@@ -26,10 +27,13 @@
 #include "Utilities/L10n.h"
 #include "Utilities/PermissionChecker.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -56,9 +60,14 @@ OnboardingView::OnboardingView(AppState &appState, AuthManager &authManager, Aut
     , m_authSession(authSession)
     , m_callbacks(std::move(callbacks))
     , m_env(std::move(environment))
+    , m_stepFade(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("OnboardingView"));
+    // The system window background, the one the sign-in step paints too: one colour to every edge.
     setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Theme::System::windowBackground());
+    setPalette(palette);
     if (!m_env.permissions)
         m_env.permissions = PermissionProbe::system();
     if (!m_env.permissions)
@@ -84,13 +93,13 @@ OnboardingView::OnboardingView(AppState &appState, AuthManager &authManager, Aut
     stripRow->setContentsMargins(32, 24, 32, 0);
     stripRow->addWidget(m_strip);
     column->addLayout(stripRow);
-    column->addStretch(1);
+    // The step takes all the room between the strip and the buttons and centres its content there;
+    // no stretch around it competes for that room.
     m_content = new QWidget(this);
     m_content->setObjectName(QStringLiteral("onboardingStepArea"));
     auto *content = new QVBoxLayout(m_content);
     content->setContentsMargins(60, 0, 60, 0);
-    column->addWidget(m_content);
-    column->addStretch(1);
+    column->addWidget(m_content, 1);
 
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(60, 0, 60, 32);
@@ -114,6 +123,17 @@ OnboardingView::OnboardingView(AppState &appState, AuthManager &authManager, Aut
     strut->setFixedSize(0, m_forward->sizeHint().height());
     bar->addWidget(strut);
     column->addLayout(bar);
+
+    m_stepFade->setObjectName(QStringLiteral("onboardingStepFade"));
+    connect(m_stepFade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        const qreal t = value.toReal();
+        if (m_fadingIn)
+            m_fadingIn->setOpacity(t);
+        if (m_fadingPicture)
+            if (auto *out = qobject_cast<QGraphicsOpacityEffect *>(m_fadingPicture->graphicsEffect()))
+                out->setOpacity(1 - t);
+    });
+    connect(m_stepFade, &QVariantAnimation::finished, this, &OnboardingView::endCrossFade);
 
     connect(m_back, &QAbstractButton::clicked, m_model, &OnboardingFlowModel::back);
     connect(m_forward, &QAbstractButton::clicked, m_model, &OnboardingFlowModel::forward);
@@ -144,7 +164,15 @@ PermissionChecker *OnboardingView::newChecker()
 void OnboardingView::showStep()
 {
     m_strip->setCurrentStep(m_model->currentStep());
+    endCrossFade();
+    QPixmap oldPicture;
+    QRect oldGeometry;
     if (QWidget *old = m_stepView) {
+        // The old step fades out as a picture: the step itself ends its visit now.
+        if (old->isVisible() && !UiAnimation::frozen()) {
+            oldPicture = old->grab();
+            oldGeometry = old->geometry();
+        }
         // The old step may be the sender of what moved the flow on: it goes once that returns.
         // Hiding it now ends its visit (the hotkey pause, the microphone, the poll).
         old->hide();
@@ -153,7 +181,45 @@ void OnboardingView::showStep()
     m_stepView = buildStep(m_model->currentStep());
     m_content->layout()->addWidget(m_stepView);
     m_stepView->show();
+    if (!oldPicture.isNull())
+        crossFade(oldPicture, oldGeometry);
     refreshBar();
+}
+
+QLabel *OnboardingView::fadingStepPicture() const
+{
+    return m_fadingPicture;
+}
+
+void OnboardingView::crossFade(const QPixmap &oldStep, const QRect &geometry)
+{
+    auto *picture = new QLabel(m_content);
+    picture->setObjectName(QStringLiteral("onboardingFadingStep"));
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    picture->setPixmap(oldStep);
+    picture->setGeometry(geometry);
+    picture->setGraphicsEffect(new QGraphicsOpacityEffect(picture));
+    picture->show();
+    picture->raise();
+    m_fadingPicture = picture;
+    auto *fadeIn = new QGraphicsOpacityEffect(m_stepView);
+    fadeIn->setOpacity(0);
+    m_stepView->setGraphicsEffect(fadeIn);
+    m_fadingIn = fadeIn;
+    UiAnimation::run(m_stepFade, 0.0, 1.0, stepFadeMilliseconds, QEasingCurve::InOutQuad);
+}
+
+void OnboardingView::endCrossFade()
+{
+    m_stepFade->stop();
+    if (QLabel *picture = m_fadingPicture) {
+        m_fadingPicture = nullptr;
+        picture->hide();
+        picture->deleteLater();
+    }
+    if (m_fadingIn && m_stepView && m_stepView->graphicsEffect() == m_fadingIn)
+        m_stepView->setGraphicsEffect(nullptr); // deletes the effect
+    m_fadingIn = nullptr;
 }
 
 QWidget *OnboardingView::buildStep(OnboardingStep step)

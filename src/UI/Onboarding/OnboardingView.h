@@ -18,6 +18,10 @@ class AuthManager;
 class AuthSession;
 class HotkeyCaptureSheet;
 class KitButton;
+class QGraphicsOpacityEffect;
+class QLabel;
+class QPixmap;
+class QVariantAnimation;
 class ModifierSource;
 class OnboardingFlowModel;
 class PermissionChecker;
@@ -66,6 +70,11 @@ public:
     OnboardingFlowModel *model() const { return m_model; }
     ProgressStrip *progressStrip() const { return m_strip; }
     QWidget *stepView() const { return m_stepView; }
+    // The cross-fade between two steps: a picture of the old step fading out over the new one
+    // fading in; there is no picture outside a fade.
+    QVariantAnimation *stepFade() const { return m_stepFade; }
+    QLabel *fadingStepPicture() const;
+    static constexpr int stepFadeMilliseconds = 350;
     KitButton *backButton() const { return m_back; }
     KitButton *forwardButton() const { return m_forward; }
     HotkeyCaptureSheet *captureSheet() const;
@@ -75,6 +84,8 @@ private:
     QWidget *buildStep(OnboardingStep step);
     void refreshBar();
     void syncCaptureSheet();
+    void crossFade(const QPixmap &oldStep, const QRect &geometry);
+    void endCrossFade();
     PermissionChecker *newChecker();
 
     AppState &m_appState;
@@ -86,6 +97,9 @@ private:
     ProgressStrip *m_strip;
     QWidget *m_content;
     QPointer<QWidget> m_stepView;
+    QVariantAnimation *m_stepFade;
+    QPointer<QLabel> m_fadingPicture;
+    QPointer<QGraphicsOpacityEffect> m_fadingIn;
     KitButton *m_back;
     KitButton *m_forward;
     QPointer<QWidget> m_captureSheet; // a HotkeyCaptureSheet

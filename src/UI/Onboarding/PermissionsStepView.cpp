@@ -59,7 +59,7 @@ PermissionsStepView::PermissionsStepView(AppState &appState, PermissionType type
     column->addWidget(m_icon, 0, Qt::AlignHCenter);
     column->addWidget(label(L(key(type, "title")), OnboardingStyle::font(24, QFont::Bold), primaryText(this), this));
     QLabel *description = label(L(key(type, "desc")), OnboardingStyle::font(15), secondaryText(this), this);
-    description->setFixedWidth(560);
+    wrapAt(description, 560);
     column->addWidget(description, 0, Qt::AlignHCenter);
 
     m_grantedRow = new QWidget(this);
@@ -84,7 +84,7 @@ PermissionsStepView::PermissionsStepView(AppState &appState, PermissionType type
         m_mock = new AccessibilityTutorialMock(m_timers, this);
         column->addWidget(m_mock, 0, Qt::AlignHCenter);
         m_hint = label(L("acc.hint"), OnboardingStyle::font(11), secondaryText(this), this);
-        m_hint->setFixedWidth(420);
+        wrapAt(m_hint, 420);
         column->addWidget(m_hint, 0, Qt::AlignHCenter);
     }
     refresh();

@@ -50,7 +50,7 @@ WelcomeMicrophoneStepView::WelcomeMicrophoneStepView(AppState &appState, Permiss
     column->addWidget(label(QStringLiteral("🎙️"), OnboardingStyle::font(64), primaryText(this), this));
     column->addWidget(label(L("welcome.title"), OnboardingStyle::font(32, QFont::Bold), primaryText(this), this));
     QLabel *subtitle = label(L("welcome.subtitle"), OnboardingStyle::font(16), secondaryText(this), this);
-    subtitle->setFixedWidth(620);
+    OnboardingStyle::wrapAt(subtitle, 620);
     column->addWidget(subtitle, 0, Qt::AlignHCenter);
 
     auto *features = new QWidget(this);

@@ -5,6 +5,7 @@
 #include "UI/Common/FloatingWindow.h"
 #include "UI/Common/SurfaceStyle.h"
 #include "UI/Common/SymbolIcon.h"
+#include "UI/Common/UiAnimation.h"
 #include "UI/RecordingPanel/ActivitySpinner.h"
 #include "UI/RecordingPanel/AudioWaveformView.h"
 #include "UI/RecordingPanel/FlatLineView.h"
@@ -154,17 +155,26 @@ RecordingOverlayView::RecordingOverlayView(AppState &appState, std::function<voi
     stack->addWidget(m_topArea);
     stack->addWidget(buildBottomRow());
 
-    // Each new top element fades in.
+    // The top element fades out before the next one fades in.
     m_fade = new QGraphicsOpacityEffect(m_topArea);
     m_fade->setEnabled(false);
     m_topArea->setGraphicsEffect(m_fade);
-    m_fadeIn = new QVariantAnimation(this);
-    m_fadeIn->setDuration(200);
-    m_fadeIn->setStartValue(0.0);
-    m_fadeIn->setEndValue(1.0);
-    m_fadeIn->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(m_fadeIn, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { m_fade->setOpacity(v.toReal()); });
-    connect(m_fadeIn, &QVariantAnimation::finished, this, [this] { m_fade->setEnabled(false); });
+    m_topFade = new QVariantAnimation(this);
+    m_topFade->setObjectName(QStringLiteral("overlayTopFade"));
+    connect(m_topFade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { m_fade->setOpacity(v.toReal()); });
+    connect(m_topFade, &QVariantAnimation::finished, this, [this] {
+        if (!m_fadingOut) {
+            m_fade->setEnabled(false);
+            return;
+        }
+        // Faded out: the slot shows what the state asks for now.
+        m_fadingOut = false;
+        showTopSlot(m_topSlot);
+        if (m_topSlot != TopSlot::nothing)
+            fadeTop(true);
+        else
+            m_fade->setEnabled(false);
+    });
 
     for (auto signal : {&AppState::inviteRewardJustGrantedChanged, &AppState::fairUseWarningPendingChanged,
                         &AppState::errorMessageChanged, &AppState::displayTranscriptChanged,
@@ -303,25 +313,47 @@ void RecordingOverlayView::refresh()
     fitTwoLines(m_bannerText, contentWidth - 11 - 14 - 2 * 6);
 
     if (slot != m_topSlot) {
-        m_toast->setVisible(slot == TopSlot::referralToast);
-        m_banner->setVisible(slot == TopSlot::fairUseBanner);
-        m_upgradeCard->setVisible(slot == TopSlot::upgradeCard);
-        m_errorText->setVisible(slot == TopSlot::errorText);
-        m_transcript->setVisible(slot == TopSlot::liveTranscript);
-        m_topArea->setVisible(slot != TopSlot::nothing);
         m_topSlot = slot;
-        if (slot != TopSlot::nothing && isVisible()) {
-            m_fade->setOpacity(0);
-            m_fade->setEnabled(true);
-            m_fadeIn->stop();
-            m_fadeIn->start();
+        if (!isVisible() || UiAnimation::frozen()) {
+            m_topFade->stop();
+            m_fadingOut = false;
+            m_fade->setEnabled(false);
+            showTopSlot(slot);
+        } else if (m_shownTopSlot != TopSlot::nothing) {
+            // A fade-out under way shows the newest slot when it ends.
+            if (!m_fadingOut)
+                fadeTop(false);
+        } else {
+            showTopSlot(slot);
+            fadeTop(true);
         }
     }
-    m_topArea->setVisible(slot != TopSlot::nothing);
+    m_topArea->setVisible(m_shownTopSlot != TopSlot::nothing);
 
     m_bottomRow = RecordingOverlayModel::bottomRow(inputs);
     m_polishing->setVisible(m_bottomRow == BottomRow::polishingLine);
     m_recording->setVisible(m_bottomRow == BottomRow::waveform);
+}
+
+void RecordingOverlayView::showTopSlot(TopSlot slot)
+{
+    m_toast->setVisible(slot == TopSlot::referralToast);
+    m_banner->setVisible(slot == TopSlot::fairUseBanner);
+    m_upgradeCard->setVisible(slot == TopSlot::upgradeCard);
+    m_errorText->setVisible(slot == TopSlot::errorText);
+    m_transcript->setVisible(slot == TopSlot::liveTranscript);
+    m_topArea->setVisible(slot != TopSlot::nothing);
+    m_shownTopSlot = slot;
+}
+
+void RecordingOverlayView::fadeTop(bool in)
+{
+    // From where a fade under way stands.
+    const qreal from = m_fade->isEnabled() ? m_fade->opacity() : (in ? 0.0 : 1.0);
+    m_fadingOut = !in;
+    m_fade->setOpacity(from);
+    m_fade->setEnabled(true);
+    UiAnimation::run(m_topFade, from, in ? 1.0 : 0.0, topFadeMilliseconds, QEasingCurve::InOutQuad);
 }
 
 void RecordingOverlayView::refreshColors()

@@ -36,7 +36,13 @@ public:
     static QPainterPath outline(const QWidget *panel, const QWidget *view);
     static constexpr int outlineRadius = 12;
 
+    // The slot the state asks for; the one on show, which trails it while the old element fades out.
     RecordingOverlayModel::TopSlot topSlot() const { return m_topSlot; }
+    RecordingOverlayModel::TopSlot shownTopSlot() const { return m_shownTopSlot; }
+    // The top slot's fade (out, then in) and the opacity it drives.
+    QVariantAnimation *topFade() const { return m_topFade; }
+    QGraphicsOpacityEffect *topOpacity() const { return m_fade; }
+    static constexpr int topFadeMilliseconds = 200;
     RecordingOverlayModel::BottomRow bottomRow() const { return m_bottomRow; }
 
     QLabel *toastLabel() const { return m_toastText; }
@@ -61,6 +67,8 @@ private:
     QWidget *buildBottomRow();
     void refresh();
     void refreshColors();
+    void showTopSlot(RecordingOverlayModel::TopSlot slot);
+    void fadeTop(bool in);
     void openPaymentPage();
 
     AppState &m_appState;
@@ -68,11 +76,13 @@ private:
     QColor m_talwenGreen;
     ShellActions m_shell;
     RecordingOverlayModel::TopSlot m_topSlot = RecordingOverlayModel::TopSlot::nothing;
+    RecordingOverlayModel::TopSlot m_shownTopSlot = RecordingOverlayModel::TopSlot::nothing;
+    bool m_fadingOut = false;
     RecordingOverlayModel::BottomRow m_bottomRow = RecordingOverlayModel::BottomRow::waveform;
 
     QWidget *m_topArea = nullptr;
     QGraphicsOpacityEffect *m_fade = nullptr;
-    QVariantAnimation *m_fadeIn = nullptr;
+    QVariantAnimation *m_topFade = nullptr;
     QWidget *m_toast = nullptr;
     QLabel *m_toastText = nullptr;
     QWidget *m_banner = nullptr;

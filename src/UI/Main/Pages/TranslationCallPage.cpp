@@ -79,7 +79,9 @@ protected:
     }
 };
 
-// The body behind every phase view.
+// On an X11 desktop an area that nothing paints shows black at first and then whatever was drawn
+// there before (another phase's view): each view and scroll viewport paints the page's background
+// itself, without a palette that its fields and menus would inherit.
 class Backdrop final : public QWidget {
 public:
     using QWidget::QWidget;
@@ -88,9 +90,43 @@ protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), CS::background()); }
 };
 
+// A scroll area on the page's background; its content lets the background show through.
+class PageScrollArea final : public QScrollArea {
+public:
+    explicit PageScrollArea(QWidget *parent)
+        : QScrollArea(parent)
+    {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setAutoFillBackground(false);
+    }
+
+    void setContent(QWidget *content)
+    {
+        setWidget(content);
+        // The scroll area turns its content's filling on.
+        content->setAutoFillBackground(false);
+    }
+
+protected:
+    // The area's own paint (around the viewport and scroll bar).
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            QPainter(this).fillRect(rect(), CS::background());
+        return QScrollArea::event(event);
+    }
+    // The viewport's paint.
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(viewport()).fillRect(viewport()->rect(), CS::background());
+    }
+};
+
 QWidget *centred(QWidget *content, QWidget *parent)
 {
-    auto *holder = new QWidget(parent);
+    auto *holder = new Backdrop(parent);
     auto *column = new QVBoxLayout(holder);
     column->addStretch(1);
     column->addWidget(content, 0, Qt::AlignHCenter);
@@ -171,13 +207,8 @@ void TranslationCallPage::build()
 
 QWidget *TranslationCallPage::buildDialer()
 {
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    auto *scroll = new PageScrollArea(this);
     auto *content = new QWidget(scroll);
-    content->setAttribute(Qt::WA_TranslucentBackground);
     auto *outer = new QHBoxLayout(content);
     outer->setContentsMargins(24, 24, 24, 24);
 
@@ -237,7 +268,7 @@ QWidget *TranslationCallPage::buildDialer()
     outer->addStretch(0);
     outer->addWidget(card, 1, Qt::AlignTop);
     outer->addStretch(0);
-    scroll->setWidget(content);
+    scroll->setContent(content);
     return scroll;
 }
 
@@ -293,7 +324,7 @@ QWidget *TranslationCallPage::buildRinging()
 
 QWidget *TranslationCallPage::buildActive()
 {
-    auto *view = new QWidget(this);
+    auto *view = new Backdrop(this);
     auto *column = new QVBoxLayout(view);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -312,13 +343,9 @@ QWidget *TranslationCallPage::buildActive()
     headerColumn->addWidget(m_statusLine);
     column->addWidget(header);
 
-    m_captionScroll = new QScrollArea(view);
-    m_captionScroll->setWidgetResizable(true);
-    m_captionScroll->setFrameShape(QFrame::NoFrame);
-    m_captionScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_captionScroll->viewport()->setAutoFillBackground(false);
+    auto *captionScroll = new PageScrollArea(view);
+    m_captionScroll = captionScroll;
     m_captionColumn = new QWidget(m_captionScroll);
-    m_captionColumn->setAttribute(Qt::WA_TranslucentBackground);
     m_captionLayout = new QVBoxLayout(m_captionColumn);
     m_captionLayout->setContentsMargins(24, 24, 24, 24);
     m_captionLayout->setSpacing(8);
@@ -327,7 +354,7 @@ QWidget *TranslationCallPage::buildActive()
     m_captionPlaceholder->setContentsMargins(0, 32, 0, 0);
     m_captionLayout->addWidget(m_captionPlaceholder);
     m_captionLayout->addStretch(1);
-    m_captionScroll->setWidget(m_captionColumn);
+    captionScroll->setContent(m_captionColumn);
     column->addWidget(m_captionScroll, 1);
     connect(m_captionScroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int) {
         if (m_followingNewest)
@@ -349,7 +376,7 @@ QWidget *TranslationCallPage::buildEnded()
     column->addWidget(label(QStringLiteral("Call ended"), CS::h3(), CS::onSurface(), content), 0, Qt::AlignHCenter);
     // Why the call ended, when it did not end as it should.
     m_endedErrorLine = new ErrorLine(content);
-    m_endedErrorLine->setMaximumWidth(480);
+    m_endedErrorLine->fitText(480);
     column->addWidget(m_endedErrorLine, 0, Qt::AlignHCenter);
     ChipButton::Look look;
     look.titlePixelSize = 13;

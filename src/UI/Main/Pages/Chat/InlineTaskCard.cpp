@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 #include <QTimerEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -25,6 +26,23 @@
 #include <cmath>
 
 namespace {
+
+// A text button that opens its menu at once. The style draws the menu arrow in the button's
+// bottom-right corner without counting it in the size: the button makes room for it beside the
+// centred title.
+class MenuPickerButton final : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+    QSize sizeHint() const override
+    {
+        QSize size = QToolButton::sizeHint();
+        if (menu() && popupMode() == QToolButton::InstantPopup)
+            size.rwidth() += style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, this) + 4;
+        return size;
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
 
 void setOrRemove(std::optional<QString> &field, const QString &text)
 {
@@ -428,7 +446,7 @@ QWidget *InlineTaskCard::languagePickerRow()
     name->setFixedWidth(kLabelColumn);
     layout->addWidget(name, 0, Qt::AlignVCenter);
 
-    m_languageButton = new QToolButton(line);
+    m_languageButton = new MenuPickerButton(line);
     m_languageButton->setPopupMode(QToolButton::InstantPopup);
     m_languageButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_languageButton->setAutoRaise(true);

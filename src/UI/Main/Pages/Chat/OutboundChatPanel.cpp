@@ -432,6 +432,10 @@ void OutboundChatPanel::paintEvent(QPaintEvent *)
 void OutboundChatPanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // Nothing inside (the list's scroll bar, the composer) reaches past the rounded corners.
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
     m_frameOverlay->setGeometry(rect());
     m_frameOverlay->raise();
 }

@@ -1,5 +1,6 @@
 #include "UI/Main/Pages/Chat/PhoneNumberInput.h"
 
+#include "UI/Common/ElidingComboBox.h"
 #include "UI/Common/Theme.h"
 #include "UI/Main/Pages/Chat/PhoneText.h"
 
@@ -100,7 +101,7 @@ PhoneNumberInput::PhoneNumberInput(Read read, Write write, QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
 
-    m_menu = new QComboBox(this);
+    m_menu = new ElidingComboBox(this);
     m_menu->setFixedSize(110, 36);
     for (const DialCode &entry : codes())
         m_menu->addItem(entry.flag + QLatin1Char(' ') + entry.code + QStringLiteral("  ") + entry.name, entry.code);

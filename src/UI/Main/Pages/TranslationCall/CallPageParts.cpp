@@ -13,9 +13,13 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 using CS = Theme;
 
 namespace {
+
+constexpr int kIconSize = 13;
 
 void colour(QLabel *label, const QColor &color)
 {
@@ -109,7 +113,7 @@ ErrorLine::ErrorLine(QWidget *parent)
 {
     auto *icon = new QLabel(this);
     icon->setPixmap(SymbolIcon::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 13, CS::error(), 2));
-    icon->setFixedSize(13, 13);
+    icon->setFixedSize(kIconSize, kIconSize);
     icon->setScaledContents(true);
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
@@ -122,7 +126,29 @@ ErrorLine::ErrorLine(QWidget *parent)
     row->addWidget(m_text, 1);
 }
 
-void ErrorLine::setText(const QString &text) { m_text->setText(text); }
+void ErrorLine::setText(const QString &text)
+{
+    m_text->setText(text);
+    fit();
+}
+
+void ErrorLine::fitText(int maxWidth)
+{
+    m_fitWidth = maxWidth;
+    fit();
+}
+
+void ErrorLine::fit()
+{
+    if (m_fitWidth <= 0)
+        return;
+    const QMargins margins = layout()->contentsMargins();
+    const int chrome = margins.left() + margins.right() + kIconSize + layout()->spacing();
+    const int oneLine = int(std::ceil(QFontMetricsF(m_text->font()).horizontalAdvance(m_text->text()))) + chrome + 1;
+    const int width = qMin(oneLine, m_fitWidth);
+    // A layout measures a widget that has one by its layout alone: the size is fixed, not hinted.
+    setFixedSize(width, layout()->totalHeightForWidth(width));
+}
 
 QString ErrorLine::text() const { return m_text->text(); }
 

@@ -29,18 +29,24 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
-// A warning symbol and a text on a rounded red-tinted strip.
+// A warning symbol and a text on a rounded red-tinted strip, as wide as the layout makes it.
 class ErrorLine final : public QWidget {
 public:
     explicit ErrorLine(QWidget *parent = nullptr);
     void setText(const QString &text);
     QString text() const;
+    // Makes the strip as wide as its text on one line, at most `maxWidth` (then the text wraps),
+    // and as high as the wrapped text needs, whatever width a centred column would measure it at.
+    void fitText(int maxWidth);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void fit();
+
     QLabel *m_text;
+    int m_fitWidth = 0;
 };
 
 // One caption as a bubble: the speaker's text and, below it, its translation (or "翻译中…" while

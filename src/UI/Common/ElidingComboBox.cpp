@@ -1,0 +1,39 @@
+#include "UI/Common/ElidingComboBox.h"
+
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+
+#include <cmath>
+
+int ElidingComboBox::labelWidth() const
+{
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    // The style draws the label one pixel inside the field on each side.
+    return field.width() - 2;
+}
+
+QString ElidingComboBox::shownText() const
+{
+    const QString text = currentText();
+    const QFontMetricsF metrics(font());
+    const qreal room = labelWidth();
+    if (metrics.horizontalAdvance(text) <= room)
+        return text;
+    // Glyphs drawn from fallback fonts (flags) can run wider than measured: elide with a margin.
+    return metrics.elidedText(text, Qt::ElideRight, room - std::ceil(metrics.averageCharWidth()));
+}
+
+void ElidingComboBox::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    if (!isEditable()) {
+        option.currentText = shownText();
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+}

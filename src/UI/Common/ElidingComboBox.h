@@ -1,0 +1,19 @@
+#pragma once
+#include <QComboBox>
+
+// A pop-up menu picker whose shown entry ends in "…" where the field is too narrow for it, instead
+// of stopping mid-glyph at the field's edge.
+class ElidingComboBox final : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+
+    // The current entry as the field shows it.
+    QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int labelWidth() const;
+};
