@@ -129,9 +129,10 @@ QCoro::Task<> SessionDictation::startSession(TranscriptionMode mode, std::chrono
     if (!m_session) {
         std::unique_ptr<TranscriptionSession> created = m_owner.m_env.makeSession(
             *m_owner.m_appState, m_owner.m_prewarmedAudioEngine, m_owner.m_sonioxKeyCache);
+        // Reported at the end of a dictation, while its text may still be on its way in.
         created->onQuotaExhausted = [self] {
             if (self)
-                self->enterQuotaExhaustedUX(QuotaBucket::voice);
+                self->m_dictation->enterQuotaExhaustedUXWhenInserted(QuotaBucket::voice);
         };
         setSession(created.release());
     }
@@ -328,6 +329,22 @@ void SessionDictation::enterQuotaExhaustedUX(QuotaBucket bucket)
     m_owner.surfaceMainWindow();
     m_owner.m_appState->setQuotaExhaustedBucket(bucket);
     m_owner.openPaymentPage();
+}
+
+void SessionDictation::enterQuotaExhaustedUXWhenInserted(QuotaBucket bucket)
+{
+    if (!m_owner.m_appState)
+        return;
+    // The payment page opens with the exhaustion; a waiting free-plan prompt would open it twice.
+    m_deferredPaymentPrompt = false;
+    if (!textInserter().isInserting()) {
+        enterQuotaExhaustedUX(bucket);
+        return;
+    }
+    // As the free-plan prompt does: the keys go out and the clipboard comes back within this
+    // long of the hand-over; a paste still under way then (a later batch) is waited for again.
+    m_owner.after(TextInserter::keyDelay + TextInserter::restoreDelay,
+                  [this, bucket] { enterQuotaExhaustedUXWhenInserted(bucket); });
 }
 
 void SessionDictation::playErrorTone()

@@ -35,6 +35,10 @@ public:
     QCoro::Task<> fetchQuota(QString userId);
     QCoro::Task<> refreshQuotaIfSignedIn();
     void enterQuotaExhaustedUX(QuotaBucket bucket);
+    // The same once the dictation's paste has sent its keys and put the user's clipboard back (at
+    // once when nothing is being pasted): the window and the browser would otherwise take the
+    // paste, and the restore would then take the text off the clipboard too.
+    void enterQuotaExhaustedUXWhenInserted(QuotaBucket bucket);
     // The pill's tap: stops a running dictation, else starts one.
     void pillTapped();
     // A dictation ended without a stop request (its quota watchdog, a lost connection).

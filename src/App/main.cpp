@@ -1,13 +1,17 @@
 #include "App/AppDelegate.h"
 #include "App/AppShutdown.h"
 #include "App/LaunchOptions.h"
+#include "App/QuitRoutine.h"
 #include "App/TalwenMacApp.h"
+#include "Platform/Linux/QuitSignalWatcher.h"
 #include "Platform/Linux/SingleInstance.h"
 #include "Platform/Linux/XdgUrlSchemes.h"
 #include "Platform/UserDefaults.h"
 #include "UI/Common/Theme.h"
+#include "Utilities/DebugLog.h"
 
 #include <QApplication>
+#include <QSessionManager>
 
 #include <cstdio>
 
@@ -34,10 +38,25 @@ int main(int argc, char **argv)
     if (!instance.claim(handOver))
         return 0;
 
+    // From here a request to end (logout, shutdown, Ctrl+C) waits for the event loop and ends the
+    // process the way the app's own quit does, so a running meeting is saved.
+    QuitSignalWatcher quitSignals;
+
     Theme::applyApplicationStyle();
     int code = 0;
     {
         TalwenMacApp talwen(UserDefaults::standard());
+        QObject::connect(&quitSignals, &QuitSignalWatcher::received, &talwen, [&talwen](int signalNumber) {
+            const bool running = talwen.quitRoutine()->isQuitting();
+            vlog(QStringLiteral("Quit: received ") + QuitSignalWatcher::signalName(signalNumber) +
+                 (running ? QStringLiteral(" while quitting") : QString()));
+            talwen.quitRoutine()->requestQuit();
+        });
+        // The end of the desktop session: the session manager may end the process right after.
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, &talwen, [&talwen](QSessionManager &) {
+            vlog(QStringLiteral("Quit: the desktop session ends"));
+            talwen.quitRoutine()->requestQuit();
+        });
         QObject::connect(&instance, &SingleInstance::messageReceived, &talwen, [&talwen](const QStringList &forwarded) {
             if (forwarded.isEmpty())
                 AppDelegate::activateApplicationWindows();

@@ -50,6 +50,9 @@ public:
     void flushNow();
 
     QString pendingText() const { return m_pendingText; }
+    // Whether a paste is still under way: text waiting for its batch, keys not yet sent, or the
+    // user's clipboard not yet put back.
+    bool isInserting() const { return !m_pendingText.isEmpty() || m_pasteInFlight || !m_restores.empty(); }
     std::optional<qint32> targetAppPID() const { return m_targetAppPID; }
     std::optional<qint32> lastExternalAppPID() const { return m_lastExternalAppPID; }
 

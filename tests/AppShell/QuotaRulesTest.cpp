@@ -3,6 +3,7 @@
 #include "AppShell/ShellRig.h"
 
 #include "Network/APIError.h"
+#include "support/DictationRig.h"
 #include "support/SoundServerLock.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,21 @@ using namespace shell_testing;
 using namespace std::chrono_literals;
 
 namespace {
+
+// What the world looked like at one moment of a dictation's end: the main window brought forward,
+// payment pages opened, paste keys sent, clipboard restores.
+struct Moment {
+    int surfaced = 0;
+    qsizetype pages = 0;
+    int keys = 0;
+    int restores = 0;
+    bool operator==(const Moment &) const = default;
+};
+std::ostream &operator<<(std::ostream &out, const Moment &m)
+{
+    return out << "{surfaced " << m.surfaced << ", pages " << m.pages << ", keys " << m.keys << ", restores "
+               << m.restores << '}';
+}
 
 class QuotaRules : public ::testing::Test {
 protected:
@@ -167,6 +183,81 @@ TEST_F(QuotaRules, FreePlanPromptOpensOncePerModeAfterTheTextIsPasted)
     rig.timers->advance(1s);
     EXPECT_TRUE(waitUntil([&] { return rig.paymentPages().size() == 2; }));
     EXPECT_EQ(pagesAtPaste, (QList<int>{0, 1, 1}));
+}
+
+TEST_F(QuotaRules, TheQuotaEndAtADictationsCloseWaitsForItsPasteAndClipboard)
+{
+    enum class Trigger { watchdog, usageAnswer };
+    struct Row {
+        const char *name;
+        Trigger trigger;
+    };
+    for (const Row row : {Row{"watchdog trip", Trigger::watchdog}, Row{"usage answer", Trigger::usageAnswer}}) {
+        SCOPED_TRACE(row.name);
+        ShellRig local;
+        if (row.trigger == Trigger::watchdog) {
+            // The watchdog's period passes on the virtual clock, and its check finds the bucket
+            // 10 minutes over.
+            local.adjustSessionSeams = [timers = local.timers](TranscriptionSession::Seams &seams) {
+                seams.timers = timers;
+                seams.quotaFetch = [](QString) -> QCoro::Task<QuotaEndpoint::Response> {
+                    QuotaEndpoint::Response over;
+                    over.plan = QStringLiteral("pro");
+                    WireQuotaBalance balance;
+                    balance.voice = WireQuotaBucket{40, 30, QStringLiteral("2026-03")};
+                    over.quotaBalance = balance;
+                    co_return over;
+                };
+            };
+        } else {
+            QJsonObject exhausted = quotaAnswer(true, "pro");
+            exhausted.insert("bucketExhausted", true);
+            local.backend.route("POST", "/usage", ScriptedResponse::json(200, exhausted));
+        }
+        local.setUpAndSettle();
+        local.state().setUserPlan(UserPlan::pro);
+        local.state().setUserQuota(registeredQuota(UserPlan::pro, 3000));
+        local.backend.route("GET", "/quota", ScriptedResponse::json(200, registeredAnswer("pro", 50)));
+        local.state().setCurrentMode(TranscriptionMode::direct);
+        local.clipboard->userCopies(QStringLiteral("the user's own words"));
+
+        QList<Moment> atKeys;
+        QList<Moment> atPage;
+        auto now = [&] {
+            return Moment{local.surfaced, local.paymentPages().size(), local.keys->posted, local.clipboard->restores};
+        };
+        local.keys->onPaste = [&] { atKeys << now(); };
+        local.opener.onOpen = [&](const QUrl &) { atPage << now(); };
+
+        local.startAndConnect();
+        // Recorded audio gives the dictation a length, and with it a usage report.
+        local.input->play(FakeAudioInput::tone(300, 0.5, {48000, 2}));
+        if (row.trigger == Trigger::usageAnswer) {
+            ASSERT_TRUE(waitUntil([&] { return local.state().recordingDuration() > 0.2; }));
+        }
+        QJsonObject token{{"text", "hello"}, {"is_final", true}, {"end_ms", 400}};
+        local.recognition.send(local.recognition.connections().size() - 1,
+                               "{\"tokens\":[" + QJsonDocument(token).toJson(QJsonDocument::Compact) + "]}");
+        ASSERT_TRUE(waitUntil([&] { return local.state().currentTranscript() == QStringLiteral("hello"); }));
+        if (row.trigger == Trigger::watchdog)
+            local.timers->advance(QuotaWatchdog::period);
+        else
+            testing_support::launch(local.controller().stopRecording());
+
+        // The controller waits on the virtual clock, the paste on real timers: move the one on
+        // while the other runs.
+        ASSERT_TRUE(waitUntil([&] {
+            local.timers->advance(10ms);
+            return !local.paymentPages().isEmpty();
+        }));
+        EXPECT_EQ(local.clipboard->writtenTexts, QStringList{QStringLiteral("hello")});
+        EXPECT_EQ(atKeys, (QList<Moment>{{0, 0, 1, 0}})) << "the keys went out before the window and the page";
+        EXPECT_EQ(atPage, (QList<Moment>{{1, 1, 1, 1}})) << "the page opened after the clipboard came back";
+        EXPECT_EQ(local.clipboard->text(), QStringLiteral("the user's own words"));
+        EXPECT_EQ(local.state().quotaExhaustedBucket(), QuotaBucket::voice);
+        EXPECT_EQ(local.errorTones(), 1);
+        EXPECT_FALSE(local.state().isRecording());
+    }
 }
 
 TEST_F(QuotaRules, PromptReadsTheStatePlanNotTheQuotaPlan)

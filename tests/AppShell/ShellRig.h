@@ -118,9 +118,12 @@ public:
     // the focused window of the display (clipboard and XTest), as the application does.
     enum class Keyboard { fake, desktop };
 
-    explicit ShellRig(Microphone microphone = Microphone::fake, Keyboard keyboard = Keyboard::fake)
+    // `adjust` changes the controller's environment before the application is made of it.
+    explicit ShellRig(Microphone microphone = Microphone::fake, Keyboard keyboard = Keyboard::fake,
+                      std::function<void(SessionController::Environment &)> adjust = {})
         : desktopKeyboard(keyboard == Keyboard::desktop)
         , pasteInserter(desktopKeyboard ? &TextInserter::shared() : &inserter)
+        , adjustEnvironment(std::move(adjust))
     {
         if (microphone == Microphone::desktop) {
             engine = std::make_shared<AudioEngine>(std::make_unique<QtAudioInput>());
@@ -148,6 +151,8 @@ public:
             seams.timers = TimerSource::qt();
             seams.socketTiming = SonioxWebSocket::Timing{std::chrono::milliseconds(1000), std::chrono::milliseconds(10),
                                                          std::chrono::milliseconds(80), std::chrono::milliseconds(3000)};
+            if (adjustSessionSeams)
+                adjustSessionSeams(seams);
             ++sessionsCreated;
             return std::make_unique<TranscriptionSession>(state, std::move(shared), cache, seams);
         };
@@ -168,6 +173,8 @@ public:
         env.soundPlayer = &sounds;
         env.textInserter = pasteInserter;
         windows.wire(env);
+        if (adjustEnvironment)
+            adjustEnvironment(env);
         return env;
     }
 
@@ -237,6 +244,7 @@ public:
     TextInserter inserter{clipboard, keys, workspace, TimerSource::qt()};
     // Where dictations paste: `inserter`, or the desktop's own with Keyboard::desktop.
     TextInserter *pasteInserter;
+    std::function<void(SessionController::Environment &)> adjustEnvironment;
     RecordingClipPlayerFactory players;
     SoundPlayer sounds{defaults, players};
 
@@ -244,6 +252,8 @@ public:
     testing_support::SessionWindows windows{surfaced};
     int sessionsCreated = 0;
     int hotkeyManagersCreated = 0;
+    // Changes what the next dictation sessions run on (their clock, their quota watchdog).
+    std::function<void(TranscriptionSession::Seams &)> adjustSessionSeams;
     std::unique_ptr<TalwenMacApp> app;
 };
 

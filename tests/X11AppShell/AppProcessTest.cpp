@@ -1,6 +1,7 @@
 // The real program on the test display: one instance per user, a second launch that hands its URL
 // over and leaves, and the payment callback handled by the running instance against the fake
 // backend. Also measures the cold start and the idle memory.
+#include "X11AppShell/ProductLog.h"
 #include "fakes/FakeProductBackend.h"
 #include "support/RunSync.h"
 
@@ -22,25 +23,6 @@ using testing_support::waitUntil;
 using namespace std::chrono_literals;
 
 namespace {
-
-// The program writes its debug lines to the fixed log file; this reads what came after a mark.
-class ProductLog {
-public:
-    ProductLog() { m_start = QFile(path()).size(); }
-    static QString path() { return QStringLiteral("/tmp/talwen-debug.log"); }
-    QString text() const
-    {
-        QFile file(path());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        file.seek(m_start);
-        return QString::fromUtf8(file.readAll());
-    }
-    bool contains(const QString &part) const { return text().contains(part); }
-
-private:
-    qint64 m_start = 0;
-};
 
 class AppProcess : public ::testing::Test {
 protected:
