@@ -1,8 +1,10 @@
 // The live meeting timeline under a long meeting: a shown timeline that sticks to the bottom gets
-// 1,000 turns of Chinese text (30 to 200 characters, three speakers), each growing through partial
-// results before its final text and its translation. Per update: the model change, the layout and
-// the repaint of the visible part, against a 16 ms frame ("median_ms", "worst_ms"), and the
-// resident memory the 1,000 turns add ("rss_mb_per_1000").
+// 1,000 (or 5,000) turns of Chinese text (30 to 200 characters, three speakers), each growing
+// through partial results before its final text and its translation. Per update: the model change,
+// the layout and the repaint of the visible part, against a 16 ms frame ("median_ms", "p99_ms",
+// "worst_ms"), and the resident memory the turns add per 1,000 ("rss_mb_per_1000").
+// The review of a finished meeting: from creating the timeline over 5,000 turns to its first
+// painted frame at the last turn ("first_paint_ms").
 #include "Models/MeetingDocument.h"
 #include "Models/MeetingSegment.h"
 #include "UI/Common/UiAnimation.h"
@@ -98,8 +100,44 @@ void BM_LiveTimelineThousandTurns(benchmark::State &state)
     }
     UiAnimation::setFrozen(false);
 }
-// 1,000 turns as asked; 200 for a quick look.
-BENCHMARK(BM_LiveTimelineThousandTurns)->Arg(200)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+// 1,000 and 5,000 turns as asked; 200 for a quick look.
+BENCHMARK(BM_LiveTimelineThousandTurns)->Arg(200)->Arg(1000)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_ReviewFirstPaint(benchmark::State &state)
+{
+    UiAnimation::setFrozen(true);
+    QRandomGenerator random(11);
+    auto document = std::make_unique<MeetingDocument>(QStringLiteral("en"));
+    QList<MeetingSegment *> segments;
+    const int turns = int(state.range(0));
+    for (int i = 0; i < turns; ++i) {
+        auto *segment = new MeetingSegment(QString::number(i % 3), QStringLiteral("zh"),
+                                           chineseText(random, 30 + random.bounded(171)), 0, 0, true);
+        segment->setTranslatedText(QStringLiteral("Translated text of turn %1, about as long as the original.").arg(i));
+        segments << segment;
+    }
+    document->setSegments(segments);
+    std::vector<double> firstPaints;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        MeetingTimelineView view(document.get(), false);
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.resize(1000, 600);
+        view.show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        view.scrollArea()->viewport()->repaint();
+        firstPaints.push_back(clock.nsecsElapsed() / 1e6);
+        QScrollBar *bar = view.scrollArea()->verticalScrollBar();
+        if (bar->value() != bar->maximum())
+            state.SkipWithError("the review did not open at its last turn");
+    }
+    std::sort(firstPaints.begin(), firstPaints.end());
+    state.counters["first_paint_ms"] = firstPaints.at(firstPaints.size() / 2);
+    state.counters["first_paint_worst_ms"] = firstPaints.back();
+    UiAnimation::setFrozen(false);
+}
+BENCHMARK(BM_ReviewFirstPaint)->Arg(5000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -121,8 +121,10 @@ void LazyColumn::rowChanged(const QUuid &key)
     if (index < 0)
         return;
     Row &row = m_rows[size_t(index)];
-    if (!row.widget)
+    if (!row.widget) {
         row.measuredWidth = -1;
+        row.estimatedWidth = -1;
+    }
     requestLayout();
 }
 
@@ -134,6 +136,7 @@ void LazyColumn::rebuildRow(const QUuid &key)
     Row &row = m_rows[size_t(index)];
     release(row);
     row.measuredWidth = -1;
+    row.estimatedWidth = -1;
     requestLayout();
 }
 
@@ -142,6 +145,7 @@ void LazyColumn::rebuildAll()
     for (Row &row : m_rows) {
         release(row);
         row.measuredWidth = -1;
+        row.estimatedWidth = -1;
     }
     m_topsDirty = true;
     layoutNow();
@@ -234,7 +238,7 @@ void LazyColumn::showEvent(QShowEvent *event)
 
 bool LazyColumn::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_area && watched == m_area->viewport() && event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Resize && ((m_area && watched == m_area->viewport()) || watched == m_areaContent))
         requestLayout();
     return QWidget::eventFilter(watched, event);
 }
@@ -250,9 +254,16 @@ void LazyColumn::findScrollArea()
         return;
     if (m_area)
         m_area->viewport()->removeEventFilter(this);
+    if (m_areaContent)
+        m_areaContent->removeEventFilter(this);
     disconnect(m_barConnection);
     m_area = area;
     m_bar = area ? area->verticalScrollBar() : nullptr;
+    auto *scrollArea = qobject_cast<QScrollArea *>(area);
+    m_areaContent = scrollArea && scrollArea->widget() != this ? scrollArea->widget() : nullptr;
+    if (m_areaContent)
+        // Part of a longer page: what changes above the column moves it without telling it.
+        m_areaContent->installEventFilter(this);
     if (area) {
         area->viewport()->installEventFilter(this);
         // Scrolling builds the rows coming into view before they are painted.
@@ -277,11 +288,23 @@ QRect LazyColumn::visibleWindow() const
         window = QRect(-origin.x(), -origin.y(), viewport->width(), viewport->height());
     }
     if (m_followingEnd) {
-        // Where the view is headed: the end of the list, however far the scroll still has to go.
+        // Where the view is headed: the end of the list, while the scroll is on its way there (a
+        // glide of a turn or two, a range that just grew).
         const QRect end(window.left(), std::max(0, m_total - window.height()), window.width(), window.height());
-        window = m_area && isVisible() ? window.united(end) : end;
+        if (!m_area || !isVisible())
+            window = end;
+        else if (end.top() - window.bottom() < 2 * window.height())
+            window = window.united(end);
     }
     return window;
+}
+
+int LazyColumn::overscanFor(const QRect &window) const
+{
+    // A hidden column builds only what it would show first; the margins come once it is seen.
+    if (!isVisible())
+        return 0;
+    return m_overscan > 0 ? m_overscan : std::max(200, window.height());
 }
 
 int LazyColumn::rowWidth() const
@@ -398,7 +421,7 @@ void LazyColumn::doLayout()
     qsizetype anchor = -1;
     int anchorTop = 0;
     const bool atEnd = m_bar && m_bar->value() >= m_bar->maximum();
-    if (ownsArea && isVisible() && !m_rows.empty() && !atEnd && m_bar->value() > 0) {
+    if (ownsArea && isVisible() && !m_rows.empty() && !atEnd && !m_followingEnd && m_bar->value() > 0) {
         anchor = rowAt(visibleWindow().top());
         anchorTop = m_tops[size_t(anchor)];
     }
@@ -417,12 +440,18 @@ void LazyColumn::doLayout()
                 }
                 ++measured;
                 measuredSum += height;
-            } else if (row.measuredWidth != width && (row.measuredWidth < 0 || m_measurer)) {
+            } else if (m_measurer ? row.measuredWidth != width : row.measuredWidth < 0 && row.estimatedWidth != width) {
                 // Never measured, or changed since: the estimate (or the exact measurer). A row
                 // measured at another width keeps that height until it comes into view.
-                row.height = estimateFor(row, width);
-                row.measuredWidth = m_measurer ? width : -1;
-                m_topsDirty = true;
+                const int height = estimateFor(row, width);
+                if (m_measurer)
+                    row.measuredWidth = width;
+                else
+                    row.estimatedWidth = width;
+                if (height != row.height) {
+                    row.height = height;
+                    m_topsDirty = true;
+                }
             }
         }
         if (measured > 0)
@@ -446,7 +475,7 @@ void LazyColumn::doLayout()
         }
 
         const QRect window = visibleWindow();
-        const int overscan = m_overscan > 0 ? m_overscan : std::max(200, window.height());
+        const int overscan = overscanFor(window);
         bool built = false;
         if (!m_rows.empty()) {
             const qsizetype first = rowAt(window.top() - overscan);
@@ -459,14 +488,16 @@ void LazyColumn::doLayout()
                 }
             }
         }
-        if (!built && !m_topsDirty)
+        // Another round when rows came or changed, or the width changed under this one (a scroll
+        // bar appeared).
+        if (!built && !m_topsDirty && rowWidth() == width)
             break;
     }
     recomputeTops();
 
     // Rows well beyond the view go; a row holding the focus (a selection being copied) stays.
     const QRect window = visibleWindow();
-    const int overscan = m_overscan > 0 ? m_overscan : std::max(200, window.height());
+    const int overscan = overscanFor(window);
     const int keepTop = window.top() - 2 * overscan;
     const int keepBottom = window.bottom() + 2 * overscan;
     QWidget *focus = QApplication::focusWidget();

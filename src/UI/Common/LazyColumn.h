@@ -111,7 +111,8 @@ private:
     struct Row {
         QUuid key;
         int height = 0;
-        int measuredWidth = -1; // the width `height` holds for; -1: an estimate
+        int measuredWidth = -1; // the width `height` was measured at; -1: not measured
+        int estimatedWidth = -1; // the width `height` was estimated for while not measured
         QWidget *widget = nullptr;
     };
 
@@ -122,6 +123,7 @@ private:
     int estimateFor(const Row &row, int width) const;
     int measureWidget(QWidget *widget, int width) const;
     int rowWidth() const;
+    int overscanFor(const QRect &window) const;
     void recomputeTops();
     qsizetype rowAt(int y) const;
     void build(Row &row, int width);
@@ -147,5 +149,6 @@ private:
     bool m_followingEnd = false;
     QPointer<QAbstractScrollArea> m_area;
     QPointer<QScrollBar> m_bar;
+    QPointer<QWidget> m_areaContent; // the scrolled page around the column, when it is part of one
     QMetaObject::Connection m_barConnection;
 };

@@ -22,14 +22,14 @@ LazyListView::LazyListView(QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAutoFillBackground(false);
-    m_column->setAutoFillBackground(false);
-    setWidget(m_column);
-    // QScrollArea turns filling back on for its widget; the list shows what is behind it.
-    m_column->setAutoFillBackground(false);
-
+    // A scroll of the user ends following before the column builds the rows now in view (the
+    // column connects when it enters the view, after these).
     QScrollBar *bar = verticalScrollBar();
     connect(bar, &QScrollBar::rangeChanged, this, &LazyListView::onRangeChanged);
     connect(bar, &QScrollBar::valueChanged, this, &LazyListView::onValueChanged);
+    setWidget(m_column);
+    // QScrollArea turns filling back on for its widget; the list shows what is behind it.
+    m_column->setAutoFillBackground(false);
     viewport()->installEventFilter(this);
     m_column->setFollowingEnd(true);
 }
@@ -108,8 +108,16 @@ void LazyListView::scrollToKey(const QUuid &key, bool alignBottom)
         return;
     if (m_glide)
         m_glide->stop();
-    const int target = alignBottom ? rect.bottom() + 1 + m_column->contentsMargins().bottom() - viewport()->height()
-                                   : rect.top() - m_column->contentsMargins().top();
+    m_glideNextMilliseconds = 0;
+    // Away from the end the list no longer follows it (else the next change of range would take
+    // the list back there); at the end it follows again.
+    setSticks(false);
+    // The first row shows the margin above it, the last the margin below it.
+    const qsizetype index = m_column->indexOf(key);
+    const QMargins margins = m_column->contentsMargins();
+    const int target = alignBottom ? rect.bottom() + 1 + (index == m_column->count() - 1 ? margins.bottom() : 0)
+                                         - viewport()->height()
+                                   : (index == 0 ? 0 : rect.top());
     setValueQuietly(target);
     // Rows near the target are built and measured now; the column keeps the target in place.
     m_column->layoutNow();
