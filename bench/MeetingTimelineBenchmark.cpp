@@ -19,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <ctime>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +34,13 @@ double residentMegabytes()
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+double threadCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 QString chineseText(QRandomGenerator &random, int characters)
@@ -58,13 +66,18 @@ void BM_LiveTimelineThousandTurns(benchmark::State &state)
         const double rssBefore = residentMegabytes();
 
         std::vector<double> updates;
+        std::vector<double> cpuUpdates;
         QElapsedTimer clock;
         const auto measure = [&](const std::function<void()> &change) {
+            const double cpuStart = threadCpuMilliseconds();
             clock.start();
             change();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             view.scrollArea()->viewport()->repaint();
+            // Rows that scrolled far away go as the event loop would let them go.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             updates.push_back(clock.nsecsElapsed() / 1e6);
+            cpuUpdates.push_back(threadCpuMilliseconds() - cpuStart);
         };
         const int turns = int(state.range(0));
         for (int i = 0; i < turns; ++i) {
@@ -91,6 +104,11 @@ void BM_LiveTimelineThousandTurns(benchmark::State &state)
         const double rssAfter = residentMegabytes();
 
         std::sort(updates.begin(), updates.end());
+        std::sort(cpuUpdates.begin(), cpuUpdates.end());
+        // The main thread's own time per update: what a loaded machine adds by preempting it is
+        // in the wall-clock figures only.
+        state.counters["cpu_p99_ms"] = cpuUpdates.at(cpuUpdates.size() * 99 / 100);
+        state.counters["cpu_worst_ms"] = cpuUpdates.back();
         state.counters["updates"] = double(updates.size());
         state.counters["median_ms"] = updates.at(updates.size() / 2);
         state.counters["p99_ms"] = updates.at(updates.size() * 99 / 100);
@@ -118,8 +136,10 @@ void BM_ReviewFirstPaint(benchmark::State &state)
     }
     document->setSegments(segments);
     std::vector<double> firstPaints;
+    std::vector<double> cpuFirstPaints;
     for (auto _ : state) {
         QElapsedTimer clock;
+        const double cpuStart = threadCpuMilliseconds();
         clock.start();
         MeetingTimelineView view(document.get(), false);
         view.setAttribute(Qt::WA_DontShowOnScreen);
@@ -128,6 +148,7 @@ void BM_ReviewFirstPaint(benchmark::State &state)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         view.scrollArea()->viewport()->repaint();
         firstPaints.push_back(clock.nsecsElapsed() / 1e6);
+        cpuFirstPaints.push_back(threadCpuMilliseconds() - cpuStart);
         QScrollBar *bar = view.scrollArea()->verticalScrollBar();
         if (bar->value() != bar->maximum())
             state.SkipWithError("the review did not open at its last turn");
@@ -135,6 +156,8 @@ void BM_ReviewFirstPaint(benchmark::State &state)
     std::sort(firstPaints.begin(), firstPaints.end());
     state.counters["first_paint_ms"] = firstPaints.at(firstPaints.size() / 2);
     state.counters["first_paint_worst_ms"] = firstPaints.back();
+    std::sort(cpuFirstPaints.begin(), cpuFirstPaints.end());
+    state.counters["cpu_first_paint_ms"] = cpuFirstPaints.at(cpuFirstPaints.size() / 2);
     UiAnimation::setFrozen(false);
 }
 BENCHMARK(BM_ReviewFirstPaint)->Arg(5000)->Iterations(3)->Unit(benchmark::kMillisecond);

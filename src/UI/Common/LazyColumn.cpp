@@ -299,6 +299,11 @@ QRect LazyColumn::visibleWindow() const
     return window;
 }
 
+bool LazyColumn::inReach(const QRect &window, int overscan) const
+{
+    return window.bottom() + overscan >= 0 && window.top() - overscan < std::max(m_total, height());
+}
+
 int LazyColumn::overscanFor(const QRect &window) const
 {
     // A hidden column builds only what it would show first; the margins come once it is seen.
@@ -477,7 +482,7 @@ void LazyColumn::doLayout()
         const QRect window = visibleWindow();
         const int overscan = overscanFor(window);
         bool built = false;
-        if (!m_rows.empty()) {
+        if (!m_rows.empty() && inReach(window, overscan)) {
             const qsizetype first = rowAt(window.top() - overscan);
             const qsizetype last = rowAt(window.bottom() + overscan);
             for (qsizetype i = first; i <= last; ++i) {
@@ -501,7 +506,10 @@ void LazyColumn::doLayout()
     const int keepTop = window.top() - 2 * overscan;
     const int keepBottom = window.bottom() + 2 * overscan;
     QWidget *focus = QApplication::focusWidget();
-    for (size_t i = 0; i < m_rows.size(); ++i) {
+    // A column out of reach of the view (scrolled past on a longer page, or not placed yet while
+    // its page lays out) keeps what it has.
+    const bool releasing = inReach(window, overscan);
+    for (size_t i = 0; releasing && i < m_rows.size(); ++i) {
         Row &row = m_rows[i];
         if (!row.widget)
             continue;

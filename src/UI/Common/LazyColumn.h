@@ -124,6 +124,7 @@ private:
     int measureWidget(QWidget *widget, int width) const;
     int rowWidth() const;
     int overscanFor(const QRect &window) const;
+    bool inReach(const QRect &window, int overscan) const;
     void recomputeTops();
     qsizetype rowAt(int y) const;
     void build(Row &row, int width);

@@ -162,8 +162,9 @@ void MeetingTimelineView::syncSegments()
     for (MeetingSegment *segment : segments) {
         const QUuid id = segment->id();
         keys << id;
-        if (!m_segments.contains(id)) {
-            // A turn never built still changes its height as its text and translation arrive.
+        if (!m_segments.contains(id) && (!segment->isFinal() || !segment->translatedText().has_value())) {
+            // A turn still under way changes its height as its text and translation arrive, built
+            // or not; a finished one (the whole of a reviewed meeting) no longer does.
             const auto changed = [this, id] { m_list->column()->rowChanged(id); };
             connect(segment, &MeetingSegment::displayOriginalChanged, this, changed);
             connect(segment, &MeetingSegment::translatedTextChanged, this, changed);
