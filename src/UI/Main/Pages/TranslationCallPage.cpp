@@ -323,7 +323,6 @@ QWidget *TranslationCallPage::buildActive()
     captions->setHeightEstimate([this](const QUuid &id, int width) { return estimateCaptionHeight(id, width); });
     m_captionPlaceholder = label(TranslationCallTexts::kNoCaptionsYet, CS::bodySm(), CS::outline(), captions);
     m_captionPlaceholder->setAlignment(Qt::AlignHCenter);
-    m_captionPlaceholder->setContentsMargins(0, 32, 0, 0);
     connect(captions, &LazyColumn::laidOut, this, &TranslationCallPage::placePlaceholder);
     column->addWidget(m_captionScroll, 1);
 
@@ -538,13 +537,13 @@ int TranslationCallPage::estimateCaptionHeight(const QUuid &id, int width) const
 
 void TranslationCallPage::placePlaceholder()
 {
-    // "等待字幕…" stands where the first caption would, across the stream's width.
+    // "等待字幕…" stands 32 below where the first caption would, centred across the stream.
     LazyColumn *column = m_captionScroll->column();
     const QMargins margins = column->contentsMargins();
     const int width = std::max(0, column->width() - margins.left() - margins.right());
-    m_captionPlaceholder->setGeometry(margins.left(), margins.top(), width, m_captionPlaceholder->heightForWidth(width) > 0
-                                                                               ? m_captionPlaceholder->heightForWidth(width)
-                                                                               : m_captionPlaceholder->sizeHint().height());
+    m_captionPlaceholder->setGeometry(margins.left(), margins.top() + 32, width,
+                                      std::max(m_captionPlaceholder->fontMetrics().height(),
+                                               m_captionPlaceholder->sizeHint().height()));
 }
 
 void TranslationCallPage::scrollToLastCaption()
