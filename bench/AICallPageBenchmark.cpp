@@ -80,6 +80,8 @@ void BM_DetailRefreshPerTurn(benchmark::State &state)
     millis.reserve(size_t(turns));
     std::vector<double> storeMillis; // the store's own part: replacing and saving the task
     storeMillis.reserve(size_t(turns));
+    std::vector<double> viewMillis; // the open detail's part: the refresh, its layout and paint
+    viewMillis.reserve(size_t(turns));
     const double rssBefore = residentMegabytes();
     for (auto _ : state) {
         for (int i = 0; i < turns; ++i) {
@@ -87,11 +89,13 @@ void BM_DetailRefreshPerTurn(benchmark::State &state)
             QElapsedTimer timer;
             timer.start();
             store.update(task);
-            storeMillis.push_back(double(timer.nsecsElapsed()) / 1e6);
+            const double storeElapsed = double(timer.nsecsElapsed()) / 1e6;
+            storeMillis.push_back(storeElapsed);
             page.refreshNow();
             QCoreApplication::processEvents();
             const double elapsed = double(timer.nsecsElapsed()) / 1e6;
             millis.push_back(elapsed);
+            viewMillis.push_back(elapsed - storeElapsed);
         }
     }
     const double rssAfter = residentMegabytes();
@@ -101,6 +105,11 @@ void BM_DetailRefreshPerTurn(benchmark::State &state)
     std::sort(storeMillis.begin(), storeMillis.end());
     state.counters["store_median_ms"] = storeMillis.empty() ? 0 : storeMillis[storeMillis.size() / 2];
     state.counters["worst_ms"] = sorted.empty() ? 0 : sorted.back();
+    state.counters["p99_ms"] = sorted.empty() ? 0 : sorted[sorted.size() * 99 / 100];
+    std::sort(viewMillis.begin(), viewMillis.end());
+    state.counters["view_median_ms"] = viewMillis.empty() ? 0 : viewMillis[viewMillis.size() / 2];
+    state.counters["view_p99_ms"] = viewMillis.empty() ? 0 : viewMillis[viewMillis.size() * 99 / 100];
+    state.counters["view_worst_ms"] = viewMillis.empty() ? 0 : viewMillis.back();
     state.counters["over_16ms"] = double(std::count_if(sorted.begin(), sorted.end(), [](double v) { return v > 16; }));
     state.counters["rss_mb_per_1000_turns"] = (rssAfter - rssBefore) * 1000.0 / std::max(1, turns);
 }

@@ -4,12 +4,18 @@
 //   one core);
 // - capture to first frame: from a buffer entering the capture tap (a fake microphone) to its
 //   first frame arriving at the fake call backend over the loopback socket ("median_ms").
+// - the caption stream of a long call: the shown page gets 1,000 captions of both parties, each
+//   growing through interim results before its translation and its end; per update the model
+//   change, the layout and the repaint of the visible part against a 16 ms frame ("median_ms",
+//   "p99_ms", "worst_ms"), and the resident memory per 1,000 captions ("rss_mb_per_1000").
 #include "Utilities/DebugLog.h"
 #include "Core/AudioFormatConverter.h"
 #include "Core/Pcm16.h"
 #include "Core/TranslationCallAudio.h"
 #include "Core/TranslationCallSession.h"
 #include "Core/UplinkFramer.h"
+#include "UI/Main/Pages/TranslationCall/TranslationCallPreview.h"
+#include "UI/Main/Pages/TranslationCallPage.h"
 #include "fakes/FakeCallBackend.h"
 #include "support/FakeAudioInput.h"
 #include "support/RecordingAudioOutputStream.h"
@@ -20,9 +26,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonObject>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
@@ -122,6 +134,67 @@ void BM_CaptureToFirstFrame(benchmark::State &state)
     state.counters["median_ms"] = median(latencies);
 }
 BENCHMARK(BM_CaptureToFirstFrame)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+
+double residentMegabytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+void BM_CaptionStreamThousandCaptions(benchmark::State &state)
+{
+    const int captions = int(state.range(0));
+    for (auto _ : state) {
+        TranslationCallModel::Dependencies deps;
+        deps.makeAudioInput = [] { return std::unique_ptr<AudioInput>(); };
+        deps.makeAudioOutput = [] { return std::unique_ptr<AudioOutputStream>(); };
+        TranslationCallPage page(new TranslationCallModel(deps));
+        page.model()->setPhoneDigits(QStringLiteral("812345678"));
+        page.setAttribute(Qt::WA_DontShowOnScreen);
+        page.resize(1000, 700);
+        page.show();
+        TranslationCallPreview::show(*page.model(), TranslationCallModel::Phase::active,
+                                     TranslationCallSession::Phase::connected);
+        QCoreApplication::processEvents();
+        const double rssBefore = residentMegabytes();
+
+        std::vector<double> updates;
+        QElapsedTimer clock;
+        const auto measure = [&](const QJsonObject &message) {
+            clock.start();
+            TranslationCallPreview::receive(*page.model(), message);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            page.captionScroll()->viewport()->repaint();
+            updates.push_back(clock.nsecsElapsed() / 1e6);
+        };
+        const QString words = QStringLiteral("我们今天讨论一下项目进度测试环境周三准备好发布计划需要确认客户反馈问题已经修复了吗");
+        for (int i = 0; i < captions; ++i) {
+            const char *role = i % 2 ? "user" : "target";
+            const qint64 at = 1000 + i;
+            const QString text = words.left(10 + i % 30);
+            for (int step = 1; step <= 3; ++step)
+                measure(QJsonObject{{"type", "caption"}, {"role", role}, {"original", text.left(int(text.size()) * step / 3)},
+                                    {"interim", true}, {"done", false}, {"at", at}});
+            measure(QJsonObject{{"type", "caption"}, {"role", role}, {"original", text}, {"interim", false},
+                                {"translation", QStringLiteral("The translation of caption %1").arg(i)}, {"done", true}, {"at", at}});
+        }
+        QCoreApplication::processEvents();
+        const double rssAfter = residentMegabytes();
+
+        std::sort(updates.begin(), updates.end());
+        state.counters["updates"] = double(updates.size());
+        state.counters["median_ms"] = updates.at(updates.size() / 2);
+        state.counters["p99_ms"] = updates.at(updates.size() * 99 / 100);
+        state.counters["worst_ms"] = updates.back();
+        state.counters["over_16ms"] = double(std::count_if(updates.begin(), updates.end(), [](double ms) { return ms > 16; }));
+        state.counters["rss_mb_per_1000"] = (rssAfter - rssBefore) * 1000.0 / captions;
+    }
+}
+// 1,000 captions as asked; ctest runs the short one.
+BENCHMARK(BM_CaptionStreamThousandCaptions)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

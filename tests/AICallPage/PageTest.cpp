@@ -18,6 +18,7 @@
 #include "UI/Main/Pages/AIOutbound/TaskSectionCard.h"
 #include "UI/Main/Pages/AIOutbound/TaskDetailWindow.h"
 #include "UI/Main/Pages/AIOutbound/TranscriptCard.h"
+#include "UI/Common/LazyColumn.h"
 #include "Utilities/L10n.h"
 
 #include <QClipboard>
@@ -467,7 +468,7 @@ TEST_F(PageTest, TranscriptCardModesCopyAndBubbles)
     EXPECT_EQ(p.detailModel()->transcriptMode(), TranscriptMode::translatedOnly);
     EXPECT_EQ(card->picker()->mode(), TranscriptMode::translatedOnly);
     EXPECT_EQ(card->bubbles().at(0), first.data());
-    EXPECT_EQ(card->bubbles().size(), 32);
+    EXPECT_EQ(card->rowCount(), 32);
 
     // The agent's bubbles on the right with at least 60 free on the left, the other side's on the left.
     for (TranscriptBubble *bubble : card->bubbles()) {
@@ -487,6 +488,48 @@ TEST_F(PageTest, TranscriptCardModesCopyAndBubbles)
     p.openDetail(task.id);
     EXPECT_EQ(p.detailModel()->transcriptMode(), TranscriptMode::bilingual);
     EXPECT_EQ(p.detailWindow()->detail()->body()->transcriptCard()->picker()->mode(), TranscriptMode::bilingual);
+}
+
+TEST_F(PageTest, ALongTranscriptBuildsTheBubblesNearTheViewAndAnEarlyTurnShowsItsChangeWhenReached)
+{
+    AIOutboundPage &p = build();
+    OutboundTask task = makeTask(QStringLiteral("call"), Status::calling);
+    for (int i = 0; i < 300; ++i)
+        task.transcript << turn(i % 2 ? Speaker::ai : Speaker::callee, QStringLiteral("turn %1").arg(i));
+    store->add(task);
+    settle();
+    p.openDetail(task.id);
+    TaskDetailWindow *window = p.detailWindow();
+    window->resize(TaskDetailWindow::kSize);
+    window->show();
+    settle();
+    TranscriptCard *card = window->detail()->body()->transcriptCard();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->rowCount(), 300);
+    EXPECT_LT(card->bubbles().size(), 100);
+    EXPECT_EQ(card->bubbles().first()->textLabel()->text(), QStringLiteral("turn 0"));
+
+    // Down at the last turn, the first one gets a translation.
+    QScrollBar *bar = window->detail()->scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { QCoreApplication::processEvents(); return bar->maximum() > 2000; }));
+    bar->setValue(bar->maximum());
+    settle();
+    const QUuid first = task.transcript.first().id;
+    ASSERT_EQ(card->column()->rowWidget(first), nullptr);
+    EXPECT_EQ(card->bubbles().last()->turnId(), task.transcript.last().id);
+    task.transcript.first().textTranslated = QStringLiteral("translated first turn");
+    store->update(task);
+    settle();
+
+    bar->setValue(0);
+    settle();
+    auto *bubble = qobject_cast<TranscriptBubble *>(card->column()->rowWidget(first));
+    ASSERT_TRUE(bubble);
+    EXPECT_EQ(bubble->textLabel()->text(), QStringLiteral("turn 0"));
+    EXPECT_FALSE(bubble->translationLabel()->isHidden());
+    EXPECT_EQ(bubble->translationLabel()->text(), QStringLiteral("translated first turn"));
+    EXPECT_EQ(bubble->height(), bubble->heightForWidth(bubble->width()));
+    EXPECT_EQ(card->column()->rowRect(first), bubble->geometry());
 }
 
 TEST_F(PageTest, PickerOnlyWithADistinctTranslation)

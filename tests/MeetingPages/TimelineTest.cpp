@@ -4,8 +4,11 @@
 
 #include "Models/MeetingLanguage.h"
 #include "Models/Participant.h"
+#include "UI/Common/LazyColumn.h"
+#include "UI/Common/LazyListView.h"
 #include "UI/Common/LetterAvatar.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include "Utilities/L10n.h"
@@ -201,7 +204,7 @@ TEST_F(DocumentTimeline, ALongReviewOpensAtItsLastTurnAndShowsNoLiveBadge)
     for (int i = 0; i < 300; ++i)
         append(QString::number(i % 3), QStringLiteral("Turn %1").arg(i), i % 2 == 0);
     show(false);
-    EXPECT_EQ(view->bubbles().size(), 300);
+    EXPECT_EQ(view->rowCount(), 300);
     ASSERT_GT(bar()->maximum(), 0);
     EXPECT_TRUE(atEnd());
     for (BilingualBubble *bubble : view->bubbles())
@@ -280,6 +283,186 @@ TEST_F(DocumentTimeline, BubbleTextsWrapInsideLongRunsAndCopyWhatIsSelected)
     // The text grows in place.
     segment->setOriginalText(run + QStringLiteral("yz"));
     EXPECT_EQ(original->text(), run + QStringLiteral("yz"));
+}
+
+// Every text assistive technology is given below an accessible object.
+void collectAccessibleTexts(QAccessibleInterface *node, QStringList &texts, int depth = 0)
+{
+    if (!node || depth > 40)
+        return;
+    const QString name = node->text(QAccessible::Name);
+    if (!name.isEmpty())
+        texts << name;
+    for (int i = 0; i < node->childCount(); ++i)
+        collectAccessibleTexts(node->child(i), texts, depth + 1);
+}
+
+TEST_F(DocumentTimeline, ALongMeetingBuildsTheBubblesNearTheViewAndARowFarAboveShowsItsChangeWhenReached)
+{
+    QList<MeetingSegment *> turns;
+    for (int i = 0; i < 1000; ++i)
+        turns << append(QString::number(i % 3), QStringLiteral("第%1段发言。").arg(i));
+    show(false);
+    EXPECT_EQ(view->rowCount(), 1000);
+    EXPECT_TRUE(atEnd());
+    // A screenful and its margins, not the meeting.
+    EXPECT_LT(view->bubbles().size(), 60);
+    EXPECT_EQ(view->bubbles().last()->segment(), turns.last());
+
+    // A turn far above gets a long text and its translation while nobody looks at it.
+    MeetingSegment *early = turns.at(5);
+    ASSERT_EQ(view->bubbleFor(early->id()), nullptr);
+    const QString longText = QString(500, QChar(0x5B57));
+    early->setOriginalText(longText);
+    early->setTranslatedText(QStringLiteral("A late translation"));
+    pump();
+
+    view->scrollToSegment(early->id());
+    pump();
+    BilingualBubble *bubble = view->bubbleFor(early->id());
+    ASSERT_TRUE(bubble);
+    EXPECT_EQ(bubble->originalText()->text(), longText);
+    ASSERT_EQ(bubble->translationRow(), Row::translation);
+    EXPECT_EQ(qobject_cast<SelectableText *>(bubble->translationRowWidget())->text(), QStringLiteral("A late translation"));
+    // Measured as it is now, in view, and the next turn right under it.
+    EXPECT_EQ(bubble->height(), bubble->heightForWidth(bubble->width()));
+    const int top = bubble->mapTo(view->scrollArea()->viewport(), QPoint(0, 0)).y();
+    EXPECT_GE(top, 0);
+    EXPECT_LT(top, view->scrollArea()->viewport()->height());
+    BilingualBubble *next = view->bubbleFor(turns.at(6)->id());
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->geometry().top(), bubble->geometry().bottom() + 1);
+    // Reaching it was not the user's scroll back to the end: the list no longer follows.
+    EXPECT_FALSE(view->stickToBottom());
+    EXPECT_TRUE(bubble->isVisible());
+}
+
+TEST_F(DocumentTimeline, TheEndStaysInViewThroughAThousandAppendedTurns)
+{
+    show(true);
+    for (int i = 0; i < 1000; ++i) {
+        MeetingSegment *segment = append(QString::number(i % 3), QString(), false);
+        segment->setLivePartial(QString(20 + i % 90, QChar(0x8BDD)));
+        pump();
+        segment->setLivePartial(QString());
+        segment->setOriginalText(QString(20 + i % 120, QChar(0x8BDD)));
+        segment->setIsFinal(true);
+        if (i % 2)
+            segment->setTranslatedText(QStringLiteral("Translation of turn %1").arg(i));
+        pump();
+        ASSERT_TRUE(atEnd()) << "turn " << i;
+        ASSERT_TRUE(view->stickToBottom()) << "turn " << i;
+    }
+    EXPECT_EQ(view->rowCount(), 1000);
+    EXPECT_LT(view->bubbles().size(), 60);
+    // The last turn is on screen, whole, at the bottom.
+    BilingualBubble *last = view->bubbles().last();
+    EXPECT_EQ(last->segment(), document->segments().last());
+    QWidget *viewport = view->scrollArea()->viewport();
+    EXPECT_LE(last->mapTo(viewport, QPoint(0, last->height())).y(), viewport->height());
+}
+
+TEST_F(DocumentTimeline, AResizeMeasuresTheRowsAgain)
+{
+    for (int i = 0; i < 40; ++i)
+        append(QString::number(i % 3), QString(60 + i, QChar(0x5B57)));
+    show(true);
+    const int wideHeight = view->listView()->column()->contentHeight();
+    QHash<BilingualBubble *, int> wide;
+    for (BilingualBubble *bubble : view->bubbles())
+        wide.insert(bubble, bubble->height());
+
+    view->resize(320, 300);
+    pump();
+    EXPECT_GT(view->listView()->column()->contentHeight(), wideHeight);
+    ASSERT_FALSE(view->bubbles().isEmpty());
+    for (BilingualBubble *bubble : view->bubbles()) {
+        EXPECT_EQ(bubble->width(), view->scrollArea()->viewport()->width());
+        EXPECT_EQ(bubble->height(), bubble->heightForWidth(bubble->width()));
+        EXPECT_EQ(view->listView()->column()->rowRect(bubble->segment()->id()), bubble->geometry());
+        if (wide.contains(bubble))
+            EXPECT_GT(bubble->height(), wide.value(bubble));
+    }
+    EXPECT_TRUE(atEnd());
+}
+
+TEST_F(DocumentTimeline, AssistiveTechnologyReadsTheTextsOfTheTurnsInView)
+{
+    for (int i = 0; i < 500; ++i) {
+        MeetingSegment *segment = append(QString::number(i % 3), QStringLiteral("Turn %1 said").arg(i));
+        segment->setTranslatedText(QStringLiteral("Translation %1").arg(i));
+    }
+    show(false);
+    QStringList texts;
+    collectAccessibleTexts(QAccessible::queryAccessibleInterface(view.get()), texts);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Turn 499 said"))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Translation 499")));
+    // Turns far from the view are not built, so not there to read.
+    EXPECT_FALSE(texts.contains(QStringLiteral("Turn 0 said")));
+
+    // A turn's text is text to a screen reader: its characters and the selection.
+    SelectableText *original = view->bubbles().last()->originalText();
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(original);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->role(), QAccessible::StaticText);
+    QAccessibleTextInterface *text = node->textInterface();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->characterCount(), int(original->text().size()));
+    EXPECT_EQ(text->text(0, 4), QStringLiteral("Turn"));
+    text->setSelection(0, 5, 8);
+    EXPECT_EQ(original->selectedText(), QStringLiteral("499"));
+    int start = -1;
+    int end = -1;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(5, 8));
+}
+
+TEST_F(DocumentTimeline, KeysScrollTheList)
+{
+    for (int i = 0; i < 100; ++i)
+        append(QString::number(i % 3), QStringLiteral("Turn %1").arg(i));
+    show(false);
+    ASSERT_TRUE(atEnd());
+    QScrollArea *area = view->scrollArea();
+    QTest::keyClick(area, Qt::Key_Home);
+    EXPECT_EQ(bar()->value(), 0);
+    EXPECT_FALSE(view->stickToBottom());
+    ASSERT_TRUE(view->bubbleFor(document->segments().first()->id()));
+    QTest::keyClick(area, Qt::Key_PageDown);
+    EXPECT_GT(bar()->value(), 0);
+    QTest::keyClick(area, Qt::Key_End);
+    EXPECT_TRUE(atEnd());
+    EXPECT_TRUE(view->stickToBottom());
+}
+
+TEST_F(DocumentTimeline, AShortTurnKeepsSixPointsBetweenItsTextAndTheRowUnderIt)
+{
+    // Turns lower than the avatar with its language label: the room left goes below the rows.
+    struct Case {
+        const char *name;
+        std::optional<QString> translation;
+        Row row;
+    };
+    const QList<Case> cases{
+        {"awaited", std::nullopt, Row::shimmer},
+        {"same language", QString(), Row::sameLanguage},
+        {"translated", QStringLiteral("Hi"), Row::translation},
+    };
+    for (const Case &c : cases) {
+        document = std::make_unique<MeetingDocument>(QStringLiteral("en"));
+        MeetingSegment *segment = append(QStringLiteral("1"), QStringLiteral("好"));
+        if (c.translation)
+            segment->setTranslatedText(*c.translation);
+        show(false);
+        BilingualBubble *bubble = view->bubbles().value(0);
+        ASSERT_TRUE(bubble) << c.name;
+        ASSERT_EQ(bubble->translationRow(), c.row) << c.name;
+        SelectableText *original = bubble->originalText();
+        const int textBottom = original->mapTo(bubble, QPoint(0, 0)).y() + original->heightForWidth(original->width());
+        QWidget *row = bubble->translationRowWidget();
+        EXPECT_EQ(row->mapTo(bubble, QPoint(0, 0)).y(), textBottom + 6) << c.name;
+        view.reset();
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The translated-call page and its form fields: what each phase shows, the number filter, the
 // language menus, the top bar's geometry and the Return key.
 #include "TranslationCall/TranslationCallSupport.h"
+#include "UI/Common/LazyColumn.h"
+#include "UI/Common/LazyListView.h"
 #include "UI/Common/TopAppBar.h"
 #include "UI/Main/Pages/TranslationCall/CallPageParts.h"
 #include "UI/Main/Pages/TranslationCall/CountryCodeField.h"
@@ -266,6 +268,46 @@ TEST(TranslationCallPageTest, TheActiveViewShowsCaptionsKeyedByIdAndUpdatedInPla
                                                                false, true, 1000 + i));
     QScrollBar *bar = page.captionScroll()->verticalScrollBar();
     ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }));
+}
+
+TEST(TranslationCallPageTest, ALongCallBuildsTheCaptionsNearTheViewAndAnEarlyCaptionShowsItsChangeWhenReached)
+{
+    TranslationCallPage page(offlineModel());
+    TranslationCallModel *model = page.model();
+    model->setPhoneDigits(QStringLiteral("812345678"));
+    page.resize(900, 500);
+    page.show();
+    TranslationCallPreview::show(*model, Phase::active, SessionPhase::connected);
+    // The user's caption stays open while 300 of the other party's come and end.
+    TranslationCallPreview::receive(*model, captionMessage("user", QStringLiteral("早"), std::nullopt, false, false, 10));
+    for (int i = 0; i < 300; ++i)
+        TranslationCallPreview::receive(*model, captionMessage("target", QStringLiteral("line %1").arg(i), std::nullopt,
+                                                               false, true, 100 + i));
+    QScrollBar *bar = page.captionScroll()->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }));
+    LazyColumn *column = page.captionList()->column();
+    EXPECT_EQ(column->count(), 301);
+    EXPECT_LT(page.captionBubbles().size(), 80);
+
+    const QUuid early = model->session()->captions().first().id;
+    ASSERT_EQ(column->rowWidget(early), nullptr);
+    const QString longText = QString(300, QChar(0x65E9));
+    TranslationCallPreview::receive(*model, captionMessage("user", longText, QStringLiteral("Good morning"), false, true, 10));
+    // A change far above moves nothing in view.
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    page.captionList()->scrollToKey(early);
+    QCoreApplication::processEvents();
+    QWidget *row = column->rowWidget(early);
+    ASSERT_TRUE(row);
+    auto *bubble = row->findChild<CaptionBubble *>();
+    ASSERT_TRUE(bubble);
+    EXPECT_EQ(bubble->originalLabel()->text(), longText);
+    EXPECT_EQ(bubble->translationLabel()->text(), QStringLiteral("Good morning"));
+    EXPECT_EQ(row->height(), row->heightForWidth(row->width()));
+    EXPECT_EQ(column->rowRect(early), row->geometry());
+    // The user's bubble keeps to the right.
+    EXPECT_EQ(bubble->geometry().right(), row->width() - 1);
 }
 
 TEST(TranslationCallPageTest, TheEndedViewShowsTheSessionErrorAndNewCallKeepsTheInputs)

@@ -121,6 +121,8 @@ BilingualBubble::BilingualBubble(MeetingSegment *segment, Participant *participa
     auto *holder = new QVBoxLayout(m_rowHolder);
     holder->setContentsMargins(0, 0, 0, 0);
     content->addWidget(m_rowHolder);
+    // A turn shorter than its speaker column keeps the 6-point gaps: the room left goes below.
+    content->addStretch(1);
     row->addLayout(content, 1);
 
     column->addLayout(row);

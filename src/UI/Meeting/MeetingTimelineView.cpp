@@ -3,23 +3,33 @@
 #include "Models/MeetingDocument.h"
 #include "Models/MeetingSegment.h"
 #include "Models/Participant.h"
+#include "UI/Common/LazyColumn.h"
+#include "UI/Common/LazyListView.h"
 #include "UI/Common/Theme.h"
-#include "UI/Common/UiAnimation.h"
 #include "UI/Meeting/BilingualBubble.h"
 #include "UI/Meeting/MeetingWidgets.h"
 #include "Utilities/L10n.h"
 
-#include <QEvent>
 #include <QLabel>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr int kNewTurnScrollMilliseconds = 200;
+
+// Lines of `text` at about `advance` pixels a character in `width`: a guess for turns never built,
+// close enough that the scroll bar does not mislead; a built bubble is measured exactly.
+int estimatedLines(const QString &text, qreal advance, int width)
+{
+    if (text.isEmpty())
+        return 1;
+    return std::max(1, int(std::ceil(qreal(text.size()) * advance / std::max(40, width))));
 }
+} // namespace
 
 MeetingTimelineView::MeetingTimelineView(MeetingDocument *document, bool isLive, QWidget *parent)
     : QWidget(parent)
@@ -53,31 +63,16 @@ MeetingTimelineView::MeetingTimelineView(MeetingDocument *document, bool isLive,
     empty->addStretch(1);
     m_stack->addWidget(m_empty);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("timelineScroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_content = new QWidget(m_scroll);
-    m_content->setObjectName(QStringLiteral("timelineContent"));
-    m_content->setAutoFillBackground(false);
-    m_list = new QVBoxLayout(m_content);
-    m_list->setContentsMargins(0, 12, 0, 12);
-    m_list->setSpacing(0);
-    m_bottomAnchor = new QWidget(m_content);
-    m_bottomAnchor->setObjectName(QStringLiteral("bottom-anchor"));
-    m_bottomAnchor->setFixedHeight(1);
-    m_list->addWidget(m_bottomAnchor);
-    m_list->addStretch(1);
-    m_scroll->setWidget(m_content);
-    m_stack->addWidget(m_scroll);
-
-    QScrollBar *bar = m_scroll->verticalScrollBar();
-    connect(bar, &QScrollBar::rangeChanged, this, &MeetingTimelineView::onRangeChanged);
-    connect(bar, &QScrollBar::valueChanged, this, &MeetingTimelineView::onUserScroll);
-    m_scroll->viewport()->installEventFilter(this);
+    m_list = new LazyListView(this);
+    m_list->setObjectName(QStringLiteral("timelineScroll"));
+    LazyColumn *column = m_list->column();
+    column->setObjectName(QStringLiteral("timelineContent"));
+    // 12 above and below the bubbles, and the 1-point bottom anchor after the last one.
+    column->setContentsMargins(0, 12, 0, 12 + 1);
+    column->setSpacing(0);
+    column->setRowBuilder([this](const QUuid &id, QWidget *parent) { return buildBubble(id, parent); });
+    column->setHeightEstimate([this](const QUuid &id, int width) { return estimateHeight(id, width); });
+    m_stack->addWidget(m_list);
 
     if (MeetingDocument *doc = m_document) {
         connect(doc, &MeetingDocument::segmentsChanged, this, &MeetingTimelineView::syncSegments);
@@ -90,156 +85,113 @@ MeetingTimelineView::MeetingTimelineView(MeetingDocument *document, bool isLive,
 
 MeetingTimelineView::~MeetingTimelineView() = default;
 
+QScrollArea *MeetingTimelineView::scrollArea() const
+{
+    return m_list;
+}
+
+bool MeetingTimelineView::stickToBottom() const
+{
+    return m_list->sticksToEnd();
+}
+
 bool MeetingTimelineView::showsEmptyState() const
 {
     return m_stack->currentWidget() == m_empty;
 }
 
+qsizetype MeetingTimelineView::rowCount() const
+{
+    return m_list->column()->count();
+}
+
 QList<BilingualBubble *> MeetingTimelineView::bubbles() const
 {
     QList<BilingualBubble *> result;
-    for (const QPointer<BilingualBubble> &bubble : m_order)
-        if (bubble)
-            result << bubble.data();
+    for (QWidget *row : m_list->column()->builtRows())
+        if (auto *bubble = qobject_cast<BilingualBubble *>(row))
+            result << bubble;
     return result;
 }
 
 BilingualBubble *MeetingTimelineView::bubbleFor(const QUuid &segmentId) const
 {
-    return m_bubbles.value(segmentId);
+    return qobject_cast<BilingualBubble *>(m_list->column()->rowWidget(segmentId));
+}
+
+void MeetingTimelineView::scrollToSegment(const QUuid &segmentId)
+{
+    m_list->scrollToKey(segmentId);
+}
+
+QWidget *MeetingTimelineView::buildBubble(const QUuid &segmentId, QWidget *parent)
+{
+    MeetingSegment *segment = m_segments.value(segmentId);
+    if (!segment || !m_document)
+        return nullptr;
+    Participant *participant = m_document->participant(segment->speakerId());
+    return new BilingualBubble(segment, participant, m_isLive, parent);
+}
+
+int MeetingTimelineView::estimateHeight(const QUuid &segmentId, int width) const
+{
+    // The bubble's fixed parts: 10 above and below, the 56-point speaker column and 16 on each
+    // side and between the columns, the divider; the avatar with its language under it at least.
+    constexpr int kChrome = 10 + 10 + 1;
+    constexpr int kSpeakerColumn = 28 + 4 + 12;
+    const MeetingSegment *segment = m_segments.value(segmentId);
+    if (!segment)
+        return kChrome + kSpeakerColumn;
+    const int textWidth = width - 16 - 56 - 16 - 16;
+    const int original = estimatedLines(segment->displayOriginal(), 12, textWidth) * 17;
+    const std::optional<QString> translated = segment->translatedText();
+    const int translation =
+        translated && !translated->isEmpty() ? estimatedLines(*translated, 9, textWidth) * 20 : 14;
+    const int live = m_isLive && !segment->isFinal() ? 12 + 6 : 0;
+    return kChrome + std::max(kSpeakerColumn, live + original + 6 + translation);
 }
 
 void MeetingTimelineView::syncSegments()
 {
     const QList<MeetingSegment *> segments = m_document ? m_document->segments() : QList<MeetingSegment *>();
 
-    // Bubbles of turns that left the list go; the others stay as they are.
-    QSet<QUuid> present;
-    for (MeetingSegment *segment : segments)
-        present.insert(segment->id());
-    for (auto it = m_bubbles.begin(); it != m_bubbles.end();) {
-        if (!present.contains(it.key()) || !it.value() || it.value()->segment() == nullptr) {
-            if (BilingualBubble *gone = it.value()) {
-                m_list->removeWidget(gone);
-                gone->hide();
-                gone->deleteLater();
-            }
-            it = m_bubbles.erase(it);
-        } else {
-            ++it;
-        }
-    }
-
-    QList<QPointer<BilingualBubble>> order;
-    order.reserve(segments.size());
+    QList<QUuid> keys;
+    keys.reserve(segments.size());
+    QHash<QUuid, QPointer<MeetingSegment>> known;
+    known.reserve(segments.size());
     for (MeetingSegment *segment : segments) {
-        QPointer<BilingualBubble> bubble = m_bubbles.value(segment->id());
-        if (!bubble) {
-            Participant *participant = m_document->participant(segment->speakerId());
-            bubble = new BilingualBubble(segment, participant, m_isLive, m_content);
-            m_bubbles.insert(segment->id(), bubble);
+        const QUuid id = segment->id();
+        keys << id;
+        if (!m_segments.contains(id) && (!segment->isFinal() || !segment->translatedText().has_value())) {
+            // A turn still under way changes its height as its text and translation arrive, built
+            // or not; a finished one (the whole of a reviewed meeting) no longer does.
+            const auto changed = [this, id] { m_list->column()->rowChanged(id); };
+            connect(segment, &MeetingSegment::displayOriginalChanged, this, changed);
+            connect(segment, &MeetingSegment::translatedTextChanged, this, changed);
+            connect(segment, &MeetingSegment::isFinalChanged, this, changed);
         }
-        order << bubble;
+        known.insert(id, segment);
     }
+    m_segments = known;
 
-    // Appending (the common case) only adds at the end; any other change lays the list out anew.
-    bool prefix = order.size() >= m_order.size();
-    for (qsizetype i = 0; prefix && i < m_order.size(); ++i)
-        prefix = m_order.at(i) == order.at(i);
-    if (!prefix) {
-        for (const QPointer<BilingualBubble> &bubble : std::as_const(order))
-            m_list->removeWidget(bubble);
-    }
-    for (qsizetype i = prefix ? m_order.size() : 0; i < order.size(); ++i) {
-        m_list->insertWidget(int(i), order.at(i));
-        order.at(i)->show();
-    }
     // A turn more or fewer glides to the end; the first turns, and text growing in place, jump.
-    m_easeNextScroll = m_stickToBottom && !m_order.isEmpty() && order.size() != m_order.size();
-    m_order = order;
+    if (m_list->sticksToEnd() && m_shownCount > 0 && segments.size() != m_shownCount)
+        m_list->glideOnNextGrowth(kNewTurnScrollMilliseconds);
+    m_shownCount = segments.size();
+    m_list->column()->setKeys(keys);
 
-    m_stack->setCurrentWidget(segments.isEmpty() ? m_empty : static_cast<QWidget *>(m_scroll));
+    m_stack->setCurrentWidget(segments.isEmpty() ? m_empty : static_cast<QWidget *>(m_list));
 }
 
 void MeetingTimelineView::syncParticipants()
 {
     if (!m_document)
         return;
-    for (const QPointer<BilingualBubble> &bubble : std::as_const(m_order)) {
-        if (!bubble || !bubble->segment())
+    for (BilingualBubble *bubble : bubbles()) {
+        if (!bubble->segment())
             continue;
         Participant *participant = m_document->participant(bubble->segment()->speakerId());
         if (participant != bubble->participant())
             bubble->setParticipant(participant);
     }
-}
-
-void MeetingTimelineView::scrollToBottom()
-{
-    if (m_scrollAnimation)
-        m_scrollAnimation->stop();
-    setScrollValue(m_scroll->verticalScrollBar()->maximum());
-}
-
-void MeetingTimelineView::setScrollValue(int value)
-{
-    m_scrolling = true;
-    m_scroll->verticalScrollBar()->setValue(value);
-    m_scrolling = false;
-}
-
-void MeetingTimelineView::easeToBottom()
-{
-    QScrollBar *bar = m_scroll->verticalScrollBar();
-    const int duration = UiAnimation::duration(kNewTurnScrollMilliseconds);
-    if (duration <= 0 || bar->value() == bar->maximum()) {
-        scrollToBottom();
-        return;
-    }
-    if (!m_scrollAnimation) {
-        m_scrollAnimation = new QVariantAnimation(this);
-        m_scrollAnimation->setEasingCurve(QEasingCurve::OutCubic);
-        connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
-                [this](const QVariant &value) { setScrollValue(value.toInt()); });
-    }
-    m_scrollAnimation->stop();
-    m_scrollAnimation->setDuration(duration);
-    m_scrollAnimation->setStartValue(bar->value());
-    m_scrollAnimation->setEndValue(bar->maximum());
-    m_scrollAnimation->start();
-}
-
-void MeetingTimelineView::onRangeChanged()
-{
-    // Growth (new turns, longer text, a translation) never clears following; it only follows.
-    if (!m_stickToBottom)
-        return;
-    const bool gliding = m_scrollAnimation && m_scrollAnimation->state() == QAbstractAnimation::Running;
-    if (std::exchange(m_easeNextScroll, false)) {
-        easeToBottom();
-    } else if (gliding) {
-        // More text while gliding: keep the glide and aim at the new end.
-        m_scrollAnimation->setEndValue(m_scroll->verticalScrollBar()->maximum());
-    } else {
-        scrollToBottom();
-    }
-}
-
-void MeetingTimelineView::onUserScroll(int value)
-{
-    if (m_scrolling)
-        return;
-    // The user's own scroll wins over a glide still under way.
-    if (m_scrollAnimation)
-        m_scrollAnimation->stop();
-    // The end is in view when the bottom anchor is: within a pixel of the end.
-    m_stickToBottom = value >= m_scroll->verticalScrollBar()->maximum() - 1;
-}
-
-bool MeetingTimelineView::eventFilter(QObject *watched, QEvent *event)
-{
-    // A viewport that grows or shrinks (the error banner comes or goes) keeps the end in view.
-    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize && m_stickToBottom)
-        scrollToBottom();
-    return QWidget::eventFilter(watched, event);
 }

@@ -7,15 +7,16 @@
 #include <QWidget>
 
 class BilingualBubble;
+class LazyListView;
 class MeetingDocument;
+class MeetingSegment;
 class QLabel;
 class QScrollArea;
 class QStackedLayout;
-class QVBoxLayout;
-class QVariantAnimation;
 
 // The scrolling list of a meeting's turns, one bubble per segment keyed by the segment's id and
-// updated in place. While the end of the list is in view it follows new text; once the user
+// updated in place. Only the bubbles near the visible part are built, so a long meeting costs what
+// a screenful costs. While the end of the list is in view it follows new text; once the user
 // scrolls away from the end it stays where it is until the user scrolls back. Without turns it
 // shows an empty state (with a hint on the live screen).
 class MeetingTimelineView final : public QWidget {
@@ -26,40 +27,33 @@ public:
 
     MeetingDocument *document() const { return m_document; }
     bool isLive() const { return m_isLive; }
-    bool stickToBottom() const { return m_stickToBottom; }
+    bool stickToBottom() const;
     // Whether the empty state shows instead of the list.
     bool showsEmptyState() const;
 
-    QScrollArea *scrollArea() const { return m_scroll; }
+    QScrollArea *scrollArea() const;
+    LazyListView *listView() const { return m_list; }
     QWidget *emptyState() const { return m_empty; }
-    // The bubbles in list order.
+    // The number of turns listed, built or not.
+    qsizetype rowCount() const;
+    // The bubbles built now (those near the visible part), in list order.
     QList<BilingualBubble *> bubbles() const;
+    // The bubble of a turn while it is built.
     BilingualBubble *bubbleFor(const QUuid &segmentId) const;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    // Brings a turn into view (its top at the top of the view).
+    void scrollToSegment(const QUuid &segmentId);
 
 private:
     void syncSegments();
     void syncParticipants();
-    void onRangeChanged();
-    void onUserScroll(int value);
-    void scrollToBottom();
-    void easeToBottom();
-    void setScrollValue(int value);
+    QWidget *buildBubble(const QUuid &segmentId, QWidget *parent);
+    int estimateHeight(const QUuid &segmentId, int width) const;
 
     QPointer<MeetingDocument> m_document;
     const bool m_isLive;
-    bool m_stickToBottom = true;
-    bool m_scrolling = false;
-    bool m_easeNextScroll = false;
-    QPointer<QVariantAnimation> m_scrollAnimation;
     QStackedLayout *m_stack;
     QWidget *m_empty;
-    QScrollArea *m_scroll;
-    QWidget *m_content;
-    QVBoxLayout *m_list;
-    QWidget *m_bottomAnchor;
-    QList<QPointer<BilingualBubble>> m_order;
-    QHash<QUuid, QPointer<BilingualBubble>> m_bubbles;
+    LazyListView *m_list;
+    QHash<QUuid, QPointer<MeetingSegment>> m_segments;
+    qsizetype m_shownCount = 0;
 };

@@ -6,6 +6,7 @@
 #include "UI/Common/Theme.h"
 #include "Utilities/L10n.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -228,10 +229,95 @@ void PanelButton::paintEvent(QPaintEvent *)
 
 // MARK: - SelectableText
 
+namespace {
+
+// Assistive technology reads a transcript's text as text: its name is the whole text, and the text
+// interface gives its characters and the selection, so a screen reader can read a long turn.
+class SelectableTextAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit SelectableTextAccessible(SelectableText *text)
+        : QAccessibleWidget(text, QAccessible::StaticText)
+    {
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name || kind == QAccessible::Value)
+            return owner()->text();
+        return QAccessibleWidget::text(kind);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectableText = true;
+        state.readOnly = true;
+        return state;
+    }
+
+    void selection(int selectionIndex, int *startOffset, int *endOffset) const override
+    {
+        const auto [start, end] = owner()->selection();
+        *startOffset = *endOffset = 0;
+        if (selectionIndex == 0 && start != end) {
+            *startOffset = start;
+            *endOffset = end;
+        }
+    }
+    int selectionCount() const override
+    {
+        const auto [start, end] = owner()->selection();
+        return start != end ? 1 : 0;
+    }
+    void addSelection(int startOffset, int endOffset) override { owner()->setSelection(startOffset, endOffset); }
+    void removeSelection(int) override { owner()->setSelection(0, 0); }
+    void setSelection(int, int startOffset, int endOffset) override { owner()->setSelection(startOffset, endOffset); }
+    int cursorPosition() const override { return owner()->selection().second; }
+    void setCursorPosition(int position) override { owner()->setSelection(position, position); }
+    QString text(int startOffset, int endOffset) const override
+    {
+        const QString all = owner()->text();
+        const int start = std::clamp(startOffset, 0, int(all.size()));
+        const int end = std::clamp(endOffset < 0 ? int(all.size()) : endOffset, start, int(all.size()));
+        return all.mid(start, end - start);
+    }
+    int characterCount() const override { return int(owner()->text().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = offset;
+        return {};
+    }
+
+private:
+    SelectableText *owner() const { return static_cast<SelectableText *>(widget()); }
+};
+
+QAccessibleInterface *selectableTextFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("SelectableText") && object && object->isWidgetType())
+        return new SelectableTextAccessible(static_cast<SelectableText *>(object));
+    return nullptr;
+}
+
+} // namespace
+
 SelectableText::SelectableText(QWidget *parent)
     : QWidget(parent)
     , m_color(Theme::onSurface())
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(selectableTextFactory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setFocusPolicy(Qt::ClickFocus);
     setCursor(Qt::IBeamCursor);
     setContextMenuPolicy(Qt::DefaultContextMenu);
@@ -425,6 +511,19 @@ void SelectableText::selectAll()
 {
     m_anchor = 0;
     m_cursor = int(m_text.size());
+    update();
+}
+
+std::pair<int, int> SelectableText::selection() const
+{
+    return {std::min(m_anchor, m_cursor), std::max(m_anchor, m_cursor)};
+}
+
+void SelectableText::setSelection(int start, int end)
+{
+    const int size = int(m_text.size());
+    m_anchor = std::clamp(start, 0, size);
+    m_cursor = std::clamp(end, m_anchor, size);
     update();
 }
 

@@ -117,6 +117,9 @@ public:
 
     QString selectedText() const;
     void selectAll();
+    // The selection as [start, end) in the text; start == end when nothing is selected.
+    std::pair<int, int> selection() const;
+    void setSelection(int start, int end);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

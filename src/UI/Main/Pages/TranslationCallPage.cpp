@@ -2,6 +2,8 @@
 
 #include "UI/Common/Theme.h"
 #include "UI/Common/ChipButton.h"
+#include "UI/Common/LazyColumn.h"
+#include "UI/Common/LazyListView.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Common/TopAppBar.h"
 #include "UI/Main/Pages/TranslationCall/CallPageParts.h"
@@ -16,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -343,23 +344,19 @@ QWidget *TranslationCallPage::buildActive()
     headerColumn->addWidget(m_statusLine);
     column->addWidget(header);
 
-    auto *captionScroll = new PageScrollArea(view);
-    m_captionScroll = captionScroll;
-    m_captionColumn = new QWidget(m_captionScroll);
-    m_captionLayout = new QVBoxLayout(m_captionColumn);
-    m_captionLayout->setContentsMargins(24, 24, 24, 24);
-    m_captionLayout->setSpacing(8);
-    m_captionPlaceholder = label(TranslationCallTexts::kNoCaptionsYet, CS::bodySm(), CS::outline(), m_captionColumn);
+    m_captionScroll = new LazyListView(view);
+    m_captionScroll->setObjectName(QStringLiteral("captionStream"));
+    // Only a new caption moves the stream; text growing in place does not.
+    m_captionScroll->setFollowsGrowth(false);
+    LazyColumn *captions = m_captionScroll->column();
+    captions->setContentsMargins(24, 24, 24, 24);
+    captions->setSpacing(8);
+    captions->setRowBuilder([this](const QUuid &id, QWidget *parent) { return buildCaptionRow(id, parent); });
+    captions->setHeightEstimate([this](const QUuid &id, int width) { return estimateCaptionHeight(id, width); });
+    m_captionPlaceholder = label(TranslationCallTexts::kNoCaptionsYet, CS::bodySm(), CS::outline(), captions);
     m_captionPlaceholder->setAlignment(Qt::AlignHCenter);
-    m_captionPlaceholder->setContentsMargins(0, 32, 0, 0);
-    m_captionLayout->addWidget(m_captionPlaceholder);
-    m_captionLayout->addStretch(1);
-    captionScroll->setContent(m_captionColumn);
+    connect(captions, &LazyColumn::laidOut, this, &TranslationCallPage::placePlaceholder);
     column->addWidget(m_captionScroll, 1);
-    connect(m_captionScroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int) {
-        if (m_followingNewest)
-            scrollToLastCaption();
-    });
 
     column->addSpacing(24);
     column->addWidget(hangupButton(QStringLiteral("End call"), view), 0, Qt::AlignHCenter);
@@ -449,13 +446,15 @@ void TranslationCallPage::showDialError()
     m_endedErrorLine->setVisible(error.has_value() && !error->isEmpty());
 }
 
+QScrollArea *TranslationCallPage::captionScroll() const
+{
+    return m_captionScroll;
+}
+
 QList<CaptionBubble *> TranslationCallPage::captionBubbles() const
 {
     QList<CaptionBubble *> bubbles;
-    for (int i = 0; i < m_captionLayout->count(); ++i) {
-        QWidget *row = m_captionLayout->itemAt(i)->widget();
-        if (!row || row == m_captionPlaceholder)
-            continue;
+    for (QWidget *row : m_captionScroll->column()->builtRows()) {
         if (auto *bubble = row->findChild<CaptionBubble *>(QString(), Qt::FindDirectChildrenOnly))
             bubbles.append(bubble);
     }
@@ -466,19 +465,24 @@ QList<LanguageTag *> TranslationCallPage::languageTags() const { return m_ringin
 
 void TranslationCallPage::rebuildCaptions()
 {
-    for (QWidget *row : std::as_const(m_captionRows)) {
-        m_captionLayout->removeWidget(row);
-        row->hide();
-        row->deleteLater();
-    }
-    m_captionRows.clear();
     m_lastCaptionId = QUuid();
-    m_followingNewest = false;
+    m_captionIndex.clear();
+    m_captionScroll->column()->setKeys({});
     TranslationCallSession *session = m_model->session();
-    const qsizetype count = session ? session->captions().size() : 0;
-    for (qsizetype i = 0; i < count; ++i)
-        addCaption(i, session->captions().at(i).id);
-    m_captionPlaceholder->setVisible(m_captionRows.isEmpty());
+    QList<QUuid> ids;
+    if (session) {
+        for (qsizetype i = 0; i < session->captions().size(); ++i) {
+            ids << session->captions().at(i).id;
+            m_captionIndex.insert(ids.last(), i);
+        }
+    }
+    m_captionScroll->column()->setKeys(ids);
+    m_captionPlaceholder->setVisible(ids.isEmpty());
+    placePlaceholder();
+    if (!ids.isEmpty()) {
+        m_lastCaptionId = ids.last();
+        scrollToLastCaption();
+    }
 }
 
 void TranslationCallPage::addCaption(qsizetype index, const QUuid &id)
@@ -486,8 +490,49 @@ void TranslationCallPage::addCaption(qsizetype index, const QUuid &id)
     TranslationCallSession *session = m_model->session();
     if (!session || index < 0 || index >= session->captions().size())
         return;
+    LazyColumn *column = m_captionScroll->column();
+    if (index == column->count()) {
+        m_captionIndex.insert(id, index);
+        column->appendKeys({id});
+    } else {
+        // An earlier caption goes above the later ones: the places after it move down by one.
+        QList<QUuid> ids;
+        m_captionIndex.clear();
+        for (qsizetype i = 0; i < session->captions().size(); ++i) {
+            ids << session->captions().at(i).id;
+            m_captionIndex.insert(ids.last(), i);
+        }
+        column->setKeys(ids);
+    }
+    m_captionPlaceholder->setVisible(false);
+
+    const QUuid last = session->captions().last().id;
+    if (last != m_lastCaptionId) {
+        m_lastCaptionId = last;
+        scrollToLastCaption();
+    }
+}
+
+void TranslationCallPage::updateCaption(qsizetype index, const QUuid &id)
+{
+    TranslationCallSession *session = m_model->session();
+    if (!session || index < 0 || index >= session->captions().size())
+        return;
+    if (QWidget *row = m_captionScroll->column()->rowWidget(id)) {
+        if (auto *bubble = row->findChild<CaptionBubble *>(QString(), Qt::FindDirectChildrenOnly))
+            bubble->update(session->captions().at(index));
+    }
+    m_captionScroll->column()->rowChanged(id);
+}
+
+QWidget *TranslationCallPage::buildCaptionRow(const QUuid &id, QWidget *parent)
+{
+    TranslationCallSession *session = m_model->session();
+    const qsizetype index = m_captionIndex.value(id, -1);
+    if (!session || index < 0 || index >= session->captions().size())
+        return nullptr;
     const TranslationCaption &caption = session->captions().at(index);
-    auto *row = new QWidget(m_captionColumn);
+    auto *row = new QWidget(parent);
     auto *rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     auto *bubble = new CaptionBubble(caption, row);
@@ -498,49 +543,46 @@ void TranslationCallPage::addCaption(qsizetype index, const QUuid &id)
         rowLayout->addWidget(bubble);
         rowLayout->addStretch(1);
     }
-    // Row i of the list stands after the placeholder.
-    m_captionLayout->insertWidget(int(index) + 1, row);
-    m_captionRows.insert(id, row);
-    m_captionPlaceholder->setVisible(false);
-
-    const QUuid last = session->captions().last().id;
-    if (last != m_lastCaptionId) {
-        m_lastCaptionId = last;
-        // After the layout has placed the new row.
-        QTimer::singleShot(0, this, &TranslationCallPage::scrollToLastCaption);
-    }
+    return row;
 }
 
-void TranslationCallPage::updateCaption(qsizetype index, const QUuid &id)
+int TranslationCallPage::estimateCaptionHeight(const QUuid &id, int width) const
 {
+    // 8 above and below, the text and its translation 4 apart; about 14 pixels a character over
+    // the bubble's width at most 480 less its 32 of inset. A built row is measured exactly.
     TranslationCallSession *session = m_model->session();
-    QWidget *row = m_captionRows.value(id);
-    if (!session || !row || index < 0 || index >= session->captions().size())
-        return;
-    if (auto *bubble = row->findChild<CaptionBubble *>(QString(), Qt::FindDirectChildrenOnly))
-        bubble->update(session->captions().at(index));
+    const qsizetype index = m_captionIndex.value(id, -1);
+    if (!session || index < 0 || index >= session->captions().size())
+        return 40;
+    const TranslationCaption &caption = session->captions().at(index);
+    const int textWidth = std::max(40, std::min(480, width) - 32);
+    const auto lines = [textWidth](const QString &text, int advance) {
+        return std::max<qsizetype>(1, (text.size() * advance + textWidth - 1) / textWidth);
+    };
+    int height = 8 + int(lines(caption.original, 14)) * 20 + 8;
+    if (caption.translation && !caption.translation->isEmpty())
+        height += 4 + int(lines(*caption.translation, 12)) * 17;
+    else if (!caption.done)
+        height += 4 + 17;
+    return height;
+}
+
+void TranslationCallPage::placePlaceholder()
+{
+    // "等待字幕…" stands 32 below where the first caption would, centred across the stream.
+    LazyColumn *column = m_captionScroll->column();
+    const QMargins margins = column->contentsMargins();
+    const int width = std::max(0, column->width() - margins.left() - margins.right());
+    m_captionPlaceholder->setGeometry(margins.left(), margins.top() + 32, width,
+                                      std::max(m_captionPlaceholder->fontMetrics().height(),
+                                               m_captionPlaceholder->sizeHint().height()));
 }
 
 void TranslationCallPage::scrollToLastCaption()
 {
-    // The newest caption is the last row: its bottom edge meets the view's at the end of the
-    // range. The range grows once the layout has placed the row; the scroll follows it until it
-    // has arrived.
-    m_followingNewest = true;
-    QScrollBar *bar = m_captionScroll->verticalScrollBar();
-    if (m_scrollAnimation)
-        m_scrollAnimation->stop();
-    else {
-        m_scrollAnimation = new QPropertyAnimation(bar, "value", this);
-        m_scrollAnimation->setDuration(150);
-        m_scrollAnimation->setEasingCurve(QEasingCurve::OutCubic);
-        connect(m_scrollAnimation, &QPropertyAnimation::finished, this, [this, bar] {
-            m_followingNewest = bar->value() != bar->maximum();
-        });
-    }
-    m_scrollAnimation->setStartValue(bar->value());
-    m_scrollAnimation->setEndValue(bar->maximum());
-    m_scrollAnimation->start();
+    // The newest caption's bottom edge meets the view's at the end of the list; the glide aims at
+    // the end as the row settles.
+    m_captionScroll->glideToEnd(150);
 }
 
 void TranslationCallPage::pressCallIfEnabled()

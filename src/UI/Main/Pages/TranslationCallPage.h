@@ -13,9 +13,9 @@ class CountryCodeField;
 class ErrorLine;
 class LanguageField;
 class LanguageTag;
+class LazyListView;
 class PhoneNumberField;
 class QLabel;
-class QPropertyAnimation;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
@@ -56,8 +56,9 @@ public:
     QLabel *activeNumber() const { return m_activeNumber; }
     QLabel *statusLine() const { return m_statusLine; }
     QLabel *captionPlaceholder() const { return m_captionPlaceholder; }
-    QScrollArea *captionScroll() const { return m_captionScroll; }
-    // The caption rows, in list order.
+    QScrollArea *captionScroll() const;
+    LazyListView *captionList() const { return m_captionScroll; }
+    // The caption rows built now (those near the visible part), in list order.
     QList<CaptionBubble *> captionBubbles() const;
     QList<LanguageTag *> languageTags() const;
 
@@ -77,6 +78,9 @@ private:
     void rebuildCaptions();
     void addCaption(qsizetype index, const QUuid &id);
     void updateCaption(qsizetype index, const QUuid &id);
+    QWidget *buildCaptionRow(const QUuid &id, QWidget *parent);
+    int estimateCaptionHeight(const QUuid &id, int width) const;
+    void placePlaceholder();
     void scrollToLastCaption();
     void pressCallIfEnabled();
 
@@ -101,12 +105,8 @@ private:
     QLabel *m_statusLine = nullptr;
     QList<LanguageTag *> m_ringingTags;
     QList<LanguageTag *> m_activeTags;
-    QScrollArea *m_captionScroll = nullptr;
-    QWidget *m_captionColumn = nullptr;
-    QVBoxLayout *m_captionLayout = nullptr;
+    LazyListView *m_captionScroll = nullptr;
     QLabel *m_captionPlaceholder = nullptr;
-    QHash<QUuid, QWidget *> m_captionRows; // row (bubble and its side) by caption id
+    QHash<QUuid, qsizetype> m_captionIndex; // caption id → place in the session's list
     QUuid m_lastCaptionId;
-    bool m_followingNewest = false;
-    QPointer<QPropertyAnimation> m_scrollAnimation;
 };

@@ -2,6 +2,7 @@
 
 #include "UI/Common/KitAccessible.h"
 #include "UI/Common/KitButton.h"
+#include "UI/Common/LazyColumn.h"
 #include "UI/Common/Theme.h"
 #include "UI/Main/Pages/AIOutbound/TaskSectionCard.h"
 #include "Utilities/L10n.h"
@@ -244,10 +245,13 @@ TranscriptCard::TranscriptCard(QWidget *parent)
     connect(m_copy, &QAbstractButton::clicked, this, &TranscriptCard::copyClicked);
     controls->addWidget(m_copy, 0, Qt::AlignVCenter);
     filledColumn->addLayout(controls);
-    m_bubbleColumn = new QVBoxLayout;
-    m_bubbleColumn->setContentsMargins(0, 0, 0, 0);
-    m_bubbleColumn->setSpacing(8);
-    filledColumn->addLayout(m_bubbleColumn);
+    m_column = new LazyColumn(m_filled);
+    m_column->setObjectName(QStringLiteral("transcriptBubbles"));
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(8);
+    m_column->setRowBuilder([this](const QUuid &id, QWidget *parent) { return buildBubble(id, parent); });
+    m_column->setHeightEstimate([this](const QUuid &id, int width) { return estimateHeight(id, width); });
+    filledColumn->addWidget(m_column);
     m_card->contentLayout()->addWidget(m_filled);
     m_filled->hide();
 }
@@ -257,14 +261,46 @@ QAbstractButton *TranscriptCard::copyButton() const
     return m_copy;
 }
 
+qsizetype TranscriptCard::rowCount() const
+{
+    return m_column->count();
+}
+
 QList<TranscriptBubble *> TranscriptCard::bubbles() const
 {
     QList<TranscriptBubble *> result;
-    for (const QPointer<TranscriptBubble> &bubble : m_bubbles) {
-        if (bubble)
-            result << bubble.data();
-    }
+    for (QWidget *row : m_column->builtRows())
+        if (auto *bubble = qobject_cast<TranscriptBubble *>(row))
+            result << bubble;
     return result;
+}
+
+QWidget *TranscriptCard::buildBubble(const QUuid &turnId, QWidget *parent)
+{
+    const auto turn = m_turns.constFind(turnId);
+    if (turn == m_turns.cend())
+        return nullptr;
+    return new TranscriptBubble(*turn, m_mode, parent);
+}
+
+int TranscriptCard::estimateHeight(const QUuid &turnId, int width) const
+{
+    // The speaker label (14) and 4 over the bubble's 8 + lines + 8, at about 13 pixels a character
+    // for the main line and 11 for the translation under it; a built bubble is measured exactly.
+    const auto shown = m_shown.constFind(turnId);
+    if (shown == m_shown.cend())
+        return 48;
+    const BubbleLines &lines = shown->second;
+    const int lineWidth = std::max(40, std::min(width - kFreeSide, kMaxLineWidth) - 24);
+    const auto count = [lineWidth](const QString &text, int advance) {
+        return std::max<qsizetype>(1, (text.size() * advance + lineWidth - 1) / lineWidth);
+    };
+    int height = 14 + 4 + 8 + 8;
+    if (lines.text)
+        height += int(count(*lines.text, 13)) * 18;
+    if (lines.translation)
+        height += (lines.text ? 4 : 0) + int(count(*lines.translation, lines.text ? 11 : 13)) * (lines.text ? 15 : 18);
+    return height;
 }
 
 void TranscriptCard::setTranscript(const QList<OutboundTask::Turn> &turns, TranscriptMode mode)
@@ -274,48 +310,40 @@ void TranscriptCard::setTranscript(const QList<OutboundTask::Turn> &turns, Trans
     m_filled->setVisible(!turns.isEmpty());
     m_picker->setVisible(anyDistinctTranslation(turns));
     m_picker->setMode(mode);
+    m_mode = mode;
 
-    // Bubbles are kept per turn id: the usual change is one more turn at the end, so the others
-    // are only told their (unchanged) texts again.
-    QHash<QUuid, TranscriptBubble *> existing;
-    for (const QPointer<TranscriptBubble> &bubble : m_bubbles) {
-        if (bubble)
-            existing.insert(bubble->turnId(), bubble.data());
-    }
-    QList<QPointer<TranscriptBubble>> ordered;
-    ordered.reserve(turns.size());
-    bool sameOrder = existing.size() <= turns.size();
-    for (qsizetype i = 0; i < turns.size(); ++i) {
-        const OutboundTask::Turn &turn = turns.at(i);
-        TranscriptBubble *bubble = existing.take(turn.id);
-        if (bubble && bubble->speaker() != turn.speaker) {
-            // The side of a bubble is fixed when it is made.
-            existing.insert(turn.id, bubble);
-            bubble = nullptr;
+    // Rows are kept per turn id: the usual change is one more turn at the end, so the others are
+    // only compared with what they show. A built bubble takes its changed texts in place; one
+    // whose speaker changed is built anew, as its side is fixed when it is made.
+    QList<QUuid> ids;
+    ids.reserve(turns.size());
+    QHash<QUuid, OutboundTask::Turn> byId;
+    byId.reserve(turns.size());
+    QHash<QUuid, std::pair<OutboundTask::Speaker, BubbleLines>> shown;
+    shown.reserve(turns.size());
+    QList<QUuid> changed;
+    QList<QUuid> rebuilt;
+    for (const OutboundTask::Turn &turn : turns) {
+        ids << turn.id;
+        byId.insert(turn.id, turn);
+        const BubbleLines lines = bubbleLines(turn, mode);
+        const auto before = m_shown.constFind(turn.id);
+        if (before != m_shown.cend()) {
+            if (before->first != turn.speaker)
+                rebuilt << turn.id;
+            else if (before->second.text != lines.text || before->second.translation != lines.translation)
+                changed << turn.id;
         }
-        if (bubble) {
-            bubble->setTurn(turn, mode);
-            if (i >= m_bubbles.size() || m_bubbles.at(i) != bubble)
-                sameOrder = false;
-        } else {
-            bubble = new TranscriptBubble(turn, mode, m_filled);
-            sameOrder = sameOrder && i >= m_bubbles.size();
-        }
-        ordered << bubble;
+        shown.insert(turn.id, {turn.speaker, lines});
     }
-    for (TranscriptBubble *gone : std::as_const(existing)) {
-        m_bubbleColumn->removeWidget(gone);
-        gone->hide();
-        gone->deleteLater();
+    m_turns = std::move(byId);
+    m_shown = std::move(shown);
+    for (const QUuid &id : std::as_const(rebuilt))
+        m_column->rebuildRow(id);
+    for (const QUuid &id : std::as_const(changed)) {
+        if (auto *bubble = qobject_cast<TranscriptBubble *>(m_column->rowWidget(id)))
+            bubble->setTurn(m_turns.value(id), mode);
+        m_column->rowChanged(id);
     }
-    if (sameOrder) {
-        for (qsizetype i = m_bubbleColumn->count(); i < ordered.size(); ++i)
-            m_bubbleColumn->addWidget(ordered.at(i));
-    } else {
-        while (m_bubbleColumn->count() > 0)
-            delete m_bubbleColumn->takeAt(0);
-        for (const QPointer<TranscriptBubble> &bubble : ordered)
-            m_bubbleColumn->addWidget(bubble);
-    }
-    m_bubbles = ordered;
+    m_column->setKeys(ids);
 }

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class KitButton;
+class LazyColumn;
 class QButtonGroup;
 class QLabel;
 class QVBoxLayout;
@@ -65,7 +66,8 @@ private:
 
 // The transcript card of the task detail: its title with the number of turns, then either the
 // empty look or the mode picker (only when some turn has a translation of its own), the copy
-// button and one bubble per turn.
+// button and one bubble per turn. The bubbles are built only near the visible part of the detail,
+// so a long call refreshes in the time a screenful takes.
 class TranscriptCard final : public QWidget {
     Q_OBJECT
 public:
@@ -77,7 +79,11 @@ public:
     QWidget *emptyView() const { return m_empty; }
     TranscriptModePicker *picker() const { return m_picker; }
     QAbstractButton *copyButton() const;
+    // The number of turns listed, built or not.
+    qsizetype rowCount() const;
+    // The bubbles built now, in transcript order.
     QList<TranscriptBubble *> bubbles() const;
+    LazyColumn *column() const { return m_column; }
 
 Q_SIGNALS:
     void modeChosen(TranscriptMode mode);
@@ -89,6 +95,12 @@ private:
     QWidget *m_filled;
     TranscriptModePicker *m_picker;
     KitButton *m_copy;
-    QVBoxLayout *m_bubbleColumn;
-    QList<QPointer<TranscriptBubble>> m_bubbles;
+    QWidget *buildBubble(const QUuid &turnId, QWidget *parent);
+    int estimateHeight(const QUuid &turnId, int width) const;
+
+    LazyColumn *m_column;
+    TranscriptMode m_mode = TranscriptMode::bilingual;
+    QHash<QUuid, OutboundTask::Turn> m_turns;
+    // What each turn shows, to tell the turns that changed from those told their texts again.
+    QHash<QUuid, std::pair<OutboundTask::Speaker, TaskDetailTexts::BubbleLines>> m_shown;
 };
