@@ -221,7 +221,9 @@ TEST_F(HistoryReviewTest, RealStopsShowTheirBannersOnceAndNoneAfterReopening)
     review = screenAs<MeetingReviewView>();
     ASSERT_TRUE(review && review->stopBanner());
     EXPECT_EQ(review->stopBanner()->findChild<QLabel *>(QStringLiteral("stopBannerTitle"))->text(), L("meeting.review.banner.network.title"));
-    EXPECT_EQ(review->stopBannerDetail()->text(), coordinator->stopReason()->message);
+    // The reason travels as a text key and is shown in the user's language.
+    EXPECT_EQ(review->stopBannerDetail()->text(), L(coordinator->stopReason()->message));
+    EXPECT_EQ(review->stopBannerDetail()->text(), L("meeting.error.reason.serviceClosedWithError"));
 
     // A user stop: no banner.
     click(review->doneButton());

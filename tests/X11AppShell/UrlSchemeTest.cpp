@@ -295,6 +295,14 @@ TEST_F(UrlSchemes, TheUsersOwnChoiceAndEveryOtherLineAreKept)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(before);
     file.close();
+    // The user's handler is an installed application: desktop tools skip a default whose entry is
+    // missing.
+    QDir().mkpath(dataHome + QStringLiteral("/applications"));
+    QFile handler(dataHome + QStringLiteral("/applications/mybrowser.desktop"));
+    ASSERT_TRUE(handler.open(QIODevice::WriteOnly));
+    handler.write("[Desktop Entry]\nType=Application\nName=My Browser\nExec=true %u\n"
+                  "MimeType=x-scheme-handler/talwen-mac;\n");
+    handler.close();
 
     LogMark log;
     start();
