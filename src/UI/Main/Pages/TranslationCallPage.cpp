@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPalette>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -348,6 +349,11 @@ QWidget *TranslationCallPage::buildActive()
     m_captionScroll->setObjectName(QStringLiteral("captionStream"));
     // Only a new caption moves the stream; text growing in place does not.
     m_captionScroll->setFollowsGrowth(false);
+    // The stream lies on the page's background: on X11 an area nothing paints shows stale pixels.
+    QPalette streamPalette = m_captionScroll->viewport()->palette();
+    streamPalette.setColor(QPalette::Window, CS::background());
+    m_captionScroll->viewport()->setPalette(streamPalette);
+    m_captionScroll->viewport()->setAutoFillBackground(true);
     LazyColumn *captions = m_captionScroll->column();
     captions->setContentsMargins(24, 24, 24, 24);
     captions->setSpacing(8);
