@@ -284,14 +284,14 @@ TEST_F(QuitOnSignal, DISABLED_ARunningMeetingIsSavedAndTheProgramExitsCleanly)
         {
             X11InputLock lock;
             // A click that comes before the page is drawn is lost: try again, a few times, until
-            // the start asks for its key.
-            for (int attempt = 0; attempt < 4 && run.meetingApi.sessionRequests().isEmpty(); ++attempt) {
+            // the meeting connects to the recognition service. (The key requests alone do not
+            // tell: the dictation's key is fetched ahead of time as well.)
+            for (int attempt = 0; attempt < 4 && run.recognition.connections().isEmpty(); ++attempt) {
                 clickAt(window->topLeft() + startButton->center());
-                waitUntil([&] { return !run.meetingApi.sessionRequests().isEmpty(); }, 3s);
+                waitUntil([&] { return !run.recognition.connections().isEmpty(); }, 3s);
             }
         }
-        ASSERT_EQ(run.meetingApi.sessionRequests().size(), 1) << log.text().toStdString();
-        ASSERT_TRUE(waitUntil([&] { return !run.recognition.connections().isEmpty(); }, 10s)) << log.text().toStdString();
+        ASSERT_EQ(run.recognition.connections().size(), 1) << log.text().toStdString();
         ASSERT_TRUE(waitUntil([&] { return run.recognition.connections().last().config.has_value(); }, 10s));
 
         const int connection = int(run.recognition.connections().size()) - 1;
