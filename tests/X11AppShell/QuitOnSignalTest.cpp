@@ -263,9 +263,7 @@ protected:
     }
 };
 
-// Disabled: with the whole suite running, the start button's retried click can start a second
-// session request before the first is seen; the test's wait needs mending before it runs again.
-TEST_F(QuitOnSignal, DISABLED_ARunningMeetingIsSavedAndTheProgramExitsCleanly)
+TEST_F(QuitOnSignal, ARunningMeetingIsSavedAndTheProgramExitsCleanly)
 {
     QSize mainWindowSize;
     const std::optional<QRect> startButton = startButtonInMainWindow(mainWindowSize);
