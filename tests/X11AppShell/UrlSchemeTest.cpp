@@ -3,6 +3,7 @@
 // running instance. xdg-open runs without a desktop environment and with a browser that only
 // fails, so nothing can fall through to a real browser or the network.
 #include "fakes/FakeProductBackend.h"
+#include "X11AppShell/ProductLog.h"
 #include "support/RunSync.h"
 
 #include <gtest/gtest.h>
@@ -28,26 +29,6 @@ using testing_support::waitUntil;
 using namespace std::chrono_literals;
 
 namespace {
-
-QString logPath() { return QStringLiteral("/tmp/talwen-debug.log"); }
-
-// What the program's debug log gained after a mark.
-class LogMark {
-public:
-    LogMark() : m_start(QFile(logPath()).size()) {}
-    QString text() const
-    {
-        QFile file(logPath());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        file.seek(m_start);
-        return QString::fromUtf8(file.readAll());
-    }
-    bool contains(const QString &part) const { return text().contains(part); }
-
-private:
-    qint64 m_start;
-};
 
 QByteArray readAll(const QString &path)
 {
@@ -233,7 +214,7 @@ protected:
 
 TEST_F(UrlSchemes, AFirstStartRegistersBothLinksAndXdgOpenReachesTheRunningInstance)
 {
-    LogMark log;
+    ProductLog log;
     start();
     ASSERT_TRUE(waitUntil([&] { return log.contains("URL schemes: registered the talwen and talwen-mac links in "); }, 15s))
         << log.text().toStdString();
@@ -272,7 +253,7 @@ TEST_F(UrlSchemes, AFirstStartRegistersBothLinksAndXdgOpenReachesTheRunningInsta
     const QByteArray listText = readAll(mimeapps());
     const QDateTime entryTime = QFileInfo(entry()).lastModified();
     const QDateTime listTime = QFileInfo(mimeapps()).lastModified();
-    LogMark again;
+    ProductLog again;
     start();
     // Up and listening once set up; a link handed over then is routed from the event loop, after
     // the start-up's registration.
@@ -304,7 +285,7 @@ TEST_F(UrlSchemes, TheUsersOwnChoiceAndEveryOtherLineAreKept)
                   "MimeType=x-scheme-handler/talwen-mac;\n");
     handler.close();
 
-    LogMark log;
+    ProductLog log;
     start();
     ASSERT_TRUE(waitUntil([&] { return log.contains("URL schemes: registered the talwen and talwen-mac links in "); }, 15s))
         << log.text().toStdString();
