@@ -6,31 +6,49 @@
 #include <QNetworkRequest>
 #include <QWebSocket>
 
-QString describeSocketError(QAbstractSocket::SocketError error)
+namespace {
+
+// One socket error as the log describes it (English, for developers) and as the user reads it (a
+// text key); kept together so that a case added for one is added for the other.
+struct SocketErrorReason {
+    const char *description = nullptr; // none: the log names the error's number
+    QString key;
+};
+
+SocketErrorReason socketErrorReason(QAbstractSocket::SocketError error)
 {
     switch (error) {
     case QAbstractSocket::ConnectionRefusedError:
-        return QStringLiteral("connection refused");
+        return {"connection refused", QStringLiteral("meeting.error.reason.refused")};
     case QAbstractSocket::RemoteHostClosedError:
-        return QStringLiteral("the service closed the connection");
+        return {"the service closed the connection", serviceClosedKey};
     case QAbstractSocket::HostNotFoundError:
-        return QStringLiteral("host not found");
+        return {"host not found", QStringLiteral("meeting.error.reason.hostNotFound")};
     case QAbstractSocket::SocketTimeoutError:
-        return QStringLiteral("timed out");
+        return {"timed out", QStringLiteral("meeting.error.reason.timedOut")};
     case QAbstractSocket::NetworkError:
-        return QStringLiteral("network error");
+        return {"network error", QStringLiteral("meeting.error.reason.network")};
     case QAbstractSocket::SslHandshakeFailedError:
-        return QStringLiteral("secure connection failed");
+        return {"secure connection failed", QStringLiteral("meeting.error.reason.secureConnection")};
     case QAbstractSocket::ProxyConnectionRefusedError:
     case QAbstractSocket::ProxyConnectionClosedError:
     case QAbstractSocket::ProxyConnectionTimeoutError:
     case QAbstractSocket::ProxyNotFoundError:
     case QAbstractSocket::ProxyProtocolError:
     case QAbstractSocket::ProxyAuthenticationRequiredError:
-        return QStringLiteral("proxy error");
+        return {"proxy error", QStringLiteral("meeting.error.reason.proxy")};
     default:
-        return QStringLiteral("socket error %1").arg(int(error));
+        return {nullptr, QStringLiteral("meeting.error.reason.other")};
     }
+}
+
+} // namespace
+
+QString describeSocketError(QAbstractSocket::SocketError error)
+{
+    const SocketErrorReason reason = socketErrorReason(error);
+    return reason.description ? QString::fromLatin1(reason.description)
+                              : QStringLiteral("socket error %1").arg(int(error));
 }
 
 QString describeConnectionSetupFailure(std::optional<QAbstractSocket::SocketError> error, bool upgradeRequested)
@@ -44,29 +62,7 @@ QString describeConnectionSetupFailure(std::optional<QAbstractSocket::SocketErro
 
 QString socketErrorKey(QAbstractSocket::SocketError error)
 {
-    switch (error) {
-    case QAbstractSocket::ConnectionRefusedError:
-        return QStringLiteral("meeting.error.reason.refused");
-    case QAbstractSocket::RemoteHostClosedError:
-        return serviceClosedKey;
-    case QAbstractSocket::HostNotFoundError:
-        return QStringLiteral("meeting.error.reason.hostNotFound");
-    case QAbstractSocket::SocketTimeoutError:
-        return QStringLiteral("meeting.error.reason.timedOut");
-    case QAbstractSocket::NetworkError:
-        return QStringLiteral("meeting.error.reason.network");
-    case QAbstractSocket::SslHandshakeFailedError:
-        return QStringLiteral("meeting.error.reason.secureConnection");
-    case QAbstractSocket::ProxyConnectionRefusedError:
-    case QAbstractSocket::ProxyConnectionClosedError:
-    case QAbstractSocket::ProxyConnectionTimeoutError:
-    case QAbstractSocket::ProxyNotFoundError:
-    case QAbstractSocket::ProxyProtocolError:
-    case QAbstractSocket::ProxyAuthenticationRequiredError:
-        return QStringLiteral("meeting.error.reason.proxy");
-    default:
-        return QStringLiteral("meeting.error.reason.other");
-    }
+    return socketErrorReason(error).key;
 }
 
 QString connectionSetupFailureKey(std::optional<QAbstractSocket::SocketError> error, bool upgradeRequested)
