@@ -106,10 +106,7 @@ private:
     QLineEdit &m_window;
 };
 
-// Disabled: run on its own it never sees the payment page (it passed only after other tests had
-// run in the same session), so it leans on state another test leaves; to be mended before it runs
-// again. The headless quota test covers the order of paste, restore and exhaustion screens.
-TEST(X11DictationTest, DISABLED_AtTheQuotaEndTheTextLandsBeforeTheMainWindowComesForward)
+TEST(X11DictationTest, AtTheQuotaEndTheTextLandsBeforeTheMainWindowComesForward)
 {
     if (!onX11())
         GTEST_SKIP() << "needs an X11 display (QT_QPA_PLATFORM=xcb)";
