@@ -2,9 +2,6 @@
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
-
-#include <algorithm>
-#include <utility>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
@@ -12,6 +9,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
