@@ -40,4 +40,11 @@ TEST(TaskDetailBodySnapshots, DISABLED_EveryStatePassesTheLayoutCheck)
     EXPECT_TRUE(layoutCheckPasses(QStringLiteral("taskdetailbodies")));
 }
 
+// Every control of every task detail body, in both window sizes and both languages, has its role, a
+// name that tells it apart, its state and an action; every sheet is a named dialog.
+TEST(TaskDetailBodySnapshots, EveryStatePassesTheAccessibilityCheck)
+{
+    EXPECT_TRUE(accessibilityCheckPasses(QStringLiteral("taskdetailbodies")));
+}
+
 } // namespace

@@ -48,4 +48,12 @@ TEST(TaskFooterSnapshots, DISABLED_EveryStatePassesTheLayoutCheck)
     EXPECT_TRUE(layoutCheckPasses(QStringLiteral("taskfooter")));
 }
 
+// Every control of every task detail footer (a decision's "Choose" buttons among them), in both
+// window sizes and both languages, has its role, a name that tells it apart, its state and an
+// action; every sheet is a named dialog.
+TEST(TaskFooterSnapshots, EveryStatePassesTheAccessibilityCheck)
+{
+    EXPECT_TRUE(accessibilityCheckPasses(QStringLiteral("taskfooter")));
+}
+
 } // namespace

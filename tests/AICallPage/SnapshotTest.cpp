@@ -43,4 +43,12 @@ TEST(AICallPageSnapshots, DISABLED_EveryStatePassesTheLayoutCheck)
     EXPECT_TRUE(layoutCheckPasses(QStringLiteral("aicallpage")));
 }
 
+// Every control of every state of the AI call page and its task detail window, in both window sizes
+// and both languages, has its role, a name that tells it apart, its state and an action; every
+// sheet is a named dialog.
+TEST(AICallPageSnapshots, EveryStatePassesTheAccessibilityCheck)
+{
+    EXPECT_TRUE(accessibilityCheckPasses(QStringLiteral("aicallpage")));
+}
+
 } // namespace

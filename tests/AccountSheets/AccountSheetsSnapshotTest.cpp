@@ -42,4 +42,12 @@ TEST(AccountSheetsSnapshots, DISABLED_EveryStatePassesTheLayoutCheck)
     EXPECT_TRUE(layoutCheckPasses(QStringLiteral("accountsheets")));
 }
 
+// Every control of every account sheet and the top-up window, in both window sizes and both
+// languages, has its role, a name that tells it apart, its state and an action; every sheet is a
+// named dialog.
+TEST(AccountSheetsSnapshots, EveryStatePassesTheAccessibilityCheck)
+{
+    EXPECT_TRUE(accessibilityCheckPasses(QStringLiteral("accountsheets")));
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Network/OutboundEndpoint.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -340,6 +341,38 @@ TEST_F(ChatPanelTest, BubblesAreAsWideAsTheirTextAndWrapAt480)
     unbroken.resize(400, unbroken.heightForWidth(400));
     EXPECT_LE(unbroken.bubbleRect().width(), 400 - 16 - 28 - 8 - 16);
     EXPECT_GT(unbroken.height(), 2 * QFontMetrics(font).lineSpacing());
+}
+
+// A screen reader reads a message as text: its characters, a part of a long one, a selection
+// within it, and the new words of a replaced message.
+TEST_F(ChatPanelTest, ABubbleIsTextToAScreenReader)
+{
+    ChatBubble bubble(message(Sender::assistant, QStringLiteral("Call the dentist tomorrow")));
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(&bubble);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->role(), QAccessible::StaticText);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Call the dentist tomorrow"));
+    QAccessibleTextInterface *text = node->textInterface();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->characterCount(), 25);
+    EXPECT_EQ(text->text(9, 16), QStringLiteral("dentist"));
+    EXPECT_EQ(text->selectionCount(), 0);
+    text->setSelection(0, 9, 16);
+    int start = -1;
+    int end = -1;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(9, 16));
+    // A selection past the end stops at the end.
+    text->setSelection(0, 17, 400);
+    text->selection(0, &start, &end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(17, 25));
+    EXPECT_EQ(text->text(start, end), QStringLiteral("tomorrow"));
+
+    bubble.setMessage(message(Sender::assistant, QStringLiteral("Done")));
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Done"));
+    EXPECT_EQ(text->characterCount(), 4);
+    text->selection(0, &start, &end);
+    EXPECT_LE(end, 4);
 }
 
 TEST_F(ChatPanelTest, AReplyArrivingAfterThePanelIsGoneTouchesNothing)

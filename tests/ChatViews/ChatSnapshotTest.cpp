@@ -38,4 +38,11 @@ TEST(ChatSnapshots, DISABLED_EveryStatePassesTheLayoutCheck)
     EXPECT_TRUE(layoutCheckPasses(QStringLiteral("chat")));
 }
 
+// Every control of every chat state, in both window sizes and both languages, has its role, a name
+// that tells it apart, its state and an action; every sheet is a named dialog.
+TEST(ChatSnapshots, EveryStatePassesTheAccessibilityCheck)
+{
+    EXPECT_TRUE(accessibilityCheckPasses(QStringLiteral("chat")));
+}
+
 } // namespace

@@ -34,4 +34,11 @@ TEST(DictionarySnapshots, DISABLED_EveryStatePassesTheLayoutCheck)
     EXPECT_TRUE(layoutCheckPasses(QStringLiteral("dictionary")));
 }
 
+// Every control of every dictionary state, in both window sizes and both languages, has its role, a
+// name that tells it apart, its state and an action; every sheet is a named dialog.
+TEST(DictionarySnapshots, EveryStatePassesTheAccessibilityCheck)
+{
+    EXPECT_TRUE(accessibilityCheckPasses(QStringLiteral("dictionary")));
+}
+
 } // namespace

@@ -47,4 +47,12 @@ TEST(LoginSnapshots, DISABLED_EveryStatePassesTheLayoutCheck)
     EXPECT_TRUE(layoutCheckPasses(QStringLiteral("login")));
 }
 
+// Every control of every sign-in state and its phone sheet, in both window sizes and both
+// languages, has its role, a name that tells it apart, its state and an action; every sheet is a
+// named dialog.
+TEST(LoginSnapshots, EveryStatePassesTheAccessibilityCheck)
+{
+    EXPECT_TRUE(accessibilityCheckPasses(QStringLiteral("login")));
+}
+
 } // namespace

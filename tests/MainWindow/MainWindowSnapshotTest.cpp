@@ -70,4 +70,11 @@ TEST(MainWindowSnapshots, DISABLED_EveryStatePassesTheLayoutCheck)
     EXPECT_TRUE(layoutCheckPasses(QStringLiteral("mainwindow")));
 }
 
+// Every control of every main window state, in both window sizes and both languages, has its role,
+// a name that tells it apart, its state and an action; every sheet is a named dialog.
+TEST(MainWindowSnapshots, EveryStatePassesTheAccessibilityCheck)
+{
+    EXPECT_TRUE(accessibilityCheckPasses(QStringLiteral("mainwindow")));
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include "UI/Main/UserProfileFooter.h"
 #include "UI/Main/UserProfilePopover.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPointer>
 
@@ -44,6 +45,7 @@ TEST(Sidebar, FooterAndPopoverShowTheAccount)
     SignedInWindow rig;
     UserProfileFooter *footer = rig.footer();
     EXPECT_EQ(footer->avatar()->letter(), "É");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(footer->avatar())->text(QAccessible::Name), "émile");
     EXPECT_EQ(footer->nameLabel()->text(), "émile");
     EXPECT_EQ(footer->planLabel(), "Pro");
     EXPECT_EQ(footer->nameLabel()->textFormat(), Qt::PlainText);

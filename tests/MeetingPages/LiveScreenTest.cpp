@@ -6,6 +6,7 @@
 #include "Models/MeetingStreamEvent.h"
 #include "Utilities/L10n.h"
 
+#include <QAccessible>
 #include <cmath>
 
 namespace {
@@ -54,6 +55,7 @@ TEST_F(LiveScreenTest, PauseDimsTheBarAndResumeLightsItAgain)
 {
     EXPECT_EQ(bar->stateLabel()->text(), L("meeting.controlbar.recording"));
     EXPECT_TRUE(bar->dot()->isRecording());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(bar->dot())->text(QAccessible::Name), L("meeting.controlbar.recording"));
     EXPECT_EQ(bar->pauseResumeLabel()->text(), L("meeting.controlbar.pause"));
     for (int i = 0; i < 3; ++i)
         speak(0.9f);
@@ -66,6 +68,7 @@ TEST_F(LiveScreenTest, PauseDimsTheBarAndResumeLightsItAgain)
     EXPECT_EQ(page->screen(), Screen::running);
     EXPECT_EQ(bar->stateLabel()->text(), L("meeting.controlbar.paused"));
     EXPECT_FALSE(bar->dot()->isRecording());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(bar->dot())->text(QAccessible::Name), L("meeting.controlbar.paused"));
     EXPECT_EQ(bar->meter()->litBars(), 0);
     EXPECT_EQ(bar->pauseResumeLabel()->text(), L("meeting.controlbar.resume"));
     const QString stood = bar->clockLabel()->text();

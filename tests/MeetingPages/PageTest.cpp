@@ -7,6 +7,7 @@
 #include "Utilities/L10n.h"
 #include "Utilities/LocalizedFormat.h"
 
+#include <QAccessible>
 #include <QMenu>
 #include <QVariantAnimation>
 #include <QTcpServer>
@@ -114,6 +115,34 @@ TEST_F(MeetingPageTest, TheLanguageMenuListsTheNineTargetsAndChecksOnlyTheExactC
     EXPECT_EQ(card()->languageName()->text(), MeetingLanguage::nameFor(QStringLiteral("ja")));
     for (QAction *item : menu->actions())
         EXPECT_EQ(item->isChecked(), item->data().toString() == QLatin1String("ja"));
+}
+
+// To a screen reader the picker names its subject and the language it shows, and each mode says
+// its own words and whether it is the one chosen.
+TEST_F(MeetingPageTest, TheStartCardsPickersAreNamedWithWhatTheyShow)
+{
+    appState->setUserId(QStringLiteral("u1"));
+    buildPage();
+    ASSERT_TRUE(card());
+    const auto face = [](QWidget *widget) { return QAccessible::queryAccessibleInterface(widget); };
+    page->startModel()->chooseLanguage(QStringLiteral("ja"));
+    EXPECT_EQ(face(card()->languageButton())->text(QAccessible::Name),
+              L("meeting.home.target.label") + QStringLiteral(", ") + MeetingLanguage::nameFor(QStringLiteral("ja")));
+    const struct {
+        QAbstractButton *segment;
+        const char *title;
+        const char *cost;
+    } segments[] = {{card()->fastSegment(), "meeting.home.mode.fast", "meeting.home.mode.fast.cost"},
+                    {card()->polishSegment(), "meeting.home.mode.polish", "meeting.home.mode.polish.cost"}};
+    click(card()->fastSegment());
+    for (const auto &s : segments) {
+        SCOPED_TRACE(s.title);
+        QAccessibleInterface *node = face(s.segment);
+        EXPECT_EQ(node->role(), QAccessible::RadioButton);
+        EXPECT_EQ(node->text(QAccessible::Name), L(s.title));
+        EXPECT_EQ(node->text(QAccessible::Description), L(s.cost));
+        EXPECT_EQ(node->state().checked, s.segment == card()->fastSegment());
+    }
 }
 
 TEST_F(MeetingPageTest, TheHomeScreenStartsFromTheFirstPreferredLanguage)

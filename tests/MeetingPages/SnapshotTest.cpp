@@ -61,4 +61,11 @@ TEST(MeetingSnapshots, DISABLED_EveryStatePassesTheLayoutCheck)
     EXPECT_TRUE(layoutCheckPasses(QStringLiteral("meetings")));
 }
 
+// Every control of every meeting screen, in both window sizes and both languages, has its role, a
+// name that tells it apart, its state and an action; every sheet is a named dialog.
+TEST(MeetingSnapshots, EveryStatePassesTheAccessibilityCheck)
+{
+    EXPECT_TRUE(accessibilityCheckPasses(QStringLiteral("meetings")));
+}
+
 } // namespace

@@ -232,6 +232,10 @@ TEST_F(DocumentTimeline, BubblesAreKeyedBySegmentAndFollowTheirSpeakers)
     // A speaker's label changes: the avatar follows, a family emoji whole.
     firstBubble->participant()->setCustomLabel(QStringLiteral("👨‍👩‍👧‍👦 Family"));
     EXPECT_EQ(firstBubble->avatar()->letter(), QStringLiteral("👨‍👩‍👧‍👦"));
+    // A screen reader hears who speaks, not the letter drawn.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(firstBubble->avatar())->text(QAccessible::Name),
+              QStringLiteral("👨‍👩‍👧‍👦 Family"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(firstBubble)->text(QAccessible::Name), QStringLiteral("👨‍👩‍👧‍👦 Family"));
 
     // New participant objects (a cloud detail arriving): the bubbles take them once it settles.
     auto *replacement = new Participant(QStringLiteral("s1"), QStringLiteral("Z"), BubblePalette::rose);

@@ -48,4 +48,11 @@ TEST(OnboardingSnapshots, DISABLED_EveryStatePassesTheLayoutCheck)
     EXPECT_TRUE(layoutCheckPasses(QStringLiteral("onboarding")));
 }
 
+// Every control of every onboarding step, in both window sizes and both languages, has its role, a
+// name that tells it apart, its state and an action; every sheet is a named dialog.
+TEST(OnboardingSnapshots, EveryStatePassesTheAccessibilityCheck)
+{
+    EXPECT_TRUE(accessibilityCheckPasses(QStringLiteral("onboarding")));
+}
+
 } // namespace

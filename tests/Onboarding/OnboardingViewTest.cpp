@@ -11,6 +11,7 @@
 #include "UI/Onboarding/AccessibilityTutorialMock.h"
 #include "UI/Onboarding/HotkeyStepView.h"
 #include "UI/Onboarding/MicTestStepView.h"
+#include "UI/Onboarding/OnboardingStyle.h"
 #include "UI/Onboarding/PermissionsStepView.h"
 #include "UI/Onboarding/PracticeStepView.h"
 #include "UI/Onboarding/WelcomeMicrophoneStepView.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QPointer>
 
 using namespace onboarding_testing;
@@ -158,6 +160,38 @@ TEST(OnboardingView, EveryVisitBuildsANewStepAndTheBarFollowsTheStep)
         EXPECT_TRUE(view.backButton()->isVisible());
     }
     EXPECT_EQ(view.forwardButton()->text(), L("nav.getStarted"));
+}
+
+// The mode tutorial's rows read as a choice of one to a screen reader: each named by its mode, the
+// current mode's rows checked (on screen only a tick says it), following the mode as it changes.
+TEST(OnboardingView, TheModeTutorialMarksTheCurrentModeAsChecked)
+{
+    OnboardingRig rig;
+    rig.state().setHasAccessibilityPermission(true);
+    OnboardingView &view = rig.buildView();
+    rig.goTo(Step::modeIntro);
+    const auto checkedNames = [&] {
+        QStringList names;
+        int rows = 0;
+        for (QWidget *widget : view.stepView()->findChildren<QWidget *>()) {
+            QAccessibleInterface *node = QAccessible::queryAccessibleInterface(widget);
+            if (!node || node->role() != QAccessible::RadioButton)
+                continue;
+            ++rows;
+            EXPECT_TRUE(node->state().checkable);
+            if (node->state().checked)
+                names << node->text(QAccessible::Name);
+        }
+        EXPECT_GE(rows, int(TranscriptionModes::all.size()));
+        return names;
+    };
+    for (const TranscriptionMode mode : {TranscriptionMode::direct, TranscriptionMode::polish}) {
+        rig.state().setCurrentMode(mode);
+        const QStringList names = checkedNames();
+        ASSERT_FALSE(names.isEmpty());
+        for (const QString &name : names)
+            EXPECT_EQ(name, OnboardingStyle::modeName(mode));
+    }
 }
 
 // "Back" and "no reaction, change the shortcut" are plain bordered buttons: a neutral outline and

@@ -11,6 +11,7 @@
 #include "UI/Main/UserProfileFooter.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
 #include <QUrlQuery>
 
@@ -83,6 +84,7 @@ TEST_F(SettingsFixture, TheCardFollowsTheAccountAndShowsItsRowsOnlyWhenTheyApply
     EXPECT_TRUE(card->signedInContent()->isVisible());
     EXPECT_EQ(card->nameLabel()->text(), QStringLiteral("Ada"));
     EXPECT_EQ(card->avatar()->letter(), QStringLiteral("A"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(card->avatar())->text(QAccessible::Name), QStringLiteral("Ada"));
     EXPECT_EQ(card->identifierLabel()->text(), QStringLiteral("ada@example.com"));
     EXPECT_EQ(card->providersLabel()->text(), QStringLiteral("Signed in with Google"));
     EXPECT_EQ(card->planButton()->text(), QStringLiteral("Upgrade"));

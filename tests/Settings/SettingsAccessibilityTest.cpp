@@ -55,9 +55,7 @@ struct World final : SettingsFixture {
     }
 };
 
-// Disabled until the faults it finds on this page are fixed (sound-style rows still read as check
-// boxes; the manage-account sheet's link buttons have no action); the page's own tests stay on.
-TEST(SettingsAccessibility, DISABLED_EveryControlPassesTheCheckSignedOutAndSignedIn)
+TEST(SettingsAccessibility, EveryControlPassesTheCheckSignedOutAndSignedIn)
 {
     for (const bool signedIn : {false, true}) {
         SCOPED_TRACE(signedIn ? "signed in" : "signed out");
@@ -78,9 +76,7 @@ TEST(SettingsAccessibility, DISABLED_EveryControlPassesTheCheckSignedOutAndSigne
     }
 }
 
-// Disabled until the faults it finds on this page are fixed (sound-style rows still read as check
-// boxes; the manage-account sheet's link buttons have no action); the page's own tests stay on.
-TEST(SettingsAccessibility, DISABLED_EachActionDoesWhatItsClickDoes)
+TEST(SettingsAccessibility, EachActionDoesWhatItsClickDoes)
 {
     for (const bool signedIn : {false, true}) {
         SCOPED_TRACE(signedIn ? "signed in" : "signed out");
@@ -97,7 +93,7 @@ TEST(SettingsAccessibility, DISABLED_EachActionDoesWhatItsClickDoes)
         };
         build();
         const QStringList faults = AccessibilityCheck::pressesMatchClicks(build, [&] { return world->observed(); }, skip);
-        EXPECT_EQ(faults, QStringList{});
+        EXPECT_EQ(faults, QStringList{}) << faults.join(QLatin1Char('\n')).toStdString();
     }
 }
 

@@ -42,9 +42,7 @@ TEST(SettingsSnapshots, DISABLED_EveryStatePassesTheLayoutCheck)
 
 // Every control of every settings state has its role, a name that tells it apart, its state and an
 // action; every sheet is a named dialog.
-// Disabled until the faults it finds on this page are fixed (sound-style rows still read as check
-// boxes; the manage-account sheet's link buttons have no action); the page's own tests stay on.
-TEST(SettingsSnapshots, DISABLED_EveryStatePassesTheAccessibilityCheck)
+TEST(SettingsSnapshots, EveryStatePassesTheAccessibilityCheck)
 {
     EXPECT_TRUE(accessibilityCheckPasses(QStringLiteral("settings")));
 }

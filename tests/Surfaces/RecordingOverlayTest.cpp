@@ -18,6 +18,7 @@
 #include "Utilities/BuildSettings.h"
 #include "Utilities/L10n.h"
 #include "support/RecordingUrlOpener.h"
+#include "support/RunSync.h"
 
 #include <gtest/gtest.h>
 
@@ -311,16 +312,19 @@ TEST_F(OverlayTest, PanelIsANonActivatingWindowAtTheBottomCentre)
     EXPECT_TRUE(panel->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(panel->windowType(), Qt::Tool);
     EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
-    QTest::qWait(10);
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_EQ(panel->geometry(), ScreenPlacement::recordingPanelFrame(available, QSize(380, 90)));
+    const QRect place = ScreenPlacement::recordingPanelFrame(available, QSize(380, 90));
+    // The window manager answers each move on its own time: wait for the answer, bounded.
+    testing_support::waitUntil([&] { return panel->geometry() == place; }, std::chrono::seconds(2));
+    EXPECT_EQ(panel->geometry(), place);
 
     // A two-line upgrade card over the waveform grows the panel upward, never below its place.
     state.setIsRecording(true);
     state.setErrorMessage(quotaText);
-    QTest::qWait(10);
+    testing_support::waitUntil([&] { return panel->height() > 90 && panel->geometry().bottom() == place.bottom(); },
+                               std::chrono::seconds(2));
     EXPECT_GT(panel->height(), 90);
-    EXPECT_EQ(panel->geometry().bottom(), ScreenPlacement::recordingPanelFrame(available, QSize(380, 90)).bottom());
+    EXPECT_EQ(panel->geometry().bottom(), place.bottom());
 }
 
 TEST(FloatingPill, ShownOnceWithTheFirstHandler)

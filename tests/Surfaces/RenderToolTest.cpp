@@ -108,4 +108,13 @@ TEST(RenderSurfacesTool, DISABLED_EverySurfacePassesTheLayoutCheck)
     EXPECT_TRUE(layoutCheckPasses(QStringLiteral("surfaces-nocompositor")));
 }
 
+// Every control of the tray panel, the pill and the overlay, with and without a compositing
+// manager, in both window sizes and both languages, has its role, a name that tells it apart, its
+// state and an action; every sheet is a named dialog.
+TEST(RenderSurfacesTool, EveryStatePassesTheAccessibilityCheck)
+{
+    EXPECT_TRUE(accessibilityCheckPasses(QStringLiteral("surfaces")));
+    EXPECT_TRUE(accessibilityCheckPasses(QStringLiteral("surfaces-nocompositor")));
+}
+
 } // namespace

@@ -41,4 +41,11 @@ TEST(TranslationCallSnapshots, DISABLED_EveryStatePassesTheLayoutCheck)
     EXPECT_TRUE(layoutCheckPasses(QStringLiteral("translationcall")));
 }
 
+// Every control of every translated call state, in both window sizes and both languages, has its
+// role, a name that tells it apart, its state and an action; every sheet is a named dialog.
+TEST(TranslationCallSnapshots, EveryStatePassesTheAccessibilityCheck)
+{
+    EXPECT_TRUE(accessibilityCheckPasses(QStringLiteral("translationcall")));
+}
+
 } // namespace

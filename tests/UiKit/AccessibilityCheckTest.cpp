@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -62,6 +63,17 @@ TEST(AccessibilityCheck, FindsWhatAssistiveTechnologyCannotUse)
         {"a button Tab skips",
          [](QWidget *w) { (new KitButton(KitButton::Style::filled, QStringLiteral("Go"), w))->setFocusPolicy(Qt::ClickFocus); },
          QStringLiteral("Tab cannot reach it")},
+        {"a disabled button: nothing to press, still named",
+         [](QWidget *w) { (new KitButton(KitButton::Style::filled, QStringLiteral("Send"), w))->setEnabled(false); }, {}},
+        {"a disabled button without a name",
+         [](QWidget *w) { (new CircleSymbolButton(QStringLiteral("xmark"), 11, Qt::black, Qt::white, 22, w))->setEnabled(false); },
+         QStringLiteral("push button without a name")},
+        {"a button Tab skips on a surface that never takes the focus",
+         [](QWidget *w) {
+             w->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+             (new KitButton(KitButton::Style::filled, QStringLiteral("Stop"), w))->setFocusPolicy(Qt::NoFocus);
+         },
+         {}},
         {"a named switch", [](QWidget *w) { (new ToggleSwitch(w))->setAccessibleName(QStringLiteral("Launch at login")); }, {}},
         {"a selected navigation row",
          [](QWidget *w) {
@@ -126,6 +138,36 @@ TEST(KitAccessible, RolesStatesAndActionsFollowWhatTheButtonDoes)
     EXPECT_FALSE(rowFace->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
     rowFace->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(rowClicks, 1);
+}
+
+// A painted button class of a page, declared without a meta-object of its own: the platform's
+// interface would answer for it (a check box whose toggle skips the click); the kit's answers.
+class PlainPaintedButton final : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override {}
+};
+
+TEST(KitAccessible, AButtonClassWithoutItsOwnMetaObjectReadsItsRoleAndPressesThroughItsClick)
+{
+    QWidget window;
+    auto *choice = new PlainPaintedButton(&window);
+    choice->setCheckable(true);
+    // As a page does: the role first (a name set first would already ask for the interface).
+    KitAccessible::setRole(choice, QAccessible::RadioButton);
+    choice->setAccessibleName(QStringLiteral("Chime"));
+    int clicks = 0;
+    QObject::connect(choice, &QAbstractButton::clicked, [&] { ++clicks; });
+
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(choice);
+    EXPECT_EQ(face->role(), QAccessible::RadioButton);
+    const QStringList actions = face->actionInterface()->actionNames();
+    ASSERT_FALSE(actions.isEmpty());
+    face->actionInterface()->doAction(actions.first());
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(face->state().checked);
 }
 
 // A switch whose work hangs on `clicked`: the platform's check box toggles through its action

@@ -47,4 +47,11 @@ TEST(VoiceInputSnapshots, DISABLED_EveryStatePassesTheLayoutCheck)
     EXPECT_TRUE(layoutCheckPasses(QStringLiteral("voiceinput")));
 }
 
+// Every control of every voice input state, in both window sizes and both languages, has its role,
+// a name that tells it apart, its state and an action; every sheet is a named dialog.
+TEST(VoiceInputSnapshots, EveryStatePassesTheAccessibilityCheck)
+{
+    EXPECT_TRUE(accessibilityCheckPasses(QStringLiteral("voiceinput")));
+}
+
 } // namespace

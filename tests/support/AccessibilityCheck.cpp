@@ -145,7 +145,8 @@ struct Walk {
                 fault(path, QStringLiteral("its checked or selected state is not the one shown"));
             }
         }
-        if (isRole(role, pressableRoles)) {
+        // A disabled control offers nothing to do, as the platform's own controls do.
+        if (isRole(role, pressableRoles) && !state.disabled) {
             QAccessibleActionInterface *actions = face->actionInterface();
             if (!actions || actions->actionNames().isEmpty())
                 fault(path, roleName(role) + QStringLiteral(" without an action"));
@@ -154,7 +155,10 @@ struct Walk {
             if (face->text(QAccessible::Value).isEmpty() && !face->valueInterface())
                 fault(path, roleName(role) + QStringLiteral(" that reports no value"));
         }
-        if (widget && widget->isEnabled() && !(widget->focusPolicy() & Qt::TabFocus) && !qobject_cast<QScrollBar *>(widget))
+        // A floating surface that never takes the focus (so that typing stays in the user's app)
+        // is reached through its actions, not by Tab.
+        const bool takesFocus = widget && !(widget->window()->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+        if (takesFocus && widget->isEnabled() && !(widget->focusPolicy() & Qt::TabFocus) && !qobject_cast<QScrollBar *>(widget))
             fault(path, QStringLiteral("Tab cannot reach it"));
     }
 

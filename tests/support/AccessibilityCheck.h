@@ -10,8 +10,8 @@
 //     picker or preview names its current value or subject);
 //   - its checked state (checkable buttons: "checked" for check boxes and radio buttons,
 //     "selected" for the current row of a navigation);
-//   - an action (buttons, pickers, list items);
-//   - keyboard focus by Tab.
+//   - an action (buttons, pickers, list items), unless it is disabled;
+//   - keyboard focus by Tab (except in a floating surface that never takes the focus).
 //
 // While a sheet shows, only the top sheet is reachable, and it is what is checked: it must be a
 // dialog (or an alert) with a name.

@@ -132,29 +132,45 @@ inline const QStringList &knownAccessibilityFaults()
     return faults;
 }
 
-// Runs the accessibility check over every state of `group` in every run. Fails listing each fault
-// as "<language> <size> <state>: <fault>", less the known ones above.
+// Runs the accessibility check over every state of `group` in every run (the runs side by side).
+// Fails listing each fault as "<language> <size> <state>: <fault>", less the known ones above.
 inline ::testing::AssertionResult accessibilityCheckPasses(const QString &group)
 {
-    QStringList faults;
+    struct Running {
+        const LayoutRun *run;
+        QString size;
+        std::unique_ptr<QTemporaryDir> out;
+        std::unique_ptr<QProcess> tool;
+    };
+    std::vector<Running> runs;
     for (const LayoutRun &run : layoutRuns()) {
-        QTemporaryDir out;
-        const QString size = QStringLiteral("%1x%2").arg(run.window.width()).arg(run.window.height());
-        const ::testing::AssertionResult rendered = renderSnapshotGroup(
-            out.path(), group,
-            {QStringLiteral("--language"), QString::fromLatin1(run.language), QStringLiteral("--window"), size,
-             QStringLiteral("--check"), QStringLiteral("accessibility"), QStringLiteral("--no-pictures")});
-        if (!rendered)
-            return rendered;
-        QFile report(out.path() + QStringLiteral("/accessibility-check.txt"));
+        Running running{&run, QStringLiteral("%1x%2").arg(run.window.width()).arg(run.window.height()),
+                        std::make_unique<QTemporaryDir>(), std::make_unique<QProcess>()};
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        running.tool->setProcessEnvironment(env);
+        running.tool->start(QStringLiteral(TALWEN_RENDER_SURFACES_TOOL),
+                            {QStringLiteral("--language"), QString::fromLatin1(run.language), QStringLiteral("--window"),
+                             running.size, QStringLiteral("--check"), QStringLiteral("accessibility"),
+                             QStringLiteral("--no-pictures"), running.out->path(), group});
+        runs.push_back(std::move(running));
+    }
+    const QStringList &known = knownAccessibilityFaults();
+    QStringList faults;
+    for (Running &running : runs) {
+        QProcess &tool = *running.tool;
+        if (!tool.waitForFinished(100000))
+            return ::testing::AssertionFailure() << "the snapshot tool did not finish";
+        if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+            return ::testing::AssertionFailure() << "the snapshot tool failed: " << tool.readAllStandardError().toStdString();
+        QFile report(running.out->path() + QStringLiteral("/accessibility-check.txt"));
         if (!report.open(QIODevice::ReadOnly))
             return ::testing::AssertionFailure() << "the snapshot tool wrote no accessibility report";
         const QStringList lines = QString::fromUtf8(report.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (const QString &line : lines) {
-            const auto isKnown = [&](const QString &entry) { return line.startsWith(entry); };
-            if (std::any_of(knownAccessibilityFaults().begin(), knownAccessibilityFaults().end(), isKnown))
+            if (std::any_of(known.begin(), known.end(), [&](const QString &entry) { return line.startsWith(entry); }))
                 continue;
-            faults << QString::fromLatin1(run.language) + QLatin1Char(' ') + size + QLatin1Char(' ')
+            faults << QString::fromLatin1(running.run->language) + QLatin1Char(' ') + running.size + QLatin1Char(' ')
                           + QString(line).replace(QLatin1Char('\t'), QStringLiteral(": "));
         }
     }

@@ -104,6 +104,8 @@ void renderOverlay(Context &context, const QString &suffix = QString())
         Scene scene = makeScene(scratch, name);
         // The panel: 380 × 90 at least, the view centred on it.
         QWidget panel;
+        // As the real panel: it never takes the focus from the application being typed into.
+        panel.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
         auto *view = new RecordingOverlayView(*scene.state, [] {}, SurfaceStyle::talwenGreen(), {}, &panel);
         view->waveform()->setRandomFactor([] { return 1.0; });
         prepare(*scene.state);

@@ -10,10 +10,14 @@
 #include <QRadioButton>
 #include <QToolButton>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 const char *const rolePropertyName = "kitAccessibleRole";
 const char *const showsValuePropertyName = "kitAccessibleShowsValue";
+const char *const paintedTextPropertyName = "kitAccessiblePaintedText";
 
 bool readsAsChecked(QAccessible::Role role)
 {
@@ -140,6 +144,89 @@ private:
     QDateTimeEdit *edit() const { return static_cast<QDateTimeEdit *>(widget()); }
 };
 
+// A painted text (a chat message): its whole text is its name, and the text interface gives its
+// characters and a selection, so that a screen reader can read and select within a long one. The
+// selection is the reader's own (the widget paints none), kept here for as long as the widget lives.
+class PaintedTextInterface final : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit PaintedTextInterface(QWidget *widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name || kind == QAccessible::Value)
+            return all();
+        return QAccessibleWidget::text(kind);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectableText = true;
+        state.readOnly = true;
+        return state;
+    }
+
+    void selection(int selectionIndex, int *startOffset, int *endOffset) const override
+    {
+        const auto [start, end] = clamped();
+        *startOffset = *endOffset = 0;
+        if (selectionIndex == 0 && start != end) {
+            *startOffset = start;
+            *endOffset = end;
+        }
+    }
+    int selectionCount() const override
+    {
+        const auto [start, end] = clamped();
+        return start != end ? 1 : 0;
+    }
+    void addSelection(int startOffset, int endOffset) override { select(startOffset, endOffset); }
+    void removeSelection(int) override { select(m_cursor, m_cursor); }
+    void setSelection(int, int startOffset, int endOffset) override { select(startOffset, endOffset); }
+    int cursorPosition() const override { return std::min(m_cursor, characterCount()); }
+    void setCursorPosition(int position) override { select(position, position); }
+    QString text(int startOffset, int endOffset) const override
+    {
+        const QString text = all();
+        const int start = std::clamp(startOffset, 0, int(text.size()));
+        const int end = std::clamp(endOffset < 0 ? int(text.size()) : endOffset, start, int(text.size()));
+        return text.mid(start, end - start);
+    }
+    int characterCount() const override { return int(all().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = offset;
+        return {};
+    }
+
+private:
+    QString all() const { return widget()->property(paintedTextPropertyName).toString(); }
+    std::pair<int, int> clamped() const
+    {
+        const int count = characterCount();
+        const int a = std::clamp(m_anchor, 0, count);
+        const int b = std::clamp(m_cursor, 0, count);
+        return {std::min(a, b), std::max(a, b)};
+    }
+    void select(int start, int end)
+    {
+        const int count = characterCount();
+        m_anchor = std::clamp(start, 0, count);
+        m_cursor = std::clamp(end, 0, count);
+    }
+
+    int m_anchor = 0;
+    int m_cursor = 0;
+};
+
 bool isPlatformButton(QObject *object)
 {
     return qobject_cast<QPushButton *>(object) || qobject_cast<QCheckBox *>(object)
@@ -152,6 +239,9 @@ QAccessibleInterface *buttonFactory(const QString &className, QObject *object)
     // so that a class with an interface of its own further down still gets the first word.
     if (auto *edit = qobject_cast<QDateTimeEdit *>(object); edit && className == QLatin1String(object->metaObject()->className()))
         return new DateTimeInterface(edit);
+    if (object && object->isWidgetType() && object->property(paintedTextPropertyName).isValid()
+        && className == QLatin1String(object->metaObject()->className()))
+        return new PaintedTextInterface(static_cast<QWidget *>(object));
     auto *button = qobject_cast<QAbstractButton *>(object);
     if (!button || isPlatformButton(object) || className != QLatin1String(object->metaObject()->className()))
         return nullptr;
@@ -162,18 +252,21 @@ QAccessibleInterface *buttonFactory(const QString &className, QObject *object)
 
 void KitAccessible::install()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(buttonFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    // The widgets' own factory, which the application installs after its startup routines ran, is
+    // asked before factories installed earlier; for a button class without a meta-object of its
+    // own it would answer for "QAbstractButton" with the platform's interface, whose toggle skips
+    // the click. Each call puts this factory back in front (a list of a handful of entries).
+    QAccessible::removeFactory(buttonFactory);
+    QAccessible::installFactory(buttonFactory);
 }
 
 namespace {
-// Installed as soon as the application exists, before any button is asked for its interface.
+// Installed as soon as the application exists; moved to the front on the first turn of its event
+// loop, or earlier when a button of ours is built.
 void installAtStartup()
 {
     KitAccessible::install();
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { KitAccessible::install(); }, Qt::QueuedConnection);
 }
 } // namespace
 Q_COREAPP_STARTUP_FUNCTION(installAtStartup)
@@ -188,6 +281,17 @@ void KitAccessible::setShowsValue(QWidget *widget)
 {
     install();
     widget->setProperty(showsValuePropertyName, true);
+}
+
+void KitAccessible::setPaintedText(QWidget *widget, const QString &text)
+{
+    install();
+    const QVariant before = widget->property(paintedTextPropertyName);
+    widget->setProperty(paintedTextPropertyName, text);
+    if (before.isValid() && before.toString() != text && QAccessible::isActive()) {
+        QAccessibleEvent changed(widget, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 QAccessible::Role KitAccessible::role(const QWidget *widget)

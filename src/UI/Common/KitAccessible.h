@@ -16,7 +16,8 @@ class QWidget;
 //   KitAccessible::setRole(styleRow, QAccessible::RadioButton);
 namespace KitAccessible {
 
-// Registers the interface; runs once, later calls do nothing. The kit's buttons call it when built.
+// Registers the interface ahead of the platform's; the kit's buttons call it when built, and the
+// first turn of the event loop does too.
 void install();
 
 // The role announced for `widget` (a button of ours); it also decides how its checked state reads:
@@ -26,6 +27,11 @@ void setRole(QWidget *widget, QAccessible::Role role);
 // A picker's face: its name is its subject followed by the value it shows ("Country code, +66"),
 // since a screen reader would otherwise announce the subject alone.
 void setShowsValue(QWidget *widget);
+
+// A widget that paints a text of its own (a chat message): assistive technology reads it as text,
+// with the text interface to read and select within it. Call it again when the text changes; the
+// first call must come before anything asks for the widget's interface.
+void setPaintedText(QWidget *widget, const QString &text);
 
 // The role a button of ours announces (the one set, or the default for what it is).
 QAccessible::Role role(const QWidget *widget);

@@ -20,8 +20,12 @@ void LetterAvatar::setLetter(const QString &letter, int pixelSize, QFont::Weight
     m_symbol.clear();
     m_pixelSize = pixelSize;
     m_weight = weight;
-    setAccessibleName(letter);
     update();
+}
+
+void LetterAvatar::setPerson(const QString &name)
+{
+    setAccessibleName(name);
 }
 
 void LetterAvatar::setSymbol(const QString &symbol, int pixelSize)

@@ -11,6 +11,8 @@ public:
 
     // Shows `letter` (any text, drawn as given) at a pixel size and weight.
     void setLetter(const QString &letter, int pixelSize, QFont::Weight weight = QFont::DemiBold);
+    // Whom the avatar stands for: what assistive technology reads (the letter alone says nothing).
+    void setPerson(const QString &name);
     // Shows a symbol instead (SymbolIcon names).
     void setSymbol(const QString &symbol, int pixelSize);
     void setColors(const QColor &fill, const QColor &foreground);

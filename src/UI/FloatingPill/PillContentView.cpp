@@ -1,6 +1,7 @@
 #include "UI/FloatingPill/PillContentView.h"
 
 #include "UI/Common/FloatingWindow.h"
+#include "UI/Common/KitAccessible.h"
 #include "UI/Common/SymbolIcon.h"
 #include "Utilities/L10n.h"
 
@@ -10,6 +11,7 @@
 PillContentView::PillContentView(QWidget *parent)
     : QAbstractButton(parent)
 {
+    KitAccessible::install();
     setFixedSize(32, 32);
     setAccessibleName(QStringLiteral("Talwen"));
     setAccessibleDescription(L("pill.description"));

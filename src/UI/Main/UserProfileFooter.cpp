@@ -93,9 +93,11 @@ void UserProfileFooter::refresh()
 {
     if (m_appState.isAuthenticated()) {
         m_avatar->setLetter(AccountText::avatarLetter(m_authManager.effectiveDisplayName()), 12);
+        m_avatar->setPerson(m_authManager.effectiveDisplayName());
         m_name->setText(m_authManager.effectiveDisplayName());
     } else {
         m_avatar->setSymbol(QStringLiteral("person.fill"), 12);
+        m_avatar->setPerson(L("sidebar.profile.not_signed_in"));
         m_name->setText(L("sidebar.profile.not_signed_in"));
     }
     m_plan->setText(planLabel());

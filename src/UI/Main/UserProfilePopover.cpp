@@ -123,6 +123,7 @@ QWidget *UserProfilePopover::accountInfo()
     identity->setSpacing(10);
     auto *avatar = new LetterAvatar(38, info);
     avatar->setLetter(AccountText::avatarLetter(m_authManager.effectiveDisplayName()), 16);
+    avatar->setPerson(m_authManager.effectiveDisplayName());
     identity->addWidget(avatar);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);

@@ -167,6 +167,10 @@ void BilingualBubble::refreshSpeaker()
     m_avatar->setColors(color, Qt::white);
     m_avatar->setLetter(m_participant ? MeetingPresentation::avatarLetter(m_participant->displayLabel()) : QString(), 12,
                         QFont::DemiBold);
+    const QString speaker = m_participant ? m_participant->displayLabel() : QString();
+    m_avatar->setPerson(speaker);
+    // The turn as a whole is named by who speaks; its texts read as text inside it.
+    setAccessibleName(speaker);
     refreshLanguage();
 }
 

@@ -209,6 +209,9 @@ PanelButton *InlineStartCard::modeOption(const QString &title, const QString &su
     option->setPadding(QMargins(16, 6, 16, 6));
     option->setCheckable(true);
     KitAccessible::setRole(option, QAccessible::RadioButton);
+    // Named by its own words, not by whatever labels it happens to hold.
+    option->setAccessibleName(title);
+    option->setAccessibleDescription(subtitle);
     auto *column = new QWidget;
     auto *texts = new QVBoxLayout(column);
     texts->setContentsMargins(0, 0, 0, 0);
@@ -288,6 +291,8 @@ void InlineStartCard::refreshLanguage()
         return;
     const QString code = m_model->targetLanguage();
     m_languageName->setText(MeetingLanguage::nameFor(code));
+    // The picker names its subject and the language it shows.
+    m_languageButton->setAccessibleName(L("meeting.home.target.label") + QStringLiteral(", ") + m_languageName->text());
     // Only the exact code is checked: a stored code outside the table checks nothing.
     for (QAction *item : m_menu->actions())
         item->setChecked(item->data().toString() == code);

@@ -278,6 +278,8 @@ void MeetingControlBar::refreshState()
     m_state->setText(text.text);
     Theme::setTextColor(m_state, text.highlighted ? MeetingStyle::liveRed() : Theme::onSurfaceMuted());
     m_dot->setRecording(state == State::active);
+    // The pulse alone says it on screen: to a screen reader the dot names the state.
+    m_dot->setAccessibleName(text.text);
     const bool active = state == State::active;
     m_pauseResumeSymbol->setSymbol(active ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
     m_pauseResumeText->setText(L(active ? "meeting.controlbar.pause" : "meeting.controlbar.resume"));

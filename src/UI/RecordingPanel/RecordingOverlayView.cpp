@@ -3,6 +3,7 @@
 #include "App/AppState.h"
 #include "UI/Common/ChipButton.h"
 #include "UI/Common/FloatingWindow.h"
+#include "UI/Common/KitAccessible.h"
 #include "UI/Common/SurfaceStyle.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Common/UiAnimation.h"
@@ -36,6 +37,7 @@ public:
         , m_color(std::move(color))
         , m_circle(std::move(circle))
     {
+        KitAccessible::install();
         setFixedSize(size);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);

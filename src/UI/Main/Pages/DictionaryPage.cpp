@@ -229,6 +229,8 @@ DictionaryPage::Row DictionaryPage::makeRow(const QString &key, const QString &t
                                         24, row.widget);
     row.remove->setObjectName(QStringLiteral("dictionaryDelete"));
     row.remove->setAccessibleName(L("dictionary.delete"));
+    // One "Delete" per row: each says which term it removes.
+    row.remove->setAccessibleDescription(term);
     line->addWidget(row.remove);
     row.divider = new SoftDivider(Theme::withAlpha(Theme::outlineVariant(), 0.4), m_rowsHolder);
     QWidget *rowWidget = row.widget;

@@ -1,5 +1,6 @@
 #include "UI/Main/Pages/Chat/ChatBubble.h"
 
+#include "UI/Common/KitAccessible.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Common/Theme.h"
 #include "UI/Main/Pages/Chat/ChatViewPainting.h"
@@ -17,7 +18,7 @@ ChatBubble::ChatBubble(const MessageItem &message, QWidget *parent)
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    setAccessibleName(m_message.text);
+    KitAccessible::setPaintedText(this, m_message.text);
 }
 
 void ChatBubble::setMessage(const MessageItem &message)
@@ -25,7 +26,7 @@ void ChatBubble::setMessage(const MessageItem &message)
     if (message == m_message)
         return;
     m_message = message;
-    setAccessibleName(m_message.text);
+    KitAccessible::setPaintedText(this, m_message.text);
     updateGeometry();
     update();
 }

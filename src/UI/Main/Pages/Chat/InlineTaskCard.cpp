@@ -491,6 +491,7 @@ QWidget *InlineTaskCard::buildInputs()
     contactColumn->addWidget(sectionLabel(L("CONTACT NUMBER"), contact));
     m_phone = new PhoneNumberInput([this] { return m_item.phoneNumber; },
                                    [this](const QString &phone) { writePhone(phone); }, contact);
+    m_phone->setSubject(L("CONTACT NUMBER"));
     contactColumn->addWidget(m_phone);
     layout->addWidget(contact);
 
@@ -507,6 +508,7 @@ QWidget *InlineTaskCard::buildInputs()
     userColumn->addLayout(userHeading);
     m_userPhone = new PhoneNumberInput([this] { return m_item.userPhone; },
                                        [this](const QString &phone) { writeUserPhone(phone); }, m_userPhoneBlock);
+    m_userPhone->setSubject(L("YOUR PHONE"));
     userColumn->addWidget(m_userPhone);
     layout->addWidget(m_userPhoneBlock);
 

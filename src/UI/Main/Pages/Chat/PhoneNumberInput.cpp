@@ -127,6 +127,12 @@ PhoneNumberInput::PhoneNumberInput(Read read, Write write, QWidget *parent)
     row->addWidget(m_digitsField, 1);
 }
 
+void PhoneNumberInput::setSubject(const QString &subject)
+{
+    m_menu->setAccessibleDescription(subject);
+    m_digitsField->setAccessibleDescription(subject);
+}
+
 void PhoneNumberInput::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);

@@ -26,6 +26,9 @@ public:
     // `read` gives the owner's current number, `write` receives each new one.
     PhoneNumberInput(Read read, Write write, QWidget *parent = nullptr);
 
+    // Whose number it is (the heading above it): two inputs on one card are told apart by it.
+    void setSubject(const QString &subject);
+
     QComboBox *codeMenu() const { return m_menu; }
     QLineEdit *digitsField() const { return m_digitsField; }
     // The code selected, absent while the number is held for an unknown code.

@@ -167,6 +167,7 @@ void AccountCard::refresh()
         return;
     const QString name = m_authManager.effectiveDisplayName();
     m_avatar->setLetter(AccountText::avatarLetter(name), 18);
+    m_avatar->setPerson(name);
     m_name->setText(name);
     const QList<LinkedIdentity> identities = m_authSession.linkedIdentities();
     m_identifier->setText(P::primaryIdentifierText(m_authManager.email(), identities));
