@@ -13,11 +13,14 @@
 #include "Calls/QtPrinters.h"
 #include "support/AccessibilityCheck.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -123,6 +126,34 @@ TEST_F(CardKeyboardTest, TabReachesEveryFieldTypingCommitsArrowsStepTheTimeAndRe
     ASSERT_EQ(plans.size(), 1);
     EXPECT_EQ(plans.first().target, std::optional<QString>(QStringLiteral("Dr. Roth")));
     EXPECT_EQ(QApplication::focusWidget(), card->toDoField()->editor());
+
+    // The call's language: Return opens its menu (a menu of its own event loop), Down moves to
+    // another language and Return chooses it.
+    QToolButton *language = card->languageButton();
+    ASSERT_TRUE(AccessibilityCheck::tabTo(language));
+    plans.clear();
+    bool opened = false;
+    QString chosen;
+    QTimer::singleShot(0, language, [&] {
+        QMenu *menu = language->menu();
+        opened = menu && menu->isVisible();
+        if (!opened)
+            return;
+        for (int i = 0; i < menu->actions().size(); ++i) {
+            QTest::keyClick(menu, Qt::Key_Down);
+            if (menu->activeAction() && menu->activeAction()->data().toString() != QStringLiteral("th"))
+                break;
+        }
+        chosen = menu->activeAction() ? menu->activeAction()->data().toString() : QString();
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::keyClick(language, Qt::Key_Return);
+    ASSERT_TRUE(opened);
+    ASSERT_FALSE(chosen.isEmpty());
+    ASSERT_FALSE(plans.isEmpty());
+    EXPECT_EQ(plans.last().language, std::optional<QString>(chosen));
+    // The desktop gives the activation back to the card's window once the menu is gone.
+    QApplication::setActiveWindow(card.get());
 
     // The time of the call: Up steps it and reports the new moment.
     QTimeEdit *time = card->whenToCallPicker()->timeEdit();

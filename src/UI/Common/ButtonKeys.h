@@ -1,7 +1,6 @@
 #pragma once
-#include <QRectF>
-
 #include <QPoint>
+#include <QRectF>
 
 class QAbstractButton;
 class QAction;
