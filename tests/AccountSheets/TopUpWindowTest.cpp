@@ -8,6 +8,7 @@
 #include "UI/Main/Pages/Settings/TopUpWindowController.h"
 #include "Utilities/L10n.h"
 #include "Utilities/LocalizedFormat.h"
+#include "support/AccessibilityCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace {
 
@@ -180,6 +182,41 @@ TEST(TopUpLifetime, TheWindowGoesWithItsController)
         ASSERT_TRUE(window);
     }
     EXPECT_TRUE(window.isNull());
+}
+
+// By keyboard alone: Tab reaches both packs and both buttons; the arrows move the choice from pack
+// to pack, as in a group of radio buttons, and never buy; Space on purchase buys the pack chosen.
+TEST_F(TopUp, KeyboardOnlyArrowsMoveTheChoiceAndSpaceBuys)
+{
+    controller.show();
+    QWidget *window = controller.window();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    TopUpPickerView *picker = controller.picker();
+    EXPECT_EQ(AccessibilityCheck::keyboardFaults(window), QStringList{});
+    const QList<QWidget *> cycle = AccessibilityCheck::tabCycle(window);
+    for (QWidget *w : {static_cast<QWidget *>(rowOf(controller, lite)), static_cast<QWidget *>(rowOf(controller, large)),
+                       static_cast<QWidget *>(picker->purchaseButton()), static_cast<QWidget *>(picker->closeButton())})
+        EXPECT_TRUE(cycle.contains(w)) << AccessibilityCheck::pathOf(w).toStdString();
+
+    ASSERT_EQ(picker->selected(), large);
+    rowOf(controller, large)->setFocus(Qt::TabFocusReason);
+    const struct {
+        Qt::Key key;
+        const QString &chosen;
+    } steps[] = {{Qt::Key_Up, lite}, {Qt::Key_Up, lite}, {Qt::Key_Right, large}, {Qt::Key_Left, lite}, {Qt::Key_End, large},
+                 {Qt::Key_Home, lite}};
+    for (const auto &step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        EXPECT_EQ(picker->selected(), step.chosen) << step.key;
+        EXPECT_EQ(QApplication::focusWidget(), rowOf(controller, step.chosen)) << step.key;
+        EXPECT_TRUE(rowOf(controller, step.chosen)->isChecked());
+    }
+    EXPECT_TRUE(purchases.isEmpty());
+
+    ASSERT_TRUE(AccessibilityCheck::tabTo(picker->purchaseButton()));
+    QTest::keyClick(picker->purchaseButton(), Qt::Key_Space);
+    EXPECT_EQ(purchases, QStringList{lite});
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 
@@ -129,6 +130,40 @@ TEST(SettingsAccessibility, TabReachesEveryControlAndSpaceSwitchesLaunchAtLogin)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_TRUE(world->page->launchToggle()->isChecked());
     EXPECT_TRUE(QFileInfo::exists(world->dir.filePath(QStringLiteral("config/autostart/talwen.desktop"))));
+}
+
+// The sound styles by keyboard: Return on the picker's header opens the list (the header draws a
+// focus ring), the arrows move the chosen style from row to row and play nothing.
+TEST(SettingsAccessibility, ArrowsMoveTheChosenSoundStyle)
+{
+    auto world = std::make_unique<World>();
+    QWidget *window = world->shown(false);
+    QAbstractButton *header = world->page->stylePickerHeader();
+    ASSERT_TRUE(AccessibilityCheck::tabTo(header, AccessibilityCheck::firstControl(window)));
+    const QImage focused = header->grab().toImage();
+    header->clearFocus();
+    const QImage unfocused = header->grab().toImage();
+    EXPECT_NE(focused, unfocused) << "no focus ring on the header";
+    header->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(header, Qt::Key_Return);
+    ASSERT_TRUE(world->page->styleList()->isVisible());
+
+    const auto &styles = allSoundEffectStyles();
+    const auto plays = world->players.plays().size();
+    world->page->styleRow(styles[0])->click();
+    world->page->styleRow(styles[0])->setFocus(Qt::TabFocusReason);
+    const struct {
+        Qt::Key key;
+        std::size_t chosen;
+    } steps[] = {{Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Up, 1}, {Qt::Key_Right, 2}, {Qt::Key_Left, 1},
+                 {Qt::Key_End, styles.size() - 1}, {Qt::Key_Down, styles.size() - 1}, {Qt::Key_Home, 0}, {Qt::Key_Up, 0}};
+    for (const auto &step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        EXPECT_EQ(world->page->model().soundStyle(), styles[step.chosen]) << step.key;
+        EXPECT_EQ(QApplication::focusWidget(), world->page->styleRow(styles[step.chosen])) << step.key;
+        EXPECT_TRUE(world->page->styleRow(styles[step.chosen])->isChecked());
+    }
+    EXPECT_EQ(world->players.plays().size(), plays);
 }
 
 } // namespace

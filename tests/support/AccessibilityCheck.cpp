@@ -284,6 +284,89 @@ QStringList AccessibilityCheck::pressesMatchClicks(const Build &build, const Obs
     return faults;
 }
 
+QWidget *AccessibilityCheck::firstControl(QWidget *window)
+{
+    for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() && w->window() == window)
+            return w;
+    }
+    return nullptr;
+}
+
+QStringList AccessibilityCheck::keyboardFaults(QWidget *window, QWidget *first)
+{
+    QStringList faults;
+    // While a sheet shows, its card is all the keyboard may reach.
+    QWidget *scope = window;
+    for (SheetHost *host : window->findChildren<SheetHost *>()) {
+        if (host->isVisible() && host->topSheet() && host->cardOf(host->topSheet()))
+            scope = host->cardOf(host->topSheet());
+    }
+    QWidget *start = nullptr;
+    for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() && scope->isAncestorOf(w)) {
+            start = w;
+            break;
+        }
+    }
+    if (!first)
+        first = start;
+    if (!first)
+        return {pathOf(scope) + QStringLiteral(": no control takes the focus")};
+    QList<QWidget *> cycle = tabCycle(window, first);
+    for (QWidget *w : scope->findChildren<QWidget *>()) {
+        // A spin box or date field takes the focus through its line edit.
+        QWidget *focusTaker = w;
+        while (focusTaker->focusProxy())
+            focusTaker = focusTaker->focusProxy();
+        if (isInteractive(w) && w->isEnabled() && !cycle.contains(focusTaker))
+            faults << pathOf(w) + QStringLiteral(": Tab does not reach it");
+    }
+    QList<QWidget *> back = tabCycle(window, first, true);
+    if (!back.isEmpty())
+        std::reverse(back.begin() + 1, back.end());
+    if (back != cycle) {
+        QStringList forward, backward;
+        for (QWidget *w : cycle)
+            forward << pathOf(w);
+        for (QWidget *w : back)
+            backward << pathOf(w);
+        faults << QStringLiteral("Shift+Tab does not retrace Tab: Tab [%1], Shift+Tab reversed [%2]")
+                      .arg(forward.join(QStringLiteral(", ")), backward.join(QStringLiteral(", ")));
+    }
+    // Read from the scope's first control, wherever the cycle started.
+    if (const qsizetype at = cycle.indexOf(start); at > 0)
+        std::rotate(cycle.begin(), cycle.begin() + at, cycle.end());
+    for (qsizetype i = 1; i < cycle.size(); ++i) {
+        const QRect from(cycle.at(i - 1)->mapToGlobal(QPoint(0, 0)), cycle.at(i - 1)->size());
+        const QRect to(cycle.at(i)->mapToGlobal(QPoint(0, 0)), cycle.at(i)->size());
+        const bool above = to.bottom() < from.top();
+        const bool sameColumn = to.left() <= from.right() && from.left() <= to.right();
+        if (above && sameColumn)
+            faults << QStringLiteral("Tab goes back up from %1 to %2").arg(pathOf(cycle.at(i - 1)), pathOf(cycle.at(i)));
+    }
+    return faults;
+}
+
+bool AccessibilityCheck::tabTo(QWidget *target, QWidget *from)
+{
+    if (from)
+        from->setFocus(Qt::TabFocusReason);
+    // A spin box or date field takes the focus through its line edit.
+    while (target->focusProxy())
+        target = target->focusProxy();
+    for (int bound = 0; bound < 500; ++bound) {
+        QWidget *focus = QApplication::focusWidget();
+        if (focus == target)
+            return true;
+        if (!focus)
+            return false;
+        // A date field keeps the focus while Tab moves through its sections.
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    return false;
+}
+
 QList<QWidget *> AccessibilityCheck::tabCycle(QWidget *window, QWidget *start, bool backwards)
 {
     QList<QWidget *> visited;

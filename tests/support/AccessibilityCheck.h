@@ -55,4 +55,17 @@ QStringList pressesMatchClicks(const Build &build, const Observe &observe, const
 // (or a bound is reached). Real key presses: a sheet that keeps the focus keeps it here too.
 QList<QWidget *> tabCycle(QWidget *window, QWidget *start = nullptr, bool backwards = false);
 
+// The window's first control: the first widget of its focus chain that Tab can reach.
+QWidget *firstControl(QWidget *window);
+
+// What keeps the keyboard from `window` (a shown, active window), one line each: an enabled
+// interactive element that Tab from `first` (default: firstControl) does not reach; a Shift+Tab
+// cycle that is not the Tab cycle backwards; a Tab that goes back up within a column, against the
+// reading order (top to bottom, then left to right). While a sheet shows, only its card is checked.
+QStringList keyboardFaults(QWidget *window, QWidget *first = nullptr);
+
+// Presses Tab from `from` (default: the focused widget) until `target` has the focus, at most once
+// round the cycle. False when Tab never reaches it.
+bool tabTo(QWidget *target, QWidget *from = nullptr);
+
 } // namespace AccessibilityCheck

@@ -1,7 +1,9 @@
 #include "UI/Common/ButtonKeys.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QPalette>
 
@@ -15,6 +17,29 @@ bool ButtonKeys::pressOnReturn(QAbstractButton *button, QKeyEvent *event)
     if (!event->isAutoRepeat())
         button->click();
     return true;
+}
+
+bool ButtonKeys::openOnKey(QAbstractButton *button, QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Up && event->key() != Qt::Key_Down)
+        return pressOnReturn(button, event);
+    if (event->modifiers() & ~(Qt::KeypadModifier | Qt::AltModifier))
+        return false;
+    event->accept();
+    if (!event->isAutoRepeat())
+        button->click();
+    return true;
+}
+
+void ButtonKeys::popupAtChoice(QMenu *menu, QPoint globalPos, QAction *current)
+{
+    menu->popup(globalPos);
+    for (QAction *action : menu->actions()) {
+        if (current ? action == current : action->isCheckable() && action->isChecked()) {
+            menu->setActiveAction(action);
+            break;
+        }
+    }
 }
 
 void ButtonKeys::paintFocusRing(QPainter &painter, const QWidget *widget, const QRectF &shape, qreal radius)

@@ -1,5 +1,7 @@
 #include "UI/Common/ElidingComboBox.h"
 
+#include "UI/Common/ButtonKeys.h"
+
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
@@ -36,4 +38,6 @@ void ElidingComboBox::paintEvent(QPaintEvent *)
         option.currentText = shownText();
         painter.drawControl(QStyle::CE_ComboBoxLabel, option);
     }
+    // The style draws no focus on a pop-up picker: the kit's ring shows where the keyboard is.
+    ButtonKeys::paintFocusRing(painter, this, QRectF(rect()), 6);
 }

@@ -15,6 +15,8 @@ Popover::Popover(QWidget *anchor, QWidget *content, std::function<void()> onHidd
 {
     setObjectName(QStringLiteral("popover"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // Takes the focus when it opens; not a stop of the Tab cycle itself.
+    setFocusPolicy(Qt::ClickFocus);
     Theme::pinLightPalette(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
@@ -30,6 +32,9 @@ Popover *Popover::open(QWidget *anchor, QWidget *content, std::function<void()> 
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 4096, 4096);
     popover->move(placement(anchorRect, popover->size(), available));
     popover->show();
+    // The keyboard goes with the popover (Tab enters its controls, Escape closes it) without
+    // marking a control as focused for a pointer user.
+    popover->setFocus(Qt::PopupFocusReason);
     return popover;
 }
 

@@ -1,5 +1,6 @@
 #include "UI/Login/ProviderButton.h"
 
+#include "UI/Common/ButtonKeys.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Login/LoginStyle.h"
 
@@ -31,6 +32,12 @@ QSize ProviderButton::sizeHint() const
 }
 
 QSize ProviderButton::minimumSizeHint() const { return QSize(buttonHeight, buttonHeight); }
+
+void ProviderButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!ButtonKeys::pressOnReturn(this, event))
+        QAbstractButton::keyPressEvent(event);
+}
 
 void ProviderButton::paintEvent(QPaintEvent *)
 {

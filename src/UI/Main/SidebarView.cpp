@@ -1,5 +1,6 @@
 #include "UI/Main/SidebarView.h"
 
+#include "UI/Common/ArrowKeys.h"
 #include "UI/Common/Theme.h"
 #include "UI/Main/SidebarItem.h"
 #include "UI/Main/UserProfileFooter.h"
@@ -67,6 +68,12 @@ SidebarView::SidebarView(AppState &appState, AuthManager &authManager, AuthSessi
         addItem(page);
     column->addStretch(1);
     addItem(AppPage::settings);
+    // Up and Down move between the page rows; Return or Space opens the page.
+    QList<QWidget *> rows;
+    for (AppPage page : pageList())
+        rows << m_items[page];
+    rows << m_items[AppPage::settings];
+    (new ArrowKeys(ArrowKeys::Kind::rows, this))->setMembers(rows);
 
     auto *divider = new QWidget(this);
     divider->setFixedHeight(1);

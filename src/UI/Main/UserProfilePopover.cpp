@@ -12,6 +12,7 @@
 #include "UI/Common/Theme.h"
 #include "Utilities/L10n.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -88,6 +89,10 @@ void UserProfilePopover::scheduleRebuild()
 
 void UserProfilePopover::rebuild()
 {
+    // A keyboard user who pressed "sign out" (or "cancel") keeps the keyboard in the popover: the
+    // new body's first control takes the focus that the old one loses.
+    QWidget *focus = QApplication::focusWidget();
+    const bool keyboardInside = m_body && focus && m_body->isAncestorOf(focus);
     if (m_body) {
         m_body->hide();
         m_body->deleteLater();
@@ -106,6 +111,13 @@ void UserProfilePopover::rebuild()
         column->addWidget(signOutButton());
     }
     m_column->addWidget(m_body);
+    if (keyboardInside) {
+        const char *first = m_confirmingSignOut ? "signOutCancel" : "signOut";
+        if (auto *control = m_body->findChild<QWidget *>(QString::fromLatin1(first))) {
+            m_body->show();
+            control->setFocus(Qt::OtherFocusReason);
+        }
+    }
     adjustSize();
     if (QWidget *popup = window(); popup != this && popup->isVisible())
         popup->adjustSize();

@@ -1,6 +1,8 @@
 #include "UI/Meeting/InlineStartCard.h"
 
 #include "Models/MeetingLanguage.h"
+#include "UI/Common/ArrowKeys.h"
+#include "UI/Common/ButtonKeys.h"
 #include "UI/Common/CardShadowEffect.h"
 #include "UI/Common/KitAccessible.h"
 #include "UI/Common/ScaleFadeEffect.h"
@@ -104,6 +106,11 @@ void StartButton::paintEvent(QPaintEvent *)
     painter.setBrush(Theme::primaryContainer());
     painter.drawEllipse(circle);
 
+    if (hasFocus()) {
+        painter.setPen(QPen(Theme::withAlpha(Theme::secondary(), 0.6), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(circle.adjusted(-3, -3, 3, 3));
+    }
     if (m_starting) {
         const QRectF ring(-16, -16, 32, 32);
         painter.setPen(QPen(Theme::withAlpha(Qt::white, 0.35), 3.5));
@@ -115,6 +122,12 @@ void StartButton::paintEvent(QPaintEvent *)
     const qreal ratio = devicePixelRatioF() * m_scale;
     const QPixmap symbol = SymbolIcon::pixmap(QStringLiteral("waveform"), 40, Qt::white, std::max<qreal>(2, ratio));
     painter.drawPixmap(QRectF(-20, -20, 40, 40), symbol, QRectF(QPointF(0, 0), symbol.size()));
+}
+
+void StartButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!ButtonKeys::pressOnReturn(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 // MARK: - InlineStartCard
@@ -196,7 +209,7 @@ QWidget *InlineStartCard::buildLanguagePicker()
         });
     }
     connect(button, &QAbstractButton::clicked, this, [this, button] {
-        m_menu->popup(button->mapToGlobal(QPoint(0, button->height() + 4)));
+        ButtonKeys::popupAtChoice(m_menu, button->mapToGlobal(QPoint(0, button->height() + 4)));
     });
     return button;
 }
@@ -249,6 +262,8 @@ QWidget *InlineStartCard::buildEnginePicker()
     m_polish->setParent(capsule);
     segments->addWidget(m_fast);
     segments->addWidget(m_polish);
+    // A choice of one: the arrows move it from one segment to the other.
+    (new ArrowKeys(ArrowKeys::Kind::choice, this))->setMembers(QList<QWidget *>{m_fast, m_polish});
     column->addWidget(capsule, 0, Qt::AlignHCenter);
     m_toast = Theme::label(L("meeting.home.mode.switch_toast"), Theme::font(11, QFont::Medium), Theme::primary(), picker);
     m_toast->setObjectName(QStringLiteral("switchToast"));

@@ -4,6 +4,7 @@
 #include "Models/MeetingDocument.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Common/Theme.h"
+#include "UI/Common/ArrowKeys.h"
 #include "UI/Meeting/HistoryRow.h"
 #include "UI/Meeting/MeetingPresentation.h"
 #include "UI/Meeting/MeetingWidgets.h"
@@ -158,6 +159,14 @@ void MeetingHistoryView::syncRows()
         rows.at(i)->show();
     }
     m_rows = rows;
+    // Up and Down move between the rows, and Tab visits them in the order shown, whenever each
+    // row was made.
+    if (!m_rowKeys)
+        m_rowKeys = new ArrowKeys(ArrowKeys::Kind::rows, this);
+    QList<QWidget *> members;
+    for (const QPointer<HistoryRow> &row : std::as_const(m_rows))
+        members << row.data();
+    m_rowKeys->setMembers(members);
     m_stack->setCurrentWidget(history.isEmpty() ? m_empty : static_cast<QWidget *>(m_scroll));
 }
 

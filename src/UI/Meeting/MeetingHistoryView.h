@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class ArrowKeys;
 class HistoryRow;
 class MeetingCoordinator;
 class QAbstractButton;
@@ -48,5 +49,6 @@ private:
     QScrollArea *m_scroll;
     QVBoxLayout *m_list;
     QList<QPointer<HistoryRow>> m_rows;
+    ArrowKeys *m_rowKeys = nullptr;
     CoalescedCall m_sync{this, [this] { syncRows(); }};
 };

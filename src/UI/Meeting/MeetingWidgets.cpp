@@ -1,5 +1,6 @@
 #include "UI/Meeting/MeetingWidgets.h"
 
+#include "UI/Common/ButtonKeys.h"
 #include "UI/Common/CardShadowEffect.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Common/UiAnimation.h"
@@ -203,6 +204,12 @@ void PanelButton::leaveEvent(QEvent *event)
 {
     setHovering(false);
     QAbstractButton::leaveEvent(event);
+}
+
+void PanelButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!ButtonKeys::pressOnReturn(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void PanelButton::paintEvent(QPaintEvent *)

@@ -2,6 +2,7 @@
 
 #include "App/AppState.h"
 #include "Core/OutboundTaskStore.h"
+#include "UI/Common/ArrowKeys.h"
 #include "UI/Common/ElidedLabel.h"
 #include "UI/Common/KitButton.h"
 #include "UI/Common/SymbolIcon.h"
@@ -351,6 +352,14 @@ void AIOutboundPage::refreshList()
     for (QWidget *widget : wanted)
         widget->show();
     m_order = order;
+    // Up and Down move between the cards, and Tab visits them in the order shown, whenever each
+    // card was made.
+    if (!m_cardKeys)
+        m_cardKeys = new ArrowKeys(ArrowKeys::Kind::rows, this);
+    QList<QWidget *> cards;
+    for (const QPointer<TaskCard> &card : std::as_const(m_order))
+        cards << card.data();
+    m_cardKeys->setMembers(cards);
 }
 
 void AIOutboundPage::openDetail(const QUuid &taskId)

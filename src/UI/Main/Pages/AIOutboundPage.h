@@ -11,6 +11,7 @@
 #include <optional>
 
 class AppState;
+class ArrowKeys;
 class KitButton;
 class OutboundTaskStore;
 class QLabel;
@@ -98,6 +99,7 @@ private:
     QLabel *m_historyLabel = nullptr;
     QHash<QString, QPointer<TaskCard>> m_cardsByKey;
     QList<QPointer<TaskCard>> m_order;
+    ArrowKeys *m_cardKeys = nullptr;
     QWidget *m_chatHost = nullptr;
     QPointer<QWidget> m_chat;
     QUuid m_chatSessionId;

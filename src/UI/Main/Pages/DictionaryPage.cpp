@@ -285,6 +285,9 @@ void DictionaryPage::syncRows()
     }
     for (const Row &row : m_rows)
         row.term->setToolTip(row.term->text());
+    // Tab visits the delete buttons in the order shown, whenever each row was made.
+    for (std::size_t i = 1; i < m_rows.size(); ++i)
+        QWidget::setTabOrder(m_rows[i - 1].remove, m_rows[i].remove);
 }
 
 void DictionaryPage::refreshControls()

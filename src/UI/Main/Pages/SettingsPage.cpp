@@ -4,6 +4,8 @@
 #include "App/SessionController.h"
 #include "Auth/AuthManager.h"
 #include "Auth/AuthSession.h"
+#include "UI/Common/ArrowKeys.h"
+#include "UI/Common/ButtonKeys.h"
 #include "UI/Common/CircleSymbolButton.h"
 #include "UI/Common/KitButton.h"
 #include "UI/Common/PageScaffold.h"
@@ -26,6 +28,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
@@ -55,7 +58,17 @@ public:
     QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QSize(); }
 
 protected:
-    void paintEvent(QPaintEvent *) override {}
+    // Only the focus ring: the children are the picture.
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        ButtonKeys::paintFocusRing(painter, this, QRectF(rect()), 6);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!ButtonKeys::pressOnReturn(this, event))
+            QAbstractButton::keyPressEvent(event);
+    }
 };
 
 // The upgrade offer: a gradient card that is one button.
@@ -76,6 +89,7 @@ protected:
         painter.fillPath(path, gradient);
         if (isDown())
             painter.fillPath(path, QColor(0, 0, 0, 25));
+        ButtonKeys::paintFocusRing(painter, this, QRectF(rect()), 16);
     }
 };
 
@@ -311,6 +325,11 @@ QWidget *SettingsPage::buildStylePicker(QWidget *parent)
         connect(preview, &QAbstractButton::clicked, this, [this, style] { m_model->previewStyle(style); });
     }
     stack->addWidget(m_styleList);
+    // The styles are a choice of one: the arrows move it from row to row.
+    QList<QWidget *> choices;
+    for (const SoundEffectStyle style : styles)
+        choices << m_styleRows.at(style).select;
+    (new ArrowKeys(ArrowKeys::Kind::choice, this))->setMembers(choices);
     return picker;
 }
 

@@ -1,5 +1,6 @@
 #include "UI/Main/Pages/AIOutbound/TaskCard.h"
 
+#include "UI/Common/ButtonKeys.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Common/Theme.h"
 #include "UI/Main/Pages/AIOutbound/RelativeFormatter.h"
@@ -116,6 +117,12 @@ QSize TaskCard::minimumSizeHint() const
 int TaskCard::heightForWidth(int width) const
 {
     return m_column->hasHeightForWidth() ? m_column->totalHeightForWidth(width) : m_column->sizeHint().height();
+}
+
+void TaskCard::keyPressEvent(QKeyEvent *event)
+{
+    if (!ButtonKeys::pressOnReturn(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void TaskCard::paintEvent(QPaintEvent *)

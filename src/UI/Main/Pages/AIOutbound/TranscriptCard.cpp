@@ -1,5 +1,6 @@
 #include "UI/Main/Pages/AIOutbound/TranscriptCard.h"
 
+#include "UI/Common/ButtonKeys.h"
 #include "UI/Common/KitAccessible.h"
 #include "UI/Common/KitButton.h"
 #include "UI/Common/LazyColumn.h"
@@ -82,6 +83,7 @@ protected:
         p.setPen(isChecked() ? Theme::onSurface() : Theme::onSurfaceVariant());
         p.setFont(font());
         p.drawText(rect(), Qt::AlignCenter, text());
+        ButtonKeys::paintFocusRing(p, this, QRectF(rect()), 6);
     }
 };
 

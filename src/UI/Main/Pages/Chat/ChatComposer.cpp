@@ -1,5 +1,6 @@
 #include "UI/Main/Pages/Chat/ChatComposer.h"
 
+#include "UI/Common/ButtonKeys.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Common/Theme.h"
 #include "UI/Main/Pages/Chat/GrowingTextEdit.h"
@@ -55,6 +56,13 @@ void ChatSendButton::paintEvent(QPaintEvent *)
     const int size = 15;
     const QPixmap arrow = SymbolIcon::pixmap(QStringLiteral("arrow.up"), size, Qt::white, devicePixelRatioF());
     painter.drawPixmap((width() - size) / 2, (height() - size) / 2, arrow);
+    ButtonKeys::paintFocusRing(painter, this, QRectF(rect()), height() / 2.0);
+}
+
+void ChatSendButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!ButtonKeys::pressOnReturn(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 ChatComposer::ChatComposer(QWidget *parent)

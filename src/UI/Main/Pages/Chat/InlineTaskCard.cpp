@@ -1,5 +1,6 @@
 #include "UI/Main/Pages/Chat/InlineTaskCard.h"
 
+#include "UI/Common/ButtonKeys.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Common/Theme.h"
 #include "UI/Common/UiAnimation.h"
@@ -42,6 +43,14 @@ public:
         return size;
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    // Return opens the menu as Space does; so do Up and Down, as in the desktop's pickers.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!ButtonKeys::openOnKey(this, event))
+            QToolButton::keyPressEvent(event);
+    }
 };
 
 void setOrRemove(std::optional<QString> &field, const QString &text)
@@ -346,6 +355,13 @@ void CardConfirmButton::paintEvent(QPaintEvent *)
     painter.setPen(Qt::white);
     painter.setFont(font());
     painter.drawText(QRectF(x + glyph + 6, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    ButtonKeys::paintFocusRing(painter, this, QRectF(rect()), 8);
+}
+
+void CardConfirmButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!ButtonKeys::pressOnReturn(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 InlineTaskCard::InlineTaskCard(const PlanItem &item, Callbacks callbacks, QWidget *parent)

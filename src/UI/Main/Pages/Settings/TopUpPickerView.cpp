@@ -1,5 +1,6 @@
 #include "UI/Main/Pages/Settings/TopUpPickerView.h"
 
+#include "UI/Common/ArrowKeys.h"
 #include "UI/Common/KitButton.h"
 #include "UI/Common/SoftDivider.h"
 #include "UI/Common/SurfaceStyle.h"
@@ -71,6 +72,8 @@ TopUpPickerView::TopUpPickerView(std::function<void(const QString &)> onChoose, 
         m_rows << row;
     }
     body->addLayout(list);
+    // The packs are a choice of one: the arrows move it from pack to pack.
+    (new ArrowKeys(ArrowKeys::Kind::choice, this))->setMembers(m_rows);
 
     auto *notes = new QVBoxLayout;
     notes->setSpacing(4);

@@ -1,10 +1,13 @@
 #include "UI/Main/Pages/TranslationCall/MenuFaceButton.h"
 
+#include "UI/Common/ButtonKeys.h"
 #include "UI/Common/KitAccessible.h"
 #include "UI/Common/Theme.h"
 #include "UI/Common/SymbolIcon.h"
 
+#include <QAction>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -19,9 +22,37 @@ MenuFaceButton::MenuFaceButton(Look look, QWidget *parent)
     KitAccessible::setRole(this, QAccessible::ButtonMenu);
     KitAccessible::setShowsValue(this);
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (m_menu)
-            m_menu->popup(mapToGlobal(QPoint(0, height() + 2)));
+        if (!m_menu)
+            return;
+        // The entry of the value shown is the current one: the face shows its text.
+        QAction *current = nullptr;
+        for (QAction *action : m_menu->actions())
+            if (!current && action->text() == text())
+                current = action;
+        ButtonKeys::popupAtChoice(m_menu, mapToGlobal(QPoint(0, height() + 2)), current);
     });
+}
+
+void MenuFaceButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!ButtonKeys::openOnKey(this, event))
+        QAbstractButton::keyPressEvent(event);
+}
+
+bool MenuFaceButton::event(QEvent *event)
+{
+    // The keys that open the menu are the picker's while it has the focus, even where the page
+    // gives Return to another action (the dialler's call).
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool opens = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Up
+                           || key->key() == Qt::Key_Down;
+        if (opens && !(key->modifiers() & ~(Qt::KeypadModifier | Qt::AltModifier))) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractButton::event(event);
 }
 
 QSize MenuFaceButton::sizeHint() const

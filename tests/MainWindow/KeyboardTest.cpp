@@ -1,0 +1,98 @@
+// The sidebar and the profile popover by keyboard alone: Tab reaches every page row and the
+// profile footer in reading order, Up and Down move between the rows without opening a page,
+// Return opens the page of the current row; Return on the footer opens the popover with the focus
+// in it, Tab stays inside it, Escape closes it with the focus back on the footer.
+#include "MainWindow/WindowRig.h"
+
+#include "UI/Main/SidebarItem.h"
+#include "UI/Main/SidebarView.h"
+#include "UI/Main/UserProfileFooter.h"
+#include "UI/Main/UserProfilePopover.h"
+#include "Calls/QtPrinters.h"
+#include "support/AccessibilityCheck.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace window_testing;
+
+namespace {
+
+TEST(SidebarKeyboard, RowsByArrowsAndReturnAndThePopoverByReturnAndEscape)
+{
+    WindowRig rig;
+    rig.state().setIsOnboarding(false);
+    rig.signIn();
+    MainAppView &view = rig.build(AppPage::voiceInput);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    SidebarView *sidebar = view.sidebar();
+    const QList<QWidget *> cycle = AccessibilityCheck::tabCycle(&view, sidebar->item(AppPage::voiceInput));
+    for (AppPage page : {AppPage::voiceInput, AppPage::meeting, AppPage::dictionary, AppPage::settings})
+        EXPECT_TRUE(cycle.contains(sidebar->item(page))) << AppPages::rawValue(page).toStdString();
+    EXPECT_TRUE(cycle.contains(sidebar->footer()));
+    EXPECT_EQ(AccessibilityCheck::keyboardFaults(&view, sidebar->item(AppPage::voiceInput)), QStringList{});
+
+    // Down moves the current row only; Return opens its page.
+    sidebar->item(AppPage::voiceInput)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), sidebar->item(AppPage::meeting));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), sidebar->item(AppPage::dictionary));
+    EXPECT_EQ(view.currentPage(), AppPage::voiceInput);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.currentPage(), AppPage::dictionary);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    EXPECT_EQ(QApplication::focusWidget(), sidebar->item(AppPage::settings));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.currentPage(), AppPage::settings);
+
+    // The footer opens the popover; the keyboard goes with it and comes back after Escape.
+    UserProfileFooter *footer = sidebar->footer();
+    ASSERT_TRUE(AccessibilityCheck::tabTo(footer, sidebar->item(AppPage::settings)));
+    QTest::keyClick(footer, Qt::Key_Return);
+    ASSERT_TRUE(footer->showingPopover());
+    UserProfilePopover *popover = footer->popover();
+    ASSERT_TRUE(popover);
+    QWidget *popup = popover->window();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == popup || popup->isAncestorOf(QApplication::focusWidget()); }, 2000))
+        << AccessibilityCheck::pathOf(QApplication::focusWidget()).toStdString();
+    auto *signOut = popover->findChild<QAbstractButton *>(QStringLiteral("signOut"));
+    ASSERT_TRUE(signOut);
+    const QList<QWidget *> inside = AccessibilityCheck::tabCycle(popup);
+    EXPECT_TRUE(inside.contains(signOut));
+    for (QWidget *w : inside)
+        EXPECT_TRUE(popup->isAncestorOf(w)) << AccessibilityCheck::pathOf(w).toStdString();
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !footer->showingPopover(); }, 2000));
+    // The desktop gives the activation back to the window; its focus is still on the footer.
+    QApplication::setActiveWindow(&view);
+    EXPECT_EQ(QApplication::focusWidget(), footer) << AccessibilityCheck::pathOf(QApplication::focusWidget()).toStdString();
+
+    // Open again: Return on "sign out" asks to confirm.
+    QTest::keyClick(footer, Qt::Key_Space);
+    popover = footer->popover();
+    ASSERT_TRUE(popover);
+    signOut = popover->findChild<QAbstractButton *>(QStringLiteral("signOut"));
+    ASSERT_TRUE(AccessibilityCheck::tabTo(signOut, AccessibilityCheck::firstControl(popover->window())));
+    QTest::keyClick(signOut, Qt::Key_Return);
+    EXPECT_TRUE(popover->confirmingSignOut());
+    // The keyboard stays in the popover: on "cancel" of the confirmation, then back on "sign out".
+    const auto focusedName = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusedName() == QStringLiteral("signOutCancel"); }, 2000)) << focusedName().toStdString();
+    ASSERT_TRUE(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(popover->confirmingSignOut());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusedName() == QStringLiteral("signOut"); }, 2000)) << focusedName().toStdString();
+    EXPECT_TRUE(rig.state().isAuthenticated());
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : popover->window(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !footer->showingPopover(); }, 2000));
+    rig.view.reset();
+    flushDeletes();
+}
+
+} // namespace

@@ -1,0 +1,172 @@
+// Every kind of painted control shows where the keyboard is: the same control grabbed with and
+// without the focus (given by Tab) looks different.
+#include "Models/OutboundTask.h"
+#include "Models/ReferenceDate.h"
+#include "UI/Common/ChipButton.h"
+#include "UI/Common/CircleSymbolButton.h"
+#include "UI/Common/ElidingComboBox.h"
+#include "UI/Common/HoverRow.h"
+#include "UI/Common/KitButton.h"
+#include "UI/Common/Theme.h"
+#include "UI/Common/ToggleSwitch.h"
+#include "UI/Common/UiAnimation.h"
+#include "UI/Login/ProviderButton.h"
+#include "UI/Main/Pages/AIOutbound/TaskCard.h"
+#include "UI/Main/Pages/AIOutbound/TranscriptCard.h"
+#include "UI/Main/Pages/Chat/ChatComposer.h"
+#include "UI/Main/Pages/Chat/InlineTaskCard.h"
+#include "UI/Main/Pages/Settings/TopUpPackRow.h"
+#include "UI/Main/Pages/TranslationCall/CallPageParts.h"
+#include "UI/Main/Pages/TranslationCall/MenuFaceButton.h"
+#include "UI/Main/Pages/VoiceInput/CardButton.h"
+#include "UI/Meeting/InlineStartCard.h"
+#include "UI/Meeting/MeetingWidgets.h"
+#include "UI/MenuBar/FooterButton.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace {
+
+struct Kind {
+    const char *name;
+    // Builds the control inside `parent` and returns the widget that takes the focus.
+    std::function<QWidget *(QWidget *parent)> build;
+};
+
+QWidget *inLayout(QWidget *parent, QWidget *control)
+{
+    parent->layout()->addWidget(control);
+    return control;
+}
+
+const std::vector<Kind> &kinds()
+{
+    static const std::vector<Kind> all{
+        {"filled KitButton", [](QWidget *p) { return inLayout(p, new KitButton(KitButton::Style::filled, QStringLiteral("Save"))); }},
+        {"outlined KitButton", [](QWidget *p) { return inLayout(p, new KitButton(KitButton::Style::outlined, QStringLiteral("Save"))); }},
+        {"gradient KitButton", [](QWidget *p) { return inLayout(p, new KitButton(KitButton::Style::gradientCapsule, QStringLiteral("Save"))); }},
+        {"borderless KitButton", [](QWidget *p) { return inLayout(p, new KitButton(KitButton::Style::borderless, QStringLiteral("Save"))); }},
+        {"HoverRow",
+         [](QWidget *p) {
+             auto *row = new HoverRow;
+             row->addWidget(new QLabel(QStringLiteral("Row")));
+             return inLayout(p, row);
+         }},
+        {"CircleSymbolButton",
+         [](QWidget *p) {
+             return inLayout(p, new CircleSymbolButton(QStringLiteral("play.fill"), 11, Theme::primary(), Theme::withAlpha(Theme::primary(), 0.12), 22));
+         }},
+        {"ToggleSwitch", [](QWidget *p) { return inLayout(p, new ToggleSwitch); }},
+        {"ChipButton",
+         [](QWidget *p) {
+             ChipButton::Look look;
+             look.fill = Theme::primary();
+             return inLayout(p, new ChipButton(QStringLiteral("Chip"), look));
+         }},
+        {"ElidingComboBox",
+         [](QWidget *p) {
+             auto *box = new ElidingComboBox;
+             box->addItems({QStringLiteral("One"), QStringLiteral("Two")});
+             return inLayout(p, box);
+         }},
+        {"PanelButton",
+         [](QWidget *p) {
+             auto *button = new PanelButton;
+             button->addChild(new QLabel(QStringLiteral("History")));
+             return inLayout(p, button);
+         }},
+        {"meeting StartButton", [](QWidget *p) { return inLayout(p, new StartButton); }},
+        {"transcript mode segment",
+         [](QWidget *p) {
+             auto *picker = new TranscriptModePicker;
+             inLayout(p, picker);
+             return static_cast<QWidget *>(picker->segment(TranscriptMode::originalOnly));
+         }},
+        {"CardConfirmButton",
+         [](QWidget *p) {
+             auto *button = new CardConfirmButton;
+             button->setState(true, false);
+             return inLayout(p, button);
+         }},
+        {"ChatSendButton", [](QWidget *p) { return inLayout(p, new ChatSendButton); }},
+        {"MenuFaceButton",
+         [](QWidget *p) {
+             MenuFaceButton::Look look;
+             look.font = Theme::font(14);
+             look.textColor = Theme::onSurface();
+             look.fill = Theme::surfaceContainer();
+             auto *face = new MenuFaceButton(look);
+             face->setText(QStringLiteral("+86"));
+             return inLayout(p, face);
+         }},
+        {"CallButton",
+         [](QWidget *p) {
+             auto *button = new CallButton;
+             button->setCallable(true);
+             return inLayout(p, button);
+         }},
+        {"CardButton", [](QWidget *p) { return inLayout(p, new CardButton); }},
+        {"TopUpPackRow",
+         [](QWidget *p) { return inLayout(p, new TopUpPackRow(TopUpPack{QStringLiteral("p1"), QStringLiteral("topup.pack.small"), 60, QStringLiteral("¥9")})); }},
+        {"TaskCard",
+         [](QWidget *p) {
+             OutboundTask task;
+             task.id = QUuid::createUuid();
+             task.title = QStringLiteral("Book a table");
+             task.phoneNumber = QStringLiteral("+86 138 0000 0000");
+             const ReferenceDate now = ReferenceDate::fromSecondsSinceReferenceDate(794543400.0);
+             task.createdAt = now;
+             return inLayout(p, new TaskCard(task, now));
+         }},
+        {"ProviderButton",
+         [](QWidget *p) {
+             ProviderButton::Look look;
+             look.background = Qt::white;
+             look.textColor = Qt::black;
+             look.letter = QStringLiteral("G");
+             look.iconColor = Qt::black;
+             return inLayout(p, new ProviderButton(look, QStringLiteral("Continue with Google")));
+         }},
+        {"FooterButton", [](QWidget *p) { return inLayout(p, new FooterButton(QStringLiteral("gearshape"), QStringLiteral("Settings"))); }},
+    };
+    return all;
+}
+
+TEST(FocusRing, EveryKindOfControlShowsTheFocus)
+{
+    UiAnimation::setFrozen(true);
+    for (const Kind &kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(20, 20, 20, 20);
+        // Something else to hold the focus first.
+        auto *elsewhere = new KitButton(KitButton::Style::borderless, QStringLiteral("Elsewhere"));
+        column->addWidget(elsewhere);
+        QWidget *control = kind.build(&window);
+        window.resize(420, 320);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(control->focusPolicy() & Qt::TabFocus);
+
+        elsewhere->setFocus(Qt::TabFocusReason);
+        ASSERT_FALSE(control->hasFocus());
+        const QImage without = control->grab().toImage();
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(control->hasFocus());
+        const QImage with = control->grab().toImage();
+        EXPECT_NE(with, without) << "no ring drawn";
+    }
+    UiAnimation::setFrozen(false);
+}
+
+} // namespace
