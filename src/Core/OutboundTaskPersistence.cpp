@@ -81,7 +81,7 @@ void OutboundTaskPersistence::keepAside(const QByteArray &stored)
 void OutboundTaskPersistence::save()
 {
     const auto encoded = [this] {
-        return QJsonDocument(OutboundTask::listToJson(m_owner.m_tasks)).toJson(QJsonDocument::Compact);
+        return m_encoder.encode(m_owner.m_tasks);
     };
     QByteArray data = encoded();
     // The list is read at every launch and written at every change: past its bound the oldest
@@ -93,7 +93,9 @@ void OutboundTaskPersistence::save()
         }
         data = encoded();
     }
-    m_owner.m_defaults.setData(OutboundTaskStore::kDefaultsKey, data);
+    // Written behind: every change of a running call saves, and the file write stays off the
+    // main thread (the value itself is stored at once).
+    m_owner.m_defaults.setData(OutboundTaskStore::kDefaultsKey, data, UserDefaults::Write::behind);
 }
 
 void OutboundTaskPersistence::noteCut(const QUuid &id, const QStringList &fields)

@@ -1,5 +1,6 @@
 #include "Platform/UserDefaults.h"
 
+#include "Platform/UserDefaultsWriter.h"
 #include "Utilities/DebugLog.h"
 
 #include <QDir>
@@ -34,12 +35,21 @@ QString UserDefaults::standardPath()
 UserDefaults::UserDefaults(QString filePath, QObject *parent)
     : QObject(parent)
     , m_path(std::move(filePath))
+    , m_writer(std::make_unique<UserDefaultsWriter>(m_path))
 {
     reload();
 }
 
+UserDefaults::~UserDefaults() = default;
+
+void UserDefaults::flush()
+{
+    m_writer->flush();
+}
+
 void UserDefaults::reload()
 {
+    m_writer->flush();
     m_values = {};
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
@@ -102,9 +112,9 @@ void UserDefaults::setBool(const QString &key, bool value) { store(key, value); 
 void UserDefaults::setString(const QString &key, const QString &value) { store(key, value); }
 void UserDefaults::setNumber(const QString &key, double value) { store(key, value); }
 
-void UserDefaults::setData(const QString &key, const QByteArray &value)
+void UserDefaults::setData(const QString &key, const QByteArray &value, Write write)
 {
-    store(key, QJsonObject{{dataTag, QString::fromLatin1(value.toBase64())}});
+    store(key, QJsonObject{{dataTag, QString::fromLatin1(value.toBase64())}}, write);
 }
 
 void UserDefaults::setObject(const QString &key, const QJsonValue &value)
@@ -117,27 +127,21 @@ void UserDefaults::remove(const QString &key)
     if (!m_values.contains(key))
         return;
     m_values.remove(key);
-    save();
+    save(Write::now);
     Q_EMIT valueChanged(key);
 }
 
-void UserDefaults::store(const QString &key, const QJsonValue &value)
+void UserDefaults::store(const QString &key, const QJsonValue &value, Write write)
 {
     m_values.insert(key, value);
-    save();
+    save(write);
     Q_EMIT valueChanged(key);
 }
 
-void UserDefaults::save() const
+void UserDefaults::save(Write write)
 {
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        vlog(QStringLiteral("UserDefaults: cannot write the settings file"));
-        return;
-    }
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    file.write(QJsonDocument(m_values).toJson(QJsonDocument::Indented));
-    if (!file.commit())
-        vlog(QStringLiteral("UserDefaults: cannot write the settings file"));
+    if (write == Write::behind)
+        m_writer->writeBehind(m_values);
+    else
+        m_writer->writeNow(m_values);
 }

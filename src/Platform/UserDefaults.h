@@ -5,7 +5,10 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+class UserDefaultsWriter;
 
 // The user-defaults store: one typed value per key, kept in a JSON file that is rewritten
 // atomically on every change. Unlike INI settings, a stored bool reads back as a bool, and
@@ -13,11 +16,19 @@
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
+    // How a change reaches the file. Every change is in memory at once; `now` also writes the file
+    // before returning, `behind` has it written on a worker thread right after (a value saved many
+    // times a second keeps the main thread free). Writes stay in order: a later `now` write
+    // contains every earlier change.
+    enum class Write { now, behind };
+
     // The store of the application: $XDG_CONFIG_HOME/talwen/defaults.json.
     static UserDefaults &standard();
     static QString standardPath();
 
     explicit UserDefaults(QString filePath, QObject *parent = nullptr);
+    // Waits for the writes still running.
+    ~UserDefaults() override;
 
     bool contains(const QString &key) const;
     // Typed reads: absent when the key is missing or holds another kind of value.
@@ -31,21 +42,24 @@ public:
     void setBool(const QString &key, bool value);
     void setString(const QString &key, const QString &value);
     void setNumber(const QString &key, double value);
-    void setData(const QString &key, const QByteArray &value);
+    void setData(const QString &key, const QByteArray &value, Write write = Write::now);
     void setObject(const QString &key, const QJsonValue &value);
     void remove(const QString &key);
 
     QString filePath() const { return m_path; }
-    // Re-reads the file (tests use it to simulate a restart).
+    // Re-reads the file (tests use it to simulate a restart), once the writes still running ended.
     void reload();
+    // Returns once every change made so far is in the file.
+    void flush();
 
 Q_SIGNALS:
     void valueChanged(const QString &key);
 
 private:
-    void store(const QString &key, const QJsonValue &value);
-    void save() const;
+    void store(const QString &key, const QJsonValue &value, Write write = Write::now);
+    void save(Write write);
 
     QString m_path;
     QJsonObject m_values;
+    std::unique_ptr<UserDefaultsWriter> m_writer;
 };

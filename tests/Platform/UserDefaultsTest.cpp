@@ -7,6 +7,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <string>
+
 namespace {
 
 TEST(UserDefaults, TypedValuesSurviveARestart)
@@ -64,6 +67,56 @@ TEST(UserDefaults, CorruptFileStartsEmptyAndIsReplacedOnWrite)
     d.setString(QStringLiteral("x"), QStringLiteral("y"));
     UserDefaults again(path);
     EXPECT_EQ(again.stringValue(QStringLiteral("x")), QStringLiteral("y"));
+}
+
+// A value written behind is there at once for readers of this store, and in the file once
+// flushed, once the store goes, or when the store is reloaded; a write made now afterwards (of
+// another key) keeps it, and of many writes behind in a row the last one is what stays.
+TEST(UserDefaults, WritesBehindReachTheFileInOrder)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/d.json");
+    const auto blob = [](int n) { return QByteArray(200 * 1024, char('a' + n % 26)) + QByteArray::number(n); };
+    struct Case {
+        const char *name;
+        std::function<void(UserDefaults &)> end; // how the writer finishes
+    };
+    const Case cases[] = {
+        {"flush", [](UserDefaults &d) { d.flush(); }},
+        {"reload", [](UserDefaults &d) { d.reload(); }},
+        {"destroyed", [](UserDefaults &) {}},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(path);
+        {
+            UserDefaults d(path);
+            for (int n = 0; n < 40; ++n) {
+                d.setData(QStringLiteral("list"), blob(n), UserDefaults::Write::behind);
+                EXPECT_EQ(d.dataValue(QStringLiteral("list")), blob(n)) << c.name;
+                if (n == 20)
+                    d.setBool(QStringLiteral("flag"), true); // written now, in between
+            }
+            c.end(d);
+            if (std::string(c.name) != "destroyed") {
+                UserDefaults reader(path);
+                EXPECT_EQ(reader.dataValue(QStringLiteral("list")), blob(39)) << c.name;
+                EXPECT_EQ(reader.boolValue(QStringLiteral("flag")), true) << c.name;
+            }
+        }
+        UserDefaults reader(path);
+        EXPECT_EQ(reader.dataValue(QStringLiteral("list")), blob(39)) << c.name;
+        EXPECT_EQ(reader.boolValue(QStringLiteral("flag")), true) << c.name;
+    }
+
+    // A write made now after writes behind is never overtaken by one of them.
+    UserDefaults d(path);
+    for (int n = 0; n < 20; ++n) {
+        d.setData(QStringLiteral("list"), blob(n), UserDefaults::Write::behind);
+        d.setNumber(QStringLiteral("n"), n);
+        UserDefaults reader(path);
+        EXPECT_EQ(reader.numberValue(QStringLiteral("n")), double(n));
+        EXPECT_EQ(reader.dataValue(QStringLiteral("list")), blob(n));
+    }
 }
 
 } // namespace
