@@ -119,9 +119,16 @@ void BM_TaskListOpenAndScroll(benchmark::State &state)
         // The list alone: the planning chat beside it has benchmarks of its own.
         pageEnvironment.makeChat = [](OutboundTaskStore &, AppState &, QWidget *parent) { return new QWidget(parent); };
         AIOutboundPage page(appState, pageEnvironment);
+        // Where the first paint goes: building the page (and its first refresh), laying it out
+        // when shown, painting.
+        state.counters["build_ms"] = millisSince(open);
         page.resize(1180, 712);
         page.show();
-        settleAndPaint(page);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        state.counters["layout_ms"] = millisSince(open) - state.counters["build_ms"];
+        page.repaint();
         state.counters["first_paint_ms"] = millisSince(open);
         scrollThrough(state, *page.taskScroll());
     }

@@ -139,9 +139,13 @@ bool showsText(MeetingDocument *meeting, const QString &speaker, const QString &
     const QList<MeetingSegment *> &segments = meeting->segments();
     for (qsizetype i = segments.size() - 1; i >= 0 && i >= segments.size() - 4; --i) {
         const MeetingSegment *segment = segments.at(i);
-        if (segment->speakerId() != speaker)
+        // Partial text alone never hands the turn to another speaker: a new speaker's first
+        // partials show in the turn before, until the first final text of theirs.
+        if (final && segment->speakerId() != speaker)
             continue;
-        if (final ? (segment->isFinal() && segment->originalText() == text) : segment->livePartial() == text)
+        // A final text joins the speaker's turn, which stays open (not final) until another
+        // speaker's final text or a silence closes it.
+        if (final ? (segment->livePartial().isEmpty() && segment->originalText().endsWith(text)) : segment->livePartial() == text)
             return true;
     }
     return false;
@@ -246,7 +250,20 @@ void BM_NinetyMinuteMeetingOnTheLiveScreen(benchmark::State &state)
         }
         if (failed) {
             timingApp()->stopTiming();
-            state.SkipWithError("a result did not reach the meeting");
+            QString last;
+            if (MeetingDocument *meeting = coordinator.currentMeeting(); meeting && !meeting->segments().isEmpty()) {
+                const MeetingSegment *segment = meeting->segments().last();
+                last = QStringLiteral(" (last turn: speaker %1, %2 final characters, %3 partial)")
+                           .arg(segment->speakerId())
+                           .arg(segment->originalText().size())
+                           .arg(segment->livePartial().size());
+            }
+            const std::string message = QStringLiteral("a result did not reach the meeting at turn %1, %2 s in%3")
+                                            .arg(turns)
+                                            .arg(elapsed.count() / 1000)
+                                            .arg(last)
+                                            .toStdString();
+            state.SkipWithError(message.c_str());
             return;
         }
         runUntil([] { return false; }, 300ms); // the last translations arrive

@@ -279,19 +279,27 @@ QWidget *AIOutboundPage::buildCard(const QUuid &rowKey, QWidget *parent)
 
 int AIOutboundPage::estimateCardHeight(const QUuid &rowKey, int width) const
 {
-    // The lines the title would take and the rows the card would have.
+    // The lines the title would take and the rows the card would have. Every card not built yet
+    // is counted at every new width, so what costs (shaping the title, the font metrics) is
+    // worked out once per title; a width then costs a division.
+    if (!m_cardMetrics) {
+        const QFontMetricsF title(Theme::font(14, QFont::DemiBold));
+        const QFontMetricsF meta(Theme::font(11));
+        m_cardMetrics = CardMetrics{title, title.height(), std::ceil(meta.height())};
+    }
     const auto listed = m_listed.constFind(rowKey);
-    const QFontMetricsF title(Theme::font(14, QFont::DemiBold));
-    const QFontMetricsF meta(Theme::font(11));
     const qreal titleWidth = std::max(40, width - 4 - 2 * 16 - 8 - 64);
     int lines = 1;
     bool language = false;
     if (listed != m_listed.cend()) {
-        lines = std::clamp(int(std::ceil(title.horizontalAdvance(listed->title) / titleWidth)), 1, 3);
-        language = TaskListModel::languageDisplayName(*listed).has_value();
+        auto advance = m_titleAdvance.constFind(listed->title);
+        if (advance == m_titleAdvance.cend())
+            advance = m_titleAdvance.insert(listed->title, m_cardMetrics->title.horizontalAdvance(listed->title));
+        lines = std::clamp(int(std::ceil(*advance / titleWidth)), 1, 3);
+        language = listed->plan && listed->plan->language;
     }
     const int metaRows = language ? 3 : 2;
-    return int(2 * 16 + std::ceil(lines * title.height()) + metaRows * (std::ceil(meta.height()) + 8));
+    return int(2 * 16 + std::ceil(lines * m_cardMetrics->titleHeight) + metaRows * (m_cardMetrics->metaHeight + 8));
 }
 
 QList<TaskCard *> AIOutboundPage::cards() const
@@ -392,6 +400,9 @@ void AIOutboundPage::refreshList()
         }
         return keys;
     };
+    // Titles counted for cards that are gone stay until the table is well past the list.
+    if (m_titleAdvance.size() > 2 * (active.size() + history.size()) + 64)
+        m_titleAdvance.clear();
     const QList<QUuid> activeKeys = keysOf(active);
     const QList<QUuid> historyKeys = keysOf(history);
     for (LazyColumn *column : {m_activeColumn, m_historyColumn}) {

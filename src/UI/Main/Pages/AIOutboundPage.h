@@ -2,6 +2,7 @@
 #include "Models/OutboundTask.h"
 #include "Models/ReferenceDate.h"
 
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPointer>
 #include <QTimer>
@@ -113,6 +114,14 @@ private:
     QHash<QUuid, OutboundTask> m_listed;
     QHash<QUuid, QUuid> m_rowKeyOfTask;
     ReferenceDate m_listedAt;
+    // What counting a card without building it needs, worked out once.
+    struct CardMetrics {
+        QFontMetricsF title;
+        qreal titleHeight = 0;
+        qreal metaHeight = 0;
+    };
+    mutable std::optional<CardMetrics> m_cardMetrics;
+    mutable QHash<QString, qreal> m_titleAdvance;
     QWidget *m_chatHost = nullptr;
     QPointer<QWidget> m_chat;
     QUuid m_chatSessionId;
