@@ -25,6 +25,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
+#include <ctime>
+
 #include <algorithm>
 #include <vector>
 
@@ -35,6 +37,15 @@ constexpr int kScrollStep = 40;
 double millisSince(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The main thread's own time: what a loaded machine adds by preempting it is in the wall-clock
+// figures only.
+double threadCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 void settleAndPaint(QWidget &widget)
@@ -112,6 +123,7 @@ void BM_TaskListOpenAndScroll(benchmark::State &state)
     store.setTasks(manyTasks(int(state.range(0))));
 
     for (auto _ : state) {
+        const double cpuStart = threadCpuMilliseconds();
         QElapsedTimer open;
         open.start();
         AIOutboundPage::Environment pageEnvironment;
@@ -130,10 +142,11 @@ void BM_TaskListOpenAndScroll(benchmark::State &state)
         state.counters["layout_ms"] = millisSince(open) - state.counters["build_ms"];
         page.repaint();
         state.counters["first_paint_ms"] = millisSince(open);
+        state.counters["cpu_first_paint_ms"] = threadCpuMilliseconds() - cpuStart;
         scrollThrough(state, *page.taskScroll());
     }
 }
-BENCHMARK(BM_TaskListOpenAndScroll)->Arg(500)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TaskListOpenAndScroll)->Arg(20)->Arg(500)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_MeetingHistoryOpenAndScroll(benchmark::State &state)
 {
@@ -162,6 +175,7 @@ void BM_MeetingHistoryOpenAndScroll(benchmark::State &state)
     }
 
     for (auto _ : state) {
+        const double cpuStart = threadCpuMilliseconds();
         QElapsedTimer open;
         open.start();
         MeetingHistoryView view(&coordinator, {});
@@ -169,6 +183,7 @@ void BM_MeetingHistoryOpenAndScroll(benchmark::State &state)
         view.show();
         settleAndPaint(view);
         state.counters["first_paint_ms"] = millisSince(open);
+        state.counters["cpu_first_paint_ms"] = threadCpuMilliseconds() - cpuStart;
         auto *scroll = view.findChild<QScrollArea *>();
         if (!scroll) {
             state.SkipWithError("no scroll area");
