@@ -72,7 +72,10 @@ void BM_LiveTimelineThousandTurns(benchmark::State &state)
             const double cpuStart = threadCpuMilliseconds();
             clock.start();
             change();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            // What the event loop does before the next frame: every event posted meanwhile (the
+            // layout, updates, queued calls). Left waiting, they pile up and every later post
+            // walks the pile.
+            QCoreApplication::sendPostedEvents();
             view.scrollArea()->viewport()->repaint();
             // Rows that scrolled far away go as the event loop would let them go.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -83,5 +83,7 @@ int main(int argc, char **argv)
     }
     // What the teardown cancelled wakes once more before the application object goes.
     AppShutdown::finishPendingWork();
+    // Settings still being written behind reach the file before the process ends.
+    UserDefaults::standard().flush();
     return code;
 }

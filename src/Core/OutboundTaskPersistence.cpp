@@ -81,7 +81,7 @@ void OutboundTaskPersistence::keepAside(const QByteArray &stored)
 void OutboundTaskPersistence::save()
 {
     const auto encoded = [this] {
-        return QJsonDocument(OutboundTask::listToJson(m_owner.m_tasks)).toJson(QJsonDocument::Compact);
+        return m_encoder.encode(m_owner.m_tasks);
     };
     QByteArray data = encoded();
     // Only runaway growth meets this bound: whole tasks go, the oldest finished ones first, and
@@ -92,7 +92,9 @@ void OutboundTaskPersistence::save()
         if (!dropped.isEmpty())
             data = encoded();
     }
-    m_owner.m_defaults.setData(OutboundTaskStore::kDefaultsKey, data);
+    // Written behind: every change of a running call saves, and the file write stays off the
+    // main thread (the value itself is stored at once).
+    m_owner.m_defaults.setData(OutboundTaskStore::kDefaultsKey, data, UserDefaults::Write::behind);
     if (dropped.isEmpty())
         return;
     vlog(QStringLiteral("OutboundTaskStore: the saved task list passed %1 MiB, dropped the %2 oldest finished tasks")

@@ -1,4 +1,6 @@
 #pragma once
+#include "Core/OutboundTaskListEncoder.h"
+
 #include <QByteArray>
 #include <QSet>
 #include <QString>
@@ -29,4 +31,5 @@ private:
     OutboundTaskStore &m_owner;
     QString m_asidePath;
     QSet<QUuid> m_cutLogged;
+    OutboundTaskListEncoder m_encoder;
 };

@@ -128,6 +128,7 @@ void MeetingDocument::setParticipants(const QList<Participant *> &participants)
 void MeetingDocument::setSegments(const QList<MeetingSegment *> &segments)
 {
     adopt(m_segments, segments);
+    ++m_segmentsReplacements;
     Q_EMIT segmentsChanged();
 }
 

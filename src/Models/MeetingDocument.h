@@ -51,6 +51,9 @@ public:
     const QList<MeetingSegment *> &segments() const { return m_segments; }
     void setSegments(const QList<MeetingSegment *> &segments);
     void appendSegment(MeetingSegment *segment);
+    // Counts the times the whole segment list was replaced: a reader that saw the same count and
+    // now sees a longer list knows that segments were only appended.
+    quint64 segmentsReplacements() const { return m_segmentsReplacements; }
 
     // The participant of a speaker id, made and appended on first sight with the next letter
     // (A…Z, then A again) and the next palette colour.
@@ -76,6 +79,7 @@ private:
     template <typename T>
     void adopt(QList<T *> &current, const QList<T *> &next);
 
+    quint64 m_segmentsReplacements = 0;
     const QUuid m_id;
     std::optional<QString> m_serverId;
     QString m_title;

@@ -1,5 +1,6 @@
 #include "Platform/UserDefaults.h"
 
+#include "Platform/UserDefaultsWriter.h"
 #include "Utilities/DebugLog.h"
 
 #include <QDateTime>
@@ -44,6 +45,7 @@ UserDefaults::UserDefaults(QString filePath, FileReader reader, QObject *parent)
     : QObject(parent)
     , m_path(std::move(filePath))
     , m_reader(std::move(reader))
+    , m_writer(std::make_unique<UserDefaultsWriter>(m_path))
 {
     reload();
 }
@@ -69,8 +71,16 @@ std::optional<QJsonObject> parseObject(const QByteArray &bytes)
 }
 } // namespace
 
+UserDefaults::~UserDefaults() = default;
+
+void UserDefaults::flush()
+{
+    m_writer->flush();
+}
+
 void UserDefaults::reload()
 {
+    m_writer->flush();
     m_values = {};
     m_fileState = FileState::Usable;
     m_changedWhileBlocked.clear();
@@ -143,9 +153,9 @@ void UserDefaults::setBool(const QString &key, bool value) { store(key, value); 
 void UserDefaults::setString(const QString &key, const QString &value) { store(key, value); }
 void UserDefaults::setNumber(const QString &key, double value) { store(key, value); }
 
-void UserDefaults::setData(const QString &key, const QByteArray &value)
+void UserDefaults::setData(const QString &key, const QByteArray &value, Write write)
 {
-    store(key, QJsonObject{{dataTag, QString::fromLatin1(value.toBase64())}});
+    store(key, QJsonObject{{dataTag, QString::fromLatin1(value.toBase64())}}, write);
 }
 
 void UserDefaults::setObject(const QString &key, const QJsonValue &value)
@@ -160,16 +170,16 @@ void UserDefaults::remove(const QString &key)
     m_values.remove(key);
     if (m_fileState == FileState::Unopenable)
         m_changedWhileBlocked.insert(key);
-    save();
+    save(Write::now);
     Q_EMIT valueChanged(key);
 }
 
-void UserDefaults::store(const QString &key, const QJsonValue &value)
+void UserDefaults::store(const QString &key, const QJsonValue &value, Write write)
 {
     m_values.insert(key, value);
     if (m_fileState == FileState::Unopenable)
         m_changedWhileBlocked.insert(key);
-    save();
+    save(write);
     Q_EMIT valueChanged(key);
 }
 
@@ -236,8 +246,11 @@ bool UserDefaults::setDamagedFileAside()
     return true;
 }
 
-void UserDefaults::save()
+void UserDefaults::save(Write write)
 {
+    // The file's state is settled here, on the caller's thread, before anything is handed to the
+    // writer: a file that cannot be opened is never written over, and a damaged one is set aside
+    // before the first write, behind or not.
     if (m_fileState == FileState::Unopenable && !recoverReadableFile()) {
         if (!m_blockedWriteLogged)
             vlog(QStringLiteral("UserDefaults: settings file cannot be opened, not writing ") + m_path);
@@ -246,14 +259,8 @@ void UserDefaults::save()
     }
     if (m_fileState == FileState::Damaged && !setDamagedFileAside())
         return;
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        vlog(QStringLiteral("UserDefaults: cannot write the settings file"));
-        return;
-    }
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    file.write(QJsonDocument(m_values).toJson(QJsonDocument::Indented));
-    if (!file.commit())
-        vlog(QStringLiteral("UserDefaults: cannot write the settings file"));
+    if (write == Write::behind)
+        m_writer->writeBehind(m_values);
+    else
+        m_writer->writeNow(m_values);
 }

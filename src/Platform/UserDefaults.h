@@ -8,7 +8,10 @@
 #include <QSet>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class UserDefaultsWriter;
 
 // The user-defaults store: one typed value per key, kept in a JSON file that is rewritten
 // atomically on every change. Unlike INI settings, a stored bool reads back as a bool, and
@@ -31,12 +34,20 @@ public:
     using FileReader = std::function<FileRead(const QString &path)>;
     static FileRead readFile(const QString &path);
 
+    // How a change reaches the file. Every change is in memory at once; `now` also writes the file
+    // before returning, `behind` has it written on a worker thread right after (a value saved many
+    // times a second keeps the main thread free). Writes stay in order: a later `now` write
+    // contains every earlier change.
+    enum class Write { now, behind };
+
     // The store of the application: $XDG_CONFIG_HOME/talwen/defaults.json.
     static UserDefaults &standard();
     static QString standardPath();
 
     explicit UserDefaults(QString filePath, QObject *parent = nullptr);
     UserDefaults(QString filePath, FileReader reader, QObject *parent = nullptr);
+    // Waits for the writes still running.
+    ~UserDefaults() override;
 
     bool contains(const QString &key) const;
     // Typed reads: absent when the key is missing or holds another kind of value.
@@ -50,13 +61,15 @@ public:
     void setBool(const QString &key, bool value);
     void setString(const QString &key, const QString &value);
     void setNumber(const QString &key, double value);
-    void setData(const QString &key, const QByteArray &value);
+    void setData(const QString &key, const QByteArray &value, Write write = Write::now);
     void setObject(const QString &key, const QJsonValue &value);
     void remove(const QString &key);
 
     QString filePath() const { return m_path; }
-    // Re-reads the file (tests use it to simulate a restart).
+    // Re-reads the file (tests use it to simulate a restart), once the writes still running ended.
     void reload();
+    // Returns once every change made so far is in the file.
+    void flush();
 
 Q_SIGNALS:
     void valueChanged(const QString &key);
@@ -64,8 +77,8 @@ Q_SIGNALS:
 private:
     enum class FileState { Usable, Damaged, Unopenable };
 
-    void store(const QString &key, const QJsonValue &value);
-    void save();
+    void store(const QString &key, const QJsonValue &value, Write write = Write::now);
+    void save(Write write);
     bool setDamagedFileAside();
     bool recoverReadableFile();
 
@@ -77,4 +90,5 @@ private:
     // values once it can be read again.
     QSet<QString> m_changedWhileBlocked;
     bool m_blockedWriteLogged = false;
+    std::unique_ptr<UserDefaultsWriter> m_writer;
 };

@@ -92,9 +92,11 @@ TEST_F(PageTest, ListStates)
     // Section labels sit above their cards.
     const QWidget *host = p.taskScroll()->widget();
     host->layout()->activate();
-    EXPECT_LT(p.activeSectionLabel()->y(), p.cards().at(0)->y());
-    EXPECT_LT(p.cards().at(0)->y(), p.historySectionLabel()->y());
-    EXPECT_LT(p.historySectionLabel()->y(), decision->y());
+    // The cards sit in their sections' columns: positions are compared in the list's frame.
+    const auto top = [host](const QWidget *widget) { return widget->mapTo(host, QPoint(0, 0)).y(); };
+    EXPECT_LT(top(p.activeSectionLabel()), top(p.cards().at(0)));
+    EXPECT_LT(top(p.cards().at(0)), top(p.historySectionLabel()));
+    EXPECT_LT(top(p.historySectionLabel()), top(decision));
 }
 
 TEST_F(PageTest, AStatusChangeRebuildsOnlyThatCardAndACoalescedRefresh)

@@ -14,9 +14,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
 
 namespace {
 
@@ -559,6 +562,69 @@ TEST_F(OutboundTaskStoreTest, StoredListSurvivesARestart)
     auto store = launch();
     EXPECT_EQ(store->tasks(), QList<OutboundTask>{task});
     EXPECT_EQ(store->selectedId(), task.id);
+}
+
+// What the application does during a long call: 300 finished tasks and a running call whose turns
+// arrive one update each. Run by the next test in a process of its own, which it kills.
+TEST(OutboundTaskStoreKilled, DISABLED_ChildUpdatesARunningCallThenWaits)
+{
+    const QString path = qEnvironmentVariable("TALWEN_KILLED_STORE_DEFAULTS");
+    if (path.isEmpty())
+        GTEST_SKIP() << "run by AKillOneSecondAfterAnUpdateLosesNothing";
+    UserDefaults defaults(path);
+    OutboundTaskStore::Environment environment;
+    environment.makeSocket = {};
+    OutboundTaskStore store(defaults, environment);
+    QList<OutboundTask> finished;
+    for (int i = 0; i < 300; ++i)
+        finished << makeTask(QStringLiteral("finished %1").arg(i), Status::done);
+    store.setTasks(finished);
+    OutboundTask running = makeTask(QStringLiteral("running"), Status::calling, QStringLiteral("call-1"));
+    store.add(running);
+    for (int i = 0; i < 500; ++i) {
+        OutboundTask::Turn turn;
+        turn.speaker = i % 2 ? OutboundTask::Speaker::callee : OutboundTask::Speaker::ai;
+        turn.text = QStringLiteral("第%1句：您好，我想确认一下明天上午十点的预约。").arg(i);
+        running.transcript.append(turn);
+        store.update(running);
+    }
+    std::fputs("all-updates-made\n", stdout);
+    std::fflush(stdout);
+    for (;;)
+        QTest::qWait(1000);
+}
+
+TEST_F(OutboundTaskStoreTest, AKillOneSecondAfterAnUpdateLosesNothing)
+{
+    const QString path = m_dir.filePath(QStringLiteral("killed/defaults.json"));
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TALWEN_KILLED_STORE_DEFAULTS"), path);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=OutboundTaskStoreKilled.DISABLED_ChildUpdatesARunningCallThenWaits"),
+                 QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QByteArray output;
+    const bool updated = waitUntil([&] {
+        output += child.readAllStandardOutput();
+        return output.contains("all-updates-made\n") || child.state() == QProcess::NotRunning;
+    }, std::chrono::seconds(60));
+    ASSERT_TRUE(updated && output.contains("all-updates-made\n")) << output.toStdString();
+    QTest::qWait(1000); // the kill comes one second after the last update
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(10000));
+
+    UserDefaults reread(path);
+    const auto data = reread.dataValue(OutboundTaskStore::kDefaultsKey);
+    ASSERT_TRUE(data);
+    const auto tasks = OutboundTask::listFromJson(QJsonDocument::fromJson(*data).array());
+    ASSERT_TRUE(tasks);
+    ASSERT_EQ(tasks->size(), 301);
+    EXPECT_EQ(tasks->first().title, QStringLiteral("running"));
+    EXPECT_EQ(tasks->first().transcript.size(), 500);
+    EXPECT_EQ(tasks->last().title, QStringLiteral("finished 299"));
 }
 
 } // namespace

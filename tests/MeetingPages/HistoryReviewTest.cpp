@@ -8,6 +8,10 @@
 #include "fakes/FakeMeetingsApi.h"
 #include "UI/Common/Theme.h"
 #include "support/SignedInSession.h"
+#include "UI/Common/LazyColumn.h"
+#include "UI/Common/LineLimitedLabel.h"
+
+#include <QAccessible>
 
 #include <QImage>
 
@@ -252,6 +256,102 @@ TEST(MeetingHistorySheet, LeavesTheCardsRoundedCornersAndBorderToTheCard)
     // The card's 1-pixel border shows along the edges; inside, the sheet's own surface.
     EXPECT_EQ(QColor(picture.pixel(picture.width() / 2, 0)), vivid);
     EXPECT_EQ(QColor(picture.pixel(30, picture.height() - 10)), Theme::surface());
+}
+
+TEST_F(HistoryReviewTest, ALongHistoryBuildsItsRowsAsTheyScrollIntoView)
+{
+    appState->setUserId(userId);
+    for (int i = 0; i < 300; ++i)
+        storeMeeting(QStringLiteral("Meeting %1").arg(i, 3, 10, QLatin1Char('0')), 60 + i, i % 4);
+    coordinator->reloadHistoryForCurrentUser();
+    buildPage();
+    MeetingHistoryView *sheet = openHistory();
+    ASSERT_TRUE(sheet);
+    pump();
+    const QList<MeetingDocument *> history = coordinator->history();
+    ASSERT_EQ(history.size(), 300);
+    EXPECT_GT(sheet->rows().size(), 3);
+    EXPECT_LT(sheet->rows().size(), 60);
+    ASSERT_EQ(sheet->rows().first()->meeting(), history.first());
+
+    // What assistive technology reads: the rows in view, not the rest.
+    const auto accessibleTexts = [&] {
+        QStringList texts;
+        std::function<void(QAccessibleInterface *, int)> walk = [&](QAccessibleInterface *node, int depth) {
+            if (!node || depth > 30)
+                return;
+            texts << node->text(QAccessible::Name);
+            for (int i = 0; i < node->childCount(); ++i)
+                walk(node->child(i), depth + 1);
+        };
+        walk(QAccessible::queryAccessibleInterface(sheet->scrollArea()), 0);
+        return texts.join(QLatin1Char('\n'));
+    };
+    EXPECT_TRUE(accessibleTexts().contains(history.first()->title()));
+    EXPECT_FALSE(accessibleTexts().contains(history.last()->title()));
+
+    // To the end: the last row is built and in view, the first ones are gone.
+    QScrollBar *bar = sheet->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    pump();
+    flushDeletes();
+    HistoryRow *last = sheet->rows().last();
+    ASSERT_EQ(last->meeting(), history.last());
+    const QRect inViewport(last->mapTo(sheet->scrollArea()->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(sheet->scrollArea()->viewport()->rect().contains(inViewport));
+    EXPECT_NE(sheet->rows().first()->meeting(), history.first());
+    EXPECT_TRUE(accessibleTexts().contains(history.last()->title()));
+
+    // A meeting far above changes meanwhile; scrolled back to, its row shows it.
+    history.first()->setTitle(QStringLiteral("Renamed while out of view"));
+    ASSERT_TRUE(sheet->scrollToMeeting(history.first()));
+    pump();
+    ASSERT_EQ(sheet->rows().first()->meeting(), history.first());
+    EXPECT_EQ(sheet->rows().first()->titleLabel()->text(), QStringLiteral("Renamed while out of view"));
+
+    // A row of the end opens its meeting.
+    ASSERT_TRUE(sheet->scrollToMeeting(history.at(290)));
+    pump();
+    HistoryRow *row = nullptr;
+    for (HistoryRow *candidate : sheet->rows())
+        if (candidate->meeting() == history.at(290))
+            row = candidate;
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() - 20, row->height() / 2));
+    pump();
+    EXPECT_EQ(coordinator->currentMeeting(), history.at(290));
+    EXPECT_EQ(page->screen(), Screen::review);
+}
+
+TEST_F(HistoryReviewTest, ALongTitleIsCutAndTheChevronStaysInside)
+{
+    appState->setUserId(userId);
+    const QString title = QStringLiteral("Quarterly planning with every team lead ").repeated(8).trimmed();
+    storeMeeting(title, 125, 2);
+    storeMeeting(QStringLiteral("Retro"), 60, 1);
+    coordinator->reloadHistoryForCurrentUser();
+    buildPage();
+    MeetingHistoryView *sheet = openHistory();
+    ASSERT_TRUE(sheet);
+    pump();
+    ASSERT_EQ(sheet->rows().size(), 2);
+    const int columnWidth = sheet->column()->width();
+    for (HistoryRow *row : sheet->rows()) {
+        const bool isLong = row->meeting()->title() == title;
+        EXPECT_LE(row->width(), columnWidth) << isLong;
+        EXPECT_LE(row->mapTo(sheet, QPoint(row->width(), 0)).x(), sheet->width()) << isLong;
+        // The chevron, the rightmost child, keeps its 16 points inside the row's edge.
+        QWidget *chevron = nullptr;
+        for (QWidget *child : row->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (!chevron || child->geometry().right() > chevron->geometry().right())
+                chevron = child;
+        ASSERT_TRUE(chevron);
+        EXPECT_LE(chevron->geometry().right(), row->width() - 16) << isLong;
+        EXPECT_EQ(row->titleLabel()->text(), row->meeting()->title());
+        EXPECT_EQ(row->titleLabel()->isElided(), isLong);
+        EXPECT_LE(row->titleLabel()->geometry().right(), chevron->geometry().left()) << isLong;
+    }
+    EXPECT_EQ(sheet->rows().at(0)->height(), sheet->rows().at(1)->height());
 }
 
 } // namespace

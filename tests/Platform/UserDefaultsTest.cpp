@@ -13,6 +13,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <string>
+
 #include <unistd.h>
 
 namespace {
@@ -188,6 +191,95 @@ TEST(UserDefaults, AFileThatCannotBeOpenedIsNeverReplaced)
     EXPECT_EQ(again.boolValue(QStringLiteral("flag")), true);
     EXPECT_EQ(again.stringValue(QStringLiteral("name")), QStringLiteral("x"));
     EXPECT_TRUE(keptFiles(dir.path()).isEmpty());
+}
+
+// A value written behind is there at once for readers of this store, and in the file once
+// flushed, once the store goes, or when the store is reloaded; a write made now afterwards (of
+// another key) keeps it, and of many writes behind in a row the last one is what stays.
+TEST(UserDefaults, WritesBehindReachTheFileInOrder)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/d.json");
+    const auto blob = [](int n) { return QByteArray(200 * 1024, char('a' + n % 26)) + QByteArray::number(n); };
+    struct Case {
+        const char *name;
+        std::function<void(UserDefaults &)> end; // how the writer finishes
+    };
+    const Case cases[] = {
+        {"flush", [](UserDefaults &d) { d.flush(); }},
+        {"reload", [](UserDefaults &d) { d.reload(); }},
+        {"destroyed", [](UserDefaults &) {}},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(path);
+        {
+            UserDefaults d(path);
+            for (int n = 0; n < 40; ++n) {
+                d.setData(QStringLiteral("list"), blob(n), UserDefaults::Write::behind);
+                EXPECT_EQ(d.dataValue(QStringLiteral("list")), blob(n)) << c.name;
+                if (n == 20)
+                    d.setBool(QStringLiteral("flag"), true); // written now, in between
+            }
+            c.end(d);
+            if (std::string(c.name) != "destroyed") {
+                UserDefaults reader(path);
+                EXPECT_EQ(reader.dataValue(QStringLiteral("list")), blob(39)) << c.name;
+                EXPECT_EQ(reader.boolValue(QStringLiteral("flag")), true) << c.name;
+            }
+        }
+        UserDefaults reader(path);
+        EXPECT_EQ(reader.dataValue(QStringLiteral("list")), blob(39)) << c.name;
+        EXPECT_EQ(reader.boolValue(QStringLiteral("flag")), true) << c.name;
+    }
+
+    // A write made now after writes behind is never overtaken by one of them.
+    UserDefaults d(path);
+    for (int n = 0; n < 20; ++n) {
+        d.setData(QStringLiteral("list"), blob(n), UserDefaults::Write::behind);
+        d.setNumber(QStringLiteral("n"), n);
+        UserDefaults reader(path);
+        EXPECT_EQ(reader.numberValue(QStringLiteral("n")), double(n));
+        EXPECT_EQ(reader.dataValue(QStringLiteral("list")), blob(n));
+    }
+}
+
+// Writes behind go through the same guards as writes made now: the damaged file is set aside before
+// the first of them, and a file that cannot be opened is not replaced by any of them.
+TEST(UserDefaults, WritesBehindKeepADamagedOrUnopenableFile)
+{
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        bool readable;
+    } cases[] = {
+        {"damaged", R"({"hotkeySpec": {"$data": "eyJr)", true},
+        {"unopenable", R"({"keep": "me"})", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/defaults.json");
+        writeFile(path, c.bytes);
+        if (!c.readable)
+            ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions()));
+        {
+            UserDefaults d(path, ownerPermissionReader());
+            for (int n = 0; n < 5; ++n)
+                d.setData(QStringLiteral("outboundTasks_v1"), QByteArray::number(n), UserDefaults::Write::behind);
+            d.flush();
+        }
+        if (!c.readable) {
+            ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+            EXPECT_EQ(bytesOf(path), c.bytes);
+            EXPECT_TRUE(keptFiles(dir.path()).isEmpty());
+            continue;
+        }
+        const QStringList kept = keptFiles(dir.path());
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(bytesOf(dir.path() + QLatin1Char('/') + kept.first()), c.bytes);
+        UserDefaults again(path);
+        EXPECT_EQ(again.dataValue(QStringLiteral("outboundTasks_v1")), QByteArray("4"));
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // that no test touches the user's settings or data.
 #include "App/AppServices.h"
 #include "App/AppShutdown.h"
+#include "Platform/UserDefaults.h"
 #include "Utilities/DebugLog.h"
 
 #include <gtest/gtest.h>
@@ -52,5 +53,6 @@ int main(int argc, char **argv)
     const int result = RUN_ALL_TESTS();
     // As the app does on its way out: nothing a test left running is cut off unfinished.
     AppShutdown::finishPendingWork();
+    UserDefaults::standard().flush();
     return result;
 }

@@ -47,7 +47,7 @@ void LazyColumn::setSpacing(int spacing)
     if (m_spacing == spacing)
         return;
     m_spacing = spacing;
-    m_topsDirty = true;
+    invalidateTops(0);
     requestLayout();
 }
 
@@ -63,7 +63,14 @@ void LazyColumn::reindex()
     m_index.reserve(qsizetype(m_rows.size()));
     for (size_t i = 0; i < m_rows.size(); ++i)
         m_index.insert(m_rows[i].key, qsizetype(i));
-    m_topsDirty = true;
+    m_built.clear();
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].widget)
+            m_built.insert(i);
+    // Indices moved: every row is counted again in the next pass.
+    m_unmeasured.clear();
+    m_countedWidth = -1;
+    invalidateTops(0);
 }
 
 void LazyColumn::setKeys(const QList<QUuid> &keys)
@@ -105,13 +112,14 @@ void LazyColumn::appendKeys(const QList<QUuid> &keys)
 {
     if (keys.isEmpty())
         return;
+    invalidateTops(m_rows.size());
     for (const QUuid &key : keys) {
         Row row;
         row.key = key;
         m_index.insert(key, qsizetype(m_rows.size()));
+        markUnmeasured(m_rows.size());
         m_rows.push_back(row);
     }
-    m_topsDirty = true;
     layoutNow();
 }
 
@@ -124,6 +132,7 @@ void LazyColumn::rowChanged(const QUuid &key)
     if (!row.widget) {
         row.measuredWidth = -1;
         row.estimatedWidth = -1;
+        markUnmeasured(size_t(index));
     }
     requestLayout();
 }
@@ -135,8 +144,10 @@ void LazyColumn::rebuildRow(const QUuid &key)
         return;
     Row &row = m_rows[size_t(index)];
     release(row);
+    m_built.erase(size_t(index));
     row.measuredWidth = -1;
     row.estimatedWidth = -1;
+    markUnmeasured(size_t(index));
     requestLayout();
 }
 
@@ -147,7 +158,10 @@ void LazyColumn::rebuildAll()
         row.measuredWidth = -1;
         row.estimatedWidth = -1;
     }
-    m_topsDirty = true;
+    m_built.clear();
+    m_unmeasured.clear();
+    m_countedWidth = -1;
+    invalidateTops(0);
     layoutNow();
 }
 
@@ -174,16 +188,15 @@ QWidget *LazyColumn::rowWidget(const QUuid &key) const
 QList<QWidget *> LazyColumn::builtRows() const
 {
     QList<QWidget *> result;
-    for (const Row &row : m_rows)
-        if (row.widget)
-            result << row.widget;
+    for (size_t i : m_built)
+        result << m_rows[i].widget;
     return result;
 }
 
 QRect LazyColumn::rowRect(const QUuid &key) const
 {
     const qsizetype index = indexOf(key);
-    if (index < 0 || size_t(index) >= m_tops.size())
+    if (index < 0 || size_t(index) >= m_topsValid)
         return {};
     const QMargins margins = contentsMargins();
     return QRect(margins.left(), m_tops[size_t(index)], rowWidth(), m_rows[size_t(index)].height);
@@ -335,19 +348,30 @@ int LazyColumn::measureWidget(QWidget *widget, int width) const
     return std::clamp(height, widget->minimumHeight(), widget->maximumHeight());
 }
 
+void LazyColumn::invalidateTops(size_t index)
+{
+    m_topsValid = std::min(m_topsValid, index);
+}
+
+void LazyColumn::markUnmeasured(size_t index)
+{
+    m_unmeasured.push_back(index);
+}
+
 void LazyColumn::recomputeTops()
 {
-    if (!m_topsDirty && m_tops.size() == m_rows.size())
-        return;
     const QMargins margins = contentsMargins();
     m_tops.resize(m_rows.size());
-    int y = margins.top();
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        m_tops[i] = y;
-        y += m_rows[i].height + (i + 1 < m_rows.size() ? m_spacing : 0);
+    if (m_topsValid > m_rows.size())
+        m_topsValid = m_rows.size();
+    if (m_topsValid == 0 && !m_rows.empty()) {
+        m_tops[0] = margins.top();
+        m_topsValid = 1;
     }
-    m_total = y + margins.bottom();
-    m_topsDirty = false;
+    for (size_t i = m_topsValid; i < m_rows.size(); ++i)
+        m_tops[i] = m_tops[i - 1] + m_rows[i - 1].height + m_spacing;
+    m_topsValid = m_rows.size();
+    m_total = m_rows.empty() ? margins.top() + margins.bottom() : m_tops.back() + m_rows.back().height + margins.bottom();
 }
 
 qsizetype LazyColumn::rowAt(int y) const
@@ -361,20 +385,21 @@ qsizetype LazyColumn::rowAt(int y) const
     return qsizetype(std::distance(m_tops.begin(), it) - 1);
 }
 
-void LazyColumn::build(Row &row, int width)
+void LazyColumn::build(size_t index, int width)
 {
     if (!m_builder)
         return;
+    Row &row = m_rows[index];
     QWidget *widget = m_builder(row.key, this);
     if (!widget)
         return;
     row.widget = widget;
     const int height = measureWidget(widget, width);
-    if (height != row.height || row.measuredWidth != width) {
-        row.height = height;
-        row.measuredWidth = width;
-        m_topsDirty = true;
-    }
+    if (height != row.height)
+        invalidateTops(index);
+    row.height = height;
+    row.measuredWidth = width;
+    m_built.insert(index);
     Q_EMIT rowBuilt(row.key, widget);
 }
 
@@ -392,10 +417,8 @@ void LazyColumn::placeBuilt()
 {
     const int left = contentsMargins().left();
     const int width = rowWidth();
-    for (size_t i = 0; i < m_rows.size(); ++i) {
+    for (size_t i : m_built) {
         QWidget *widget = m_rows[i].widget;
-        if (!widget)
-            continue;
         const QRect rect(left, m_tops[i], width, m_rows[i].height);
         if (widget->geometry() != rect)
             widget->setGeometry(rect);
@@ -431,38 +454,50 @@ void LazyColumn::doLayout()
         anchorTop = m_tops[size_t(anchor)];
     }
 
-    int measured = 0;
-    long long measuredSum = 0;
     for (int round = 0; round < kMaxRounds; ++round) {
         const int width = rowWidth();
-        for (Row &row : m_rows) {
-            if (row.widget) {
-                const int height = measureWidget(row.widget, width);
-                if (height != row.height || row.measuredWidth != width) {
-                    row.height = height;
-                    row.measuredWidth = width;
-                    m_topsDirty = true;
-                }
-                ++measured;
-                measuredSum += height;
-            } else if (m_measurer ? row.measuredWidth != width : row.measuredWidth < 0 && row.estimatedWidth != width) {
-                // Never measured, or changed since: the estimate (or the exact measurer). A row
-                // measured at another width keeps that height until it comes into view.
-                const int height = estimateFor(row, width);
-                if (m_measurer)
-                    row.measuredWidth = width;
-                else
-                    row.estimatedWidth = width;
-                if (height != row.height) {
-                    row.height = height;
-                    m_topsDirty = true;
-                }
-            }
+        int measured = 0;
+        long long measuredSum = 0;
+        for (size_t i : m_built) {
+            Row &row = m_rows[i];
+            const int height = measureWidget(row.widget, width);
+            if (height != row.height)
+                invalidateTops(i);
+            row.height = height;
+            row.measuredWidth = width;
+            ++measured;
+            measuredSum += height;
         }
         if (measured > 0)
             m_averageHeight = int(measuredSum / measured);
-        measured = 0;
-        measuredSum = 0;
+        // Rows never built count with the estimate (or the exact measurer): all of them at a new
+        // width, else only those added or changed since the last pass. A row measured at another
+        // width keeps that height until it comes into view.
+        const auto count = [&](size_t i) {
+            Row &row = m_rows[i];
+            if (row.widget || !(m_measurer ? row.measuredWidth != width : row.measuredWidth < 0 && row.estimatedWidth != width))
+                return;
+            const int height = estimateFor(row, width);
+            if (m_measurer)
+                row.measuredWidth = width;
+            else
+                row.estimatedWidth = width;
+            if (height != row.height) {
+                row.height = height;
+                invalidateTops(i);
+            }
+        };
+        if (m_countedWidth != width) {
+            for (size_t i = 0; i < m_rows.size(); ++i)
+                count(i);
+            m_countedWidth = width;
+        } else {
+            for (size_t i : m_unmeasured)
+                if (i < m_rows.size())
+                    count(i);
+        }
+        m_unmeasured.clear();
+
         const int totalBefore = m_total;
         recomputeTops();
         if (m_total != totalBefore || (ownsArea && height() < m_total)) {
@@ -486,16 +521,15 @@ void LazyColumn::doLayout()
             const qsizetype first = rowAt(window.top() - overscan);
             const qsizetype last = rowAt(window.bottom() + overscan);
             for (qsizetype i = first; i <= last; ++i) {
-                Row &row = m_rows[size_t(i)];
-                if (!row.widget) {
-                    build(row, width);
-                    built = built || row.widget;
+                if (!m_rows[size_t(i)].widget) {
+                    build(size_t(i), width);
+                    built = built || m_rows[size_t(i)].widget;
                 }
             }
         }
         // Another round when rows came or changed, or the width changed under this one (a scroll
         // bar appeared).
-        if (!built && !m_topsDirty && rowWidth() == width)
+        if (!built && m_topsValid == m_rows.size() && rowWidth() == width)
             break;
     }
     recomputeTops();
@@ -508,15 +542,19 @@ void LazyColumn::doLayout()
     QWidget *focus = QApplication::focusWidget();
     // A column out of reach of the view (scrolled past on a longer page, or not placed yet while
     // its page lays out) keeps what it has.
-    const bool releasing = inReach(window, overscan);
-    for (size_t i = 0; releasing && i < m_rows.size(); ++i) {
-        Row &row = m_rows[i];
-        if (!row.widget)
-            continue;
-        const int top = m_tops[i];
-        const int bottom = top + row.height;
-        if ((bottom < keepTop || top > keepBottom) && !(focus && (focus == row.widget || row.widget->isAncestorOf(focus))))
-            release(row);
+    if (inReach(window, overscan)) {
+        std::vector<size_t> going;
+        for (size_t i : m_built) {
+            const Row &row = m_rows[i];
+            const int top = m_tops[i];
+            const int bottom = top + row.height;
+            if ((bottom < keepTop || top > keepBottom) && !(focus && (focus == row.widget || row.widget->isAncestorOf(focus))))
+                going.push_back(i);
+        }
+        for (size_t i : going) {
+            release(m_rows[i]);
+            m_built.erase(i);
+        }
     }
     placeBuilt();
     Q_EMIT laidOut();

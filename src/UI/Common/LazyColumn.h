@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <set>
 #include <vector>
 
 class QAbstractScrollArea;
@@ -125,9 +126,13 @@ private:
     int rowWidth() const;
     int overscanFor(const QRect &window) const;
     bool inReach(const QRect &window, int overscan) const;
+    // The tops from `index` on no longer hold (a row there changed height, rows came or went).
+    void invalidateTops(size_t index);
     void recomputeTops();
+    // Rows never built to count anew with the estimate (or the measurer) in the next pass.
+    void markUnmeasured(size_t index);
     qsizetype rowAt(int y) const;
-    void build(Row &row, int width);
+    void build(size_t index, int width);
     void release(Row &row);
     void placeBuilt();
     void reindex();
@@ -140,10 +145,18 @@ private:
     int m_overscan = 0;
     std::vector<Row> m_rows;
     QHash<QUuid, qsizetype> m_index;
+    // The top of every row, valid below m_topsValid: a change near the end (a live list) redoes
+    // only the tops after it, so appends and growing rows cost what the rows in view cost.
     std::vector<int> m_tops;
+    size_t m_topsValid = 0;
     int m_total = 0;
     int m_averageHeight = 0;
-    bool m_topsDirty = true;
+    // The rows with a widget, by index (a screenful or two), so that a pass walks them only.
+    std::set<size_t> m_built;
+    // Rows without a widget whose height is to be counted again; every row when the width changed
+    // (m_countedWidth no longer the column's).
+    std::vector<size_t> m_unmeasured;
+    int m_countedWidth = -1;
     bool m_layoutPosted = false;
     bool m_inLayout = false;
     bool m_adjustingScroll = false;

@@ -1,9 +1,12 @@
 #include "UI/Common/SymbolIcon.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
+#include <QThread>
 
 namespace {
 // Symbol → freedesktop name. Symbols without a fitting standard icon map to an empty name.
@@ -139,6 +142,24 @@ QIcon SymbolIcon::icon(const QString &symbol)
 }
 
 QPixmap SymbolIcon::pixmap(const QString &symbol, int pixelSize, const QColor &color, qreal devicePixelRatio)
+{
+    // Every row of a long list draws the same few symbols: each is drawn (its SVG parsed) once
+    // per size and colour, then taken from the cache. The cache lives on the GUI thread only.
+    const bool cached = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    const QString cacheKey = QStringLiteral("talwen-symbol:%1:%2:%3:%4")
+                                 .arg(symbol)
+                                 .arg(pixelSize)
+                                 .arg(color.rgba64().toArgb32(), 8, 16)
+                                 .arg(devicePixelRatio);
+    if (QPixmap found; cached && QPixmapCache::find(cacheKey, &found))
+        return found;
+    const QPixmap drawn = draw(symbol, pixelSize, color, devicePixelRatio);
+    if (cached)
+        QPixmapCache::insert(cacheKey, drawn);
+    return drawn;
+}
+
+QPixmap SymbolIcon::draw(const QString &symbol, int pixelSize, const QColor &color, qreal devicePixelRatio)
 {
     const int device = qMax(1, qRound(pixelSize * devicePixelRatio));
     QImage image(device, device, QImage::Format_ARGB32_Premultiplied);

@@ -19,5 +19,7 @@ bool isKnown(const QString &symbol);
 QIcon icon(const QString &symbol);
 // The symbol at `pixelSize` (its em box), filled with one colour, for the given device pixel ratio.
 QPixmap pixmap(const QString &symbol, int pixelSize, const QColor &color, qreal devicePixelRatio = 1.0);
+// The same, drawn anew rather than taken from the cache.
+QPixmap draw(const QString &symbol, int pixelSize, const QColor &color, qreal devicePixelRatio = 1.0);
 
 } // namespace SymbolIcon

@@ -2,6 +2,7 @@
 
 #include "Models/MeetingDocument.h"
 #include "Models/MeetingLanguage.h"
+#include "UI/Common/LineLimitedLabel.h"
 #include "UI/Common/Theme.h"
 #include "UI/Meeting/MeetingPresentation.h"
 #include "Utilities/L10n.h"
@@ -32,7 +33,10 @@ HistoryRow::HistoryRow(MeetingDocument *meeting, std::function<void()> onTap, QW
     auto *column = new QVBoxLayout(texts);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    m_title = Theme::label(QString(), Theme::font(13, QFont::DemiBold), Theme::onSurface(), texts);
+    // One line, cut with an ellipsis: a long title never widens the row past the sheet's edge.
+    m_title = new LineLimitedLabel(1, texts);
+    m_title->setFont(Theme::font(13, QFont::DemiBold));
+    Theme::setTextColor(m_title, Theme::onSurface());
     m_title->setObjectName(QStringLiteral("historyRowTitle"));
     column->addWidget(m_title);
     auto *meta = new QHBoxLayout;
@@ -68,9 +72,7 @@ void HistoryRow::refresh()
     MeetingDocument *meeting = m_meeting;
     if (!meeting)
         return;
-    // The title stays on one line, cut at its end when the sheet is narrow.
     m_title->setText(meeting->title());
-    m_title->setMinimumWidth(0);
     m_duration->setText(MeetingPresentation::historyDurationText(meeting->durationSeconds()));
     m_segments->setText(fillFormat(L("meeting.history.segments.format"), {QString::number(meeting->segments().size())}));
     m_target->setText(QStringLiteral("→ ") + MeetingLanguage::nameFor(meeting->targetLanguage()));

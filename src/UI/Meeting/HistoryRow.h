@@ -1,4 +1,5 @@
 #pragma once
+#include "UI/Common/LineLimitedLabel.h"
 #include "Models/MeetingDocument.h"
 #include "UI/Meeting/MeetingWidgets.h"
 
@@ -18,7 +19,8 @@ public:
     HistoryRow(MeetingDocument *meeting, std::function<void()> onTap, QWidget *parent = nullptr);
 
     MeetingDocument *meeting() const { return m_meeting; }
-    QLabel *titleLabel() const { return m_title; }
+    // One line, cut with an ellipsis when the sheet is narrower than the title.
+    LineLimitedLabel *titleLabel() const { return m_title; }
     QLabel *durationLabel() const { return m_duration; }
     QLabel *segmentsLabel() const { return m_segments; }
     QLabel *targetLabel() const { return m_target; }
@@ -27,7 +29,7 @@ private:
     void refresh();
 
     QPointer<MeetingDocument> m_meeting;
-    QLabel *m_title;
+    LineLimitedLabel *m_title;
     QLabel *m_duration;
     QLabel *m_segments;
     QLabel *m_target;

@@ -2,6 +2,7 @@
 
 #include "Core/MeetingCoordinator.h"
 #include "Models/MeetingDocument.h"
+#include "UI/Common/LazyColumn.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Common/Theme.h"
 #include "UI/Common/ArrowKeys.h"
@@ -91,10 +92,22 @@ MeetingHistoryView::MeetingHistoryView(MeetingCoordinator *coordinator, std::fun
     m_scroll->viewport()->setAutoFillBackground(false);
     auto *listWidget = new QWidget(m_scroll);
     listWidget->setAutoFillBackground(false);
-    m_list = new QVBoxLayout(listWidget);
-    m_list->setContentsMargins(16, 12, 16, 12);
-    m_list->setSpacing(6);
-    m_list->addStretch(1);
+    auto *list = new QVBoxLayout(listWidget);
+    list->setContentsMargins(16, 12, 16, 12);
+    list->setSpacing(0);
+    m_column = new LazyColumn(listWidget);
+    m_column->setObjectName(QStringLiteral("historyRows"));
+    m_column->setSpacing(6);
+    m_column->setRowBuilder([this](const QUuid &rowKey, QWidget *parent) { return buildRow(rowKey, parent); });
+    // Every row has the same height (one line of title, one of details): rows never built count
+    // with it exactly, so nothing moves as they are built.
+    m_column->setRowMeasurer([this](const QUuid &, int width) { return rowHeight(width); });
+    // Up and Down move between the rows built near the view; a move scrolls its row into view,
+    // which builds the next ones, so the arrows walk the whole list.
+    m_rowKeys = new ArrowKeys(ArrowKeys::Kind::rows, this);
+    connect(m_column, &LazyColumn::laidOut, this, &MeetingHistoryView::updateRowKeys);
+    list->addWidget(m_column);
+    list->addStretch(1);
     m_scroll->setWidget(listWidget);
     m_stack->addWidget(m_scroll);
     column->addWidget(content, 1);
@@ -113,18 +126,59 @@ bool MeetingHistoryView::showsEmptyState() const
     return m_stack->currentWidget() == m_empty;
 }
 
+void MeetingHistoryView::updateRowKeys()
+{
+    // Tab visits the rows in the order shown too, whenever each was built.
+    m_rowKeys->setMembers(m_column->builtRows());
+}
+
 QList<HistoryRow *> MeetingHistoryView::rows() const
 {
     QList<HistoryRow *> result;
-    for (const QPointer<HistoryRow> &row : m_rows)
-        if (row)
-            result << row.data();
+    for (QWidget *row : m_column->builtRows())
+        if (auto *historyRow = qobject_cast<HistoryRow *>(row))
+            result << historyRow;
     return result;
+}
+
+bool MeetingHistoryView::scrollToMeeting(const MeetingDocument *meeting)
+{
+    const QUuid key = m_keyOfMeeting.value(meeting);
+    if (key.isNull() || m_column->indexOf(key) < 0 || showsEmptyState())
+        return false;
+    m_scroll->widget()->layout()->activate();
+    const QRect rect = m_column->rowRect(key);
+    const QPoint top = m_column->mapTo(m_scroll->widget(), rect.topLeft());
+    m_scroll->ensureVisible(top.x(), top.y() + rect.height() / 2, 0, rect.height() / 2 + 12);
+    m_column->layoutNow();
+    return true;
 }
 
 void MeetingHistoryView::scheduleSync()
 {
     m_sync.request();
+}
+
+QWidget *MeetingHistoryView::buildRow(const QUuid &rowKey, QWidget *parent)
+{
+    QPointer<MeetingDocument> meeting = m_meetingOfKey.value(rowKey);
+    if (!meeting)
+        return nullptr;
+    return new HistoryRow(meeting, [this, meeting] { tap(meeting); }, parent);
+}
+
+int MeetingHistoryView::rowHeight(int width) const
+{
+    const auto known = m_rowHeights.constFind(width);
+    if (known != m_rowHeights.cend())
+        return *known;
+    MeetingDocument meeting(QStringLiteral("en"));
+    meeting.setTitle(QStringLiteral("M"));
+    HistoryRow sample(&meeting, {});
+    sample.ensurePolished();
+    const int height = sample.hasHeightForWidth() ? sample.heightForWidth(width) : sample.sizeHint().height();
+    m_rowHeights.insert(width, height);
+    return height;
 }
 
 void MeetingHistoryView::syncRows()
@@ -133,40 +187,25 @@ void MeetingHistoryView::syncRows()
     m_subtitle->setText(MeetingPresentation::historySubtitle(history.size()));
 
     // Rows are keyed by their meeting: a meeting still listed keeps its row.
-    QHash<MeetingDocument *, QPointer<HistoryRow>> byMeeting;
-    for (const QPointer<HistoryRow> &row : std::as_const(m_rows))
-        if (row && row->meeting())
-            byMeeting.insert(row->meeting(), row);
-    QList<QPointer<HistoryRow>> rows;
+    QHash<const MeetingDocument *, QUuid> keyOfMeeting;
+    QHash<QUuid, QPointer<MeetingDocument>> meetingOfKey;
+    QList<QUuid> keys;
+    keys.reserve(history.size());
     for (MeetingDocument *meeting : history) {
-        QPointer<HistoryRow> row = byMeeting.take(meeting);
-        if (!row) {
-            QPointer<MeetingDocument> weak(meeting);
-            row = new HistoryRow(meeting, [this, weak] { tap(weak); }, m_scroll->widget());
-        }
-        rows << row;
+        QUuid key = m_keyOfMeeting.value(meeting);
+        // A key stays with its object only while that object lives (an address may be reused).
+        if (key.isNull() || m_meetingOfKey.value(key) != meeting || keyOfMeeting.contains(meeting))
+            key = keyOfMeeting.contains(meeting) ? QUuid() : QUuid::createUuid();
+        if (key.isNull())
+            continue; // listed twice: one row
+        keyOfMeeting.insert(meeting, key);
+        meetingOfKey.insert(key, meeting);
+        keys << key;
     }
-    for (const QPointer<HistoryRow> &row : std::as_const(m_rows)) {
-        if (row && !rows.contains(row)) {
-            m_list->removeWidget(row);
-            row->hide();
-            row->deleteLater();
-        }
-    }
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        m_list->removeWidget(rows.at(i));
-        m_list->insertWidget(int(i), rows.at(i));
-        rows.at(i)->show();
-    }
-    m_rows = rows;
-    // Up and Down move between the rows, and Tab visits them in the order shown, whenever each
-    // row was made.
-    if (!m_rowKeys)
-        m_rowKeys = new ArrowKeys(ArrowKeys::Kind::rows, this);
-    QList<QWidget *> members;
-    for (const QPointer<HistoryRow> &row : std::as_const(m_rows))
-        members << row.data();
-    m_rowKeys->setMembers(members);
+    m_keyOfMeeting = keyOfMeeting;
+    m_meetingOfKey = meetingOfKey;
+    m_column->setKeys(keys);
+    updateRowKeys();
     m_stack->setCurrentWidget(history.isEmpty() ? m_empty : static_cast<QWidget *>(m_scroll));
 }
 

@@ -151,34 +151,55 @@ int MeetingTimelineView::estimateHeight(const QUuid &segmentId, int width) const
     return kChrome + std::max(kSpeakerColumn, live + original + 6 + translation);
 }
 
+void MeetingTimelineView::watch(MeetingSegment *segment)
+{
+    const QUuid id = segment->id();
+    if (!m_segments.contains(id) && (!segment->isFinal() || !segment->translatedText().has_value())) {
+        // A turn still under way changes its height as its text and translation arrive, built
+        // or not; a finished one (the whole of a reviewed meeting) no longer does.
+        const auto changed = [this, id] { m_list->column()->rowChanged(id); };
+        connect(segment, &MeetingSegment::displayOriginalChanged, this, changed);
+        connect(segment, &MeetingSegment::translatedTextChanged, this, changed);
+        connect(segment, &MeetingSegment::isFinalChanged, this, changed);
+    }
+}
+
 void MeetingTimelineView::syncSegments()
 {
     const QList<MeetingSegment *> segments = m_document ? m_document->segments() : QList<MeetingSegment *>();
-
-    QList<QUuid> keys;
-    keys.reserve(segments.size());
-    QHash<QUuid, QPointer<MeetingSegment>> known;
-    known.reserve(segments.size());
-    for (MeetingSegment *segment : segments) {
-        const QUuid id = segment->id();
-        keys << id;
-        if (!m_segments.contains(id) && (!segment->isFinal() || !segment->translatedText().has_value())) {
-            // A turn still under way changes its height as its text and translation arrive, built
-            // or not; a finished one (the whole of a reviewed meeting) no longer does.
-            const auto changed = [this, id] { m_list->column()->rowChanged(id); };
-            connect(segment, &MeetingSegment::displayOriginalChanged, this, changed);
-            connect(segment, &MeetingSegment::translatedTextChanged, this, changed);
-            connect(segment, &MeetingSegment::isFinalChanged, this, changed);
-        }
-        known.insert(id, segment);
-    }
-    m_segments = known;
+    const quint64 replacements = m_document ? m_document->segmentsReplacements() : 0;
 
     // A turn more or fewer glides to the end; the first turns, and text growing in place, jump.
     if (m_list->sticksToEnd() && m_shownCount > 0 && segments.size() != m_shownCount)
         m_list->glideOnNextGrowth(kNewTurnScrollMilliseconds);
-    m_shownCount = segments.size();
-    m_list->column()->setKeys(keys);
+
+    if (replacements == m_seenReplacements && segments.size() >= m_shownCount && m_list->column()->count() == m_shownCount) {
+        // Turns were only appended (a live meeting, one at a time): the new ones join the end,
+        // without walking the turns already listed.
+        QList<QUuid> added;
+        for (qsizetype i = m_shownCount; i < segments.size(); ++i) {
+            MeetingSegment *segment = segments.at(i);
+            watch(segment);
+            m_segments.insert(segment->id(), segment);
+            added << segment->id();
+        }
+        m_shownCount = segments.size();
+        m_list->column()->appendKeys(added);
+    } else {
+        QList<QUuid> keys;
+        keys.reserve(segments.size());
+        QHash<QUuid, QPointer<MeetingSegment>> known;
+        known.reserve(segments.size());
+        for (MeetingSegment *segment : segments) {
+            watch(segment);
+            keys << segment->id();
+            known.insert(segment->id(), segment);
+        }
+        m_segments = known;
+        m_seenReplacements = replacements;
+        m_shownCount = segments.size();
+        m_list->column()->setKeys(keys);
+    }
 
     m_stack->setCurrentWidget(segments.isEmpty() ? m_empty : static_cast<QWidget *>(m_list));
 }

@@ -45,6 +45,8 @@ public:
 
 private:
     void syncSegments();
+    // Follows a turn still under way as it grows (once per turn).
+    void watch(MeetingSegment *segment);
     void syncParticipants();
     QWidget *buildBubble(const QUuid &segmentId, QWidget *parent);
     int estimateHeight(const QUuid &segmentId, int width) const;
@@ -56,4 +58,5 @@ private:
     LazyListView *m_list;
     QHash<QUuid, QPointer<MeetingSegment>> m_segments;
     qsizetype m_shownCount = 0;
+    quint64 m_seenReplacements = 0;
 };

@@ -5,6 +5,7 @@
 #include "UI/Common/ArrowKeys.h"
 #include "UI/Common/ElidedLabel.h"
 #include "UI/Common/KitButton.h"
+#include "UI/Common/LazyColumn.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Common/Theme.h"
 #include "UI/Common/TopAppBar.h"
@@ -17,6 +18,7 @@
 #include "Utilities/L10n.h"
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,9 +27,13 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr int kListWidth = 360;
+constexpr int kSpacing = 8;
 
 QWidget *verticalDivider(QWidget *parent)
 {
@@ -208,16 +214,24 @@ QWidget *AIOutboundPage::buildListPane()
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The two sections, each a label over a lazy column of cards, in one scrolling column.
     auto *sections = new QWidget;
     fill(sections, Theme::surfaceContainerLow());
-    m_sections = new QVBoxLayout(sections);
-    m_sections->setContentsMargins(12, 12, 12, 12);
-    m_sections->setSpacing(8);
+    auto *list = new QVBoxLayout(sections);
+    list->setContentsMargins(12, 12, 12, 12);
+    list->setSpacing(kSpacing);
     m_activeLabel = sectionLabel(sections);
     m_activeLabel->setObjectName(QStringLiteral("activeSection"));
+    m_activeColumn = buildSection(sections);
+    m_activeColumn->setObjectName(QStringLiteral("activeCards"));
     m_historyLabel = sectionLabel(sections);
     m_historyLabel->setObjectName(QStringLiteral("historySection"));
-    m_sections->addStretch(1);
+    m_historyColumn = buildSection(sections);
+    m_historyColumn->setObjectName(QStringLiteral("historyCards"));
+    for (QWidget *part : {static_cast<QWidget *>(m_activeLabel), static_cast<QWidget *>(m_activeColumn),
+                          static_cast<QWidget *>(m_historyLabel), static_cast<QWidget *>(m_historyColumn)})
+        list->addWidget(part);
+    list->addStretch(1);
     m_scroll->setWidget(sections);
     m_listStack->addWidget(m_scroll);
     return pane;
@@ -241,23 +255,111 @@ void AIOutboundPage::startNewConversation()
     buildChat();
 }
 
+LazyColumn *AIOutboundPage::buildSection(QWidget *host)
+{
+    auto *column = new LazyColumn(host);
+    column->setSpacing(kSpacing);
+    column->setRowBuilder([this](const QUuid &rowKey, QWidget *parent) { return buildCard(rowKey, parent); });
+    // Counted once per width for the cards not built yet; a built card is measured.
+    column->setRowMeasurer([this](const QUuid &rowKey, int width) { return estimateCardHeight(rowKey, width); });
+    connect(column, &LazyColumn::laidOut, this, &AIOutboundPage::updateCardKeys);
+    return column;
+}
+
+void AIOutboundPage::updateCardKeys()
+{
+    if (!m_activeColumn || !m_historyColumn)
+        return;
+    // Up and Down move between the cards built near the view, the active ones first; a move
+    // scrolls its card into view, which builds the next ones. Tab follows the same order.
+    if (!m_cardKeys)
+        m_cardKeys = new ArrowKeys(ArrowKeys::Kind::rows, this);
+    m_cardKeys->setMembers(m_activeColumn->builtRows() + m_historyColumn->builtRows());
+}
+
+QWidget *AIOutboundPage::buildCard(const QUuid &rowKey, QWidget *parent)
+{
+    const auto listed = m_listed.constFind(rowKey);
+    if (listed == m_listed.cend())
+        return nullptr;
+    // A card built later than the last refresh dates its task as of that refresh, like the cards
+    // built with it.
+    auto *card = new TaskCard(*listed, m_listedAt, parent);
+    const QUuid id = listed->id;
+    connect(card, &QAbstractButton::clicked, this, [this, id] { openDetail(id); });
+    return card;
+}
+
+int AIOutboundPage::estimateCardHeight(const QUuid &rowKey, int width) const
+{
+    // The lines the title would take and the rows the card would have. Every card not built yet
+    // is counted at every new width, so what costs (shaping the title, the font metrics) is
+    // worked out once per title; a width then costs a division.
+    if (!m_cardMetrics) {
+        const QFontMetricsF title(Theme::font(14, QFont::DemiBold));
+        const QFontMetricsF meta(Theme::font(11));
+        m_cardMetrics = CardMetrics{title, title.height(), std::ceil(meta.height())};
+    }
+    const auto listed = m_listed.constFind(rowKey);
+    const qreal titleWidth = std::max(40, width - 4 - 2 * 16 - 8 - 64);
+    int lines = 1;
+    bool language = false;
+    if (listed != m_listed.cend()) {
+        auto advance = m_titleAdvance.constFind(listed->title);
+        if (advance == m_titleAdvance.cend())
+            advance = m_titleAdvance.insert(listed->title, m_cardMetrics->title.horizontalAdvance(listed->title));
+        lines = std::clamp(int(std::ceil(*advance / titleWidth)), 1, 3);
+        language = listed->plan && listed->plan->language;
+    }
+    const int metaRows = language ? 3 : 2;
+    return int(2 * 16 + std::ceil(lines * m_cardMetrics->titleHeight) + metaRows * (m_cardMetrics->metaHeight + 8));
+}
+
 QList<TaskCard *> AIOutboundPage::cards() const
 {
     QList<TaskCard *> result;
-    for (const QPointer<TaskCard> &card : m_order) {
-        if (card)
-            result << card.data();
+    for (LazyColumn *column : {m_activeColumn, m_historyColumn}) {
+        for (QWidget *row : column->builtRows()) {
+            if (auto *card = qobject_cast<TaskCard *>(row))
+                result << card;
+        }
     }
     return result;
 }
 
-TaskCard *AIOutboundPage::card(const QUuid &taskId) const
+LazyColumn *AIOutboundPage::columnOf(const QUuid &taskId, QUuid *rowKey) const
 {
-    for (const QPointer<TaskCard> &card : m_order) {
-        if (card && card->taskId() == taskId)
-            return card.data();
+    const auto key = m_rowKeyOfTask.constFind(taskId);
+    if (key == m_rowKeyOfTask.cend())
+        return nullptr;
+    if (rowKey)
+        *rowKey = *key;
+    for (LazyColumn *column : {m_activeColumn, m_historyColumn}) {
+        if (column->indexOf(*key) >= 0)
+            return column;
     }
     return nullptr;
+}
+
+TaskCard *AIOutboundPage::card(const QUuid &taskId) const
+{
+    QUuid rowKey;
+    LazyColumn *column = columnOf(taskId, &rowKey);
+    return column ? qobject_cast<TaskCard *>(column->rowWidget(rowKey)) : nullptr;
+}
+
+bool AIOutboundPage::scrollToTask(const QUuid &taskId)
+{
+    QUuid rowKey;
+    LazyColumn *column = columnOf(taskId, &rowKey);
+    if (!column || m_listStack->currentWidget() != m_scroll)
+        return false;
+    m_scroll->widget()->layout()->activate();
+    const QRect rect = column->rowRect(rowKey);
+    const QPoint top = column->mapTo(m_scroll->widget(), rect.topLeft());
+    m_scroll->ensureVisible(top.x(), top.y() + rect.height() / 2, 0, rect.height() / 2 + 12);
+    column->layoutNow();
+    return true;
 }
 
 void AIOutboundPage::scheduleRefresh()
@@ -295,71 +397,45 @@ void AIOutboundPage::refreshList()
     m_activeLabel->setText(L("进行中").toUpper());
     m_historyLabel->setText(L("历史").toUpper());
 
-    QHash<QString, QPointer<TaskCard>> kept;
-    QList<QPointer<TaskCard>> order;
-    QWidget *host = m_scroll->widget();
-    const auto place = [&](const OutboundTask &task) {
-        const QString key = TaskListModel::cardKey(task);
-        TaskCard *card = m_cardsByKey.take(key).data();
-        if (card) {
-            card->setTask(task, moment);
-        } else {
-            card = new TaskCard(task, moment, host);
-            const QUuid id = task.id;
-            connect(card, &QAbstractButton::clicked, this, [this, id] { openDetail(id); });
+    // Cards are keyed by id, status and connection: a card whose key stays is updated in place (its
+    // timing text advances with every change of the store), a new key builds a new card.
+    m_listed.clear();
+    m_rowKeyOfTask.clear();
+    m_listedAt = moment;
+    const auto keysOf = [this](const QList<OutboundTask> &section) {
+        QList<QUuid> keys;
+        keys.reserve(section.size());
+        for (const OutboundTask &task : section) {
+            const QUuid key = TaskListModel::rowKey(task);
+            m_listed.insert(key, task);
+            m_rowKeyOfTask.insert(task.id, key);
+            keys << key;
         }
-        kept.insert(key, card);
-        order << card;
+        return keys;
     };
-    for (const OutboundTask &task : active)
-        place(task);
-    for (const OutboundTask &task : history)
-        place(task);
-    // Cards whose key is gone (a new status, a removed task) go once the event loop is free.
-    for (const QPointer<TaskCard> &gone : std::as_const(m_cardsByKey)) {
-        if (!gone)
-            continue;
-        m_sections->removeWidget(gone);
-        gone->hide();
-        gone->deleteLater();
+    // Titles counted for cards that are gone stay until the table is well past the list.
+    if (m_titleAdvance.size() > 2 * (active.size() + history.size()) + 64)
+        m_titleAdvance.clear();
+    const QList<QUuid> activeKeys = keysOf(active);
+    const QList<QUuid> historyKeys = keysOf(history);
+    for (LazyColumn *column : {m_activeColumn, m_historyColumn}) {
+        for (QWidget *row : column->builtRows()) {
+            auto *card = qobject_cast<TaskCard *>(row);
+            if (!card)
+                continue;
+            const QUuid key = m_rowKeyOfTask.value(card->taskId());
+            const auto listed = m_listed.constFind(key);
+            if (listed != m_listed.cend() && TaskListModel::cardKey(*listed) == card->key() && card->setTask(*listed, moment))
+                column->rowChanged(key);
+        }
     }
-    m_cardsByKey = kept;
-
-    // Lay the column out again only when what it holds or its order changed.
-    QList<QWidget *> wanted;
-    if (!active.isEmpty())
-        wanted << m_activeLabel;
-    for (qsizetype i = 0; i < active.size(); ++i)
-        wanted << order.at(i).data();
-    if (!history.isEmpty())
-        wanted << m_historyLabel;
-    for (qsizetype i = active.size(); i < order.size(); ++i)
-        wanted << order.at(i).data();
-    QList<QWidget *> current;
-    for (int i = 0; i < m_sections->count(); ++i) {
-        if (QWidget *widget = m_sections->itemAt(i)->widget())
-            current << widget;
-    }
-    if (current != wanted) {
-        while (m_sections->count() > 0)
-            delete m_sections->takeAt(0);
-        for (QWidget *widget : wanted)
-            m_sections->addWidget(widget);
-        m_sections->addStretch(1);
-    }
+    m_activeColumn->setKeys(activeKeys);
+    m_historyColumn->setKeys(historyKeys);
     m_activeLabel->setVisible(!active.isEmpty());
+    m_activeColumn->setVisible(!active.isEmpty());
     m_historyLabel->setVisible(!history.isEmpty());
-    for (QWidget *widget : wanted)
-        widget->show();
-    m_order = order;
-    // Up and Down move between the cards, and Tab visits them in the order shown, whenever each
-    // card was made.
-    if (!m_cardKeys)
-        m_cardKeys = new ArrowKeys(ArrowKeys::Kind::rows, this);
-    QList<QWidget *> cards;
-    for (const QPointer<TaskCard> &card : std::as_const(m_order))
-        cards << card.data();
-    m_cardKeys->setMembers(cards);
+    m_historyColumn->setVisible(!history.isEmpty());
+    updateCardKeys();
 }
 
 void AIOutboundPage::openDetail(const QUuid &taskId)

@@ -1,6 +1,8 @@
 #pragma once
+#include "Models/OutboundTask.h"
 #include "Models/ReferenceDate.h"
 
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPointer>
 #include <QTimer>
@@ -13,6 +15,7 @@
 class AppState;
 class ArrowKeys;
 class KitButton;
+class LazyColumn;
 class OutboundTaskStore;
 class QLabel;
 class QScrollArea;
@@ -28,6 +31,8 @@ class TopAppBar;
 // under a title bar whose dot shows a call in progress. A card opens the task's detail window. The
 // page owns no data: it redraws from the call task store whenever the store's list changes,
 // coalescing bursts of changes into one refresh, and keeps every card whose key is unchanged.
+// Each section is a lazy column: only the cards near the visible part of the list are built, so a
+// long history costs what the few cards on screen cost.
 class AIOutboundPage final : public QWidget {
     Q_OBJECT
 public:
@@ -53,9 +58,13 @@ public:
     QScrollArea *taskScroll() const { return m_scroll; }
     QLabel *activeSectionLabel() const { return m_activeLabel; }
     QLabel *historySectionLabel() const { return m_historyLabel; }
-    // Cards in the order shown (active first, then history).
+    // The cards built, in the order shown (active first, then history): those near the visible
+    // part of the list.
     QList<TaskCard *> cards() const;
+    // The task's card while it is built.
     TaskCard *card(const QUuid &taskId) const;
+    // Scrolls the list so that the task's card is in view (and built); false for a task not listed.
+    bool scrollToTask(const QUuid &taskId);
     QWidget *chatPane() const;
     QUuid chatSessionId() const { return m_chatSessionId; }
 
@@ -79,7 +88,12 @@ private:
     void scheduleRefresh();
     void refresh();
     void refreshList();
+    void updateCardKeys();
     void refreshDetail();
+    LazyColumn *buildSection(QWidget *host);
+    QWidget *buildCard(const QUuid &rowKey, QWidget *parent);
+    int estimateCardHeight(const QUuid &rowKey, int width) const;
+    LazyColumn *columnOf(const QUuid &taskId, QUuid *rowKey = nullptr) const;
     void buildChat();
     ReferenceDate now() const;
 
@@ -94,11 +108,22 @@ private:
     QStackedWidget *m_listStack = nullptr;
     QWidget *m_empty = nullptr;
     QScrollArea *m_scroll = nullptr;
-    QVBoxLayout *m_sections = nullptr;
     QLabel *m_activeLabel = nullptr;
     QLabel *m_historyLabel = nullptr;
-    QHash<QString, QPointer<TaskCard>> m_cardsByKey;
-    QList<QPointer<TaskCard>> m_order;
+    LazyColumn *m_activeColumn = nullptr;
+    LazyColumn *m_historyColumn = nullptr;
+    // The tasks listed, by their cards' row keys, as of the last refresh.
+    QHash<QUuid, OutboundTask> m_listed;
+    QHash<QUuid, QUuid> m_rowKeyOfTask;
+    ReferenceDate m_listedAt;
+    // What counting a card without building it needs, worked out once.
+    struct CardMetrics {
+        QFontMetricsF title;
+        qreal titleHeight = 0;
+        qreal metaHeight = 0;
+    };
+    mutable std::optional<CardMetrics> m_cardMetrics;
+    mutable QHash<QString, qreal> m_titleAdvance;
     ArrowKeys *m_cardKeys = nullptr;
     QWidget *m_chatHost = nullptr;
     QPointer<QWidget> m_chat;

@@ -1,6 +1,7 @@
 #include "UI/Main/Pages/AIOutbound/TaskCard.h"
 
 #include "UI/Common/ButtonKeys.h"
+#include "UI/Common/LineLimitedLabel.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Common/Theme.h"
 #include "UI/Main/Pages/AIOutbound/RelativeFormatter.h"
@@ -43,7 +44,9 @@ TaskCard::TaskCard(const OutboundTask &task, ReferenceDate now, QWidget *parent)
 
     auto *top = new QHBoxLayout;
     top->setSpacing(8);
-    m_title = Theme::label(QString(), Theme::font(14, QFont::DemiBold), Theme::onSurface(), this, true);
+    m_title = new LineLimitedLabel(3, this);
+    m_title->setFont(Theme::font(14, QFont::DemiBold));
+    Theme::setTextColor(m_title, Theme::onSurface());
     m_title->setObjectName(QStringLiteral("taskCardTitle"));
     letClicksThrough(m_title);
     m_pill = new StatusPill(task.status, false, task.connectedAt.has_value(), this);
@@ -85,16 +88,21 @@ QWidget *TaskCard::metaRow(const QString &symbol, QLabel *text, bool dim)
     return row;
 }
 
-void TaskCard::setTask(const OutboundTask &task, ReferenceDate now)
+bool TaskCard::setTask(const OutboundTask &task, ReferenceDate now)
 {
+    const std::optional<QString> language = TaskListModel::languageDisplayName(task);
+    const bool resized = m_title->text() != task.title || m_languageRow->isHidden() == language.has_value();
     m_title->setText(task.title);
     m_phone->setText(task.phoneNumber);
-    const std::optional<QString> language = TaskListModel::languageDisplayName(task);
     m_language->setText(language.value_or(QString()));
     m_languageRow->setVisible(language.has_value());
     m_timing->setText(TaskListModel::timingText(task, now, QLocale::system(), relativeFormatter()));
-    setAccessibleName(task.title + QStringLiteral(", ") + m_pill->text());
-    updateGeometry();
+    const QString name = task.title + QStringLiteral(", ") + m_pill->text();
+    if (accessibleName() != name)
+        setAccessibleName(name);
+    if (resized)
+        updateGeometry();
+    return resized;
 }
 
 void TaskCard::showEvent(QShowEvent *event)

@@ -1,4 +1,5 @@
 #pragma once
+#include "UI/Common/LineLimitedLabel.h"
 #include "Models/OutboundTask.h"
 #include "Models/ReferenceDate.h"
 
@@ -19,11 +20,13 @@ public:
 
     QString key() const { return m_key; }
     QUuid taskId() const { return m_taskId; }
-    // New texts for the same key (title, number, language, timing against `now`).
-    void setTask(const OutboundTask &task, ReferenceDate now);
+    // New texts for the same key (title, number, language, timing against `now`). True when the
+    // card's height may have changed (its title or its rows); a text that stays repaints nothing.
+    bool setTask(const OutboundTask &task, ReferenceDate now);
 
     StatusPill *pill() const { return m_pill; }
-    QLabel *titleLabel() const { return m_title; }
+    // At most three lines, the last one cut with an ellipsis.
+    LineLimitedLabel *titleLabel() const { return m_title; }
     QLabel *phoneLabel() const { return m_phone; }
     // Hidden without a plan language.
     QWidget *languageRow() const { return m_languageRow; }
@@ -48,7 +51,7 @@ private:
     QUuid m_taskId;
     QColor m_stripe;
     QVBoxLayout *m_column;
-    QLabel *m_title;
+    LineLimitedLabel *m_title;
     StatusPill *m_pill;
     QLabel *m_phone;
     QWidget *m_languageRow;

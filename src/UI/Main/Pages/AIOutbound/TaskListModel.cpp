@@ -53,6 +53,12 @@ QString cardKey(const OutboundTask &task)
         + (task.connectedAt ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
+QUuid rowKey(const OutboundTask &task)
+{
+    static const QUuid space(QStringLiteral("{6f1c2a5e-3b8d-4c47-9a0e-2d5b7c9e1f30}"));
+    return QUuid::createUuidV5(space, cardKey(task));
+}
+
 QString pillLabelKey(Status status, bool connected)
 {
     switch (status) {

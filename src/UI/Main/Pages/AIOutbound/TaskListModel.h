@@ -6,6 +6,7 @@
 #include <QList>
 #include <QLocale>
 #include <QString>
+#include <QUuid>
 
 #include <optional>
 
@@ -31,6 +32,8 @@ bool showsLiveDot(const QList<OutboundTask> &tasks);
 
 // A card stays while this text is unchanged: id, status and whether the callee answered.
 QString cardKey(const OutboundTask &task);
+// The card's key as the list's row key: equal keys give equal ids.
+QUuid rowKey(const OutboundTask &task);
 
 struct Pill {
     QString label; // looked up and upper-cased
