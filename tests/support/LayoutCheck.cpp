@@ -73,10 +73,11 @@ QString quoted(const QString &text)
 
 void checkLabel(const QLabel *label, QStringList &faults)
 {
-    // A label meant to elide paints its text cut at the end: that is what is checked.
+    // A label meant to elide paints its text cut (at the end, or in the middle where it is told
+    // to): that is what is checked.
     const auto *eliding = qobject_cast<const ElidedLabel *>(label);
     const QString text = eliding ? eliding->paintedText() : label->text();
-    if (text.isEmpty() || text.endsWith(ellipsis))
+    if (text.isEmpty() || text.endsWith(ellipsis) || (eliding && eliding->isElided()))
         return;
     if (eliding) {
         if (label->height() < label->minimumSizeHint().height())
@@ -170,8 +171,15 @@ QImage drawnOverBackdrop(QWidget *window)
     image.fill(backdrop);
     QPainter painter(&image);
     // Only what the widgets paint: a window that leaves its background to the platform shows
-    // black or stale pixels on a real X server there.
-    window->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    // black or stale pixels on a real X server there. A masked widget is drawn from its mask's
+    // bounding rectangle: keep it at its own place.
+    const QRegion mask = window->mask();
+    window->render(&painter, mask.isEmpty() ? QPoint() : mask.boundingRect().topLeft(), QRegion(), QWidget::DrawChildren);
+    // Outside a window's shape nothing of it is shown, so nothing there can be left unpainted.
+    if (!mask.isEmpty()) {
+        painter.setClipRegion(QRegion(image.rect()).subtracted(mask));
+        painter.fillRect(image.rect(), Qt::black);
+    }
     return image;
 }
 
