@@ -83,6 +83,9 @@ void checkLabel(const QLabel *label, QStringList &faults)
         if (label->height() < label->minimumSizeHint().height())
             faults << pathOf(label) + QStringLiteral(": ") + quoted(text)
                           + QStringLiteral(" is %1 high, its line needs %2").arg(label->height()).arg(label->minimumSizeHint().height());
+        else if (label->contentsRect().width() < textAdvance(label->font(), text))
+            faults << pathOf(label) + QStringLiteral(": ") + quoted(text)
+                          + QStringLiteral(" is painted whole in %1 px, it needs %2").arg(label->contentsRect().width()).arg(textAdvance(label->font(), text));
         return;
     }
     const QString where = pathOf(label) + QStringLiteral(": ") + quoted(text);
