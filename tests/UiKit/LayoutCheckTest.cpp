@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 
 #include <functional>
 #include <memory>
@@ -66,6 +67,24 @@ std::unique_ptr<QWidget> rowWith(QLabel *label)
     return row;
 }
 
+// A 200 px window filled by a scroll area whose content needs 400 px.
+std::unique_ptr<QWidget> scrollWith(Qt::ScrollBarPolicy across)
+{
+    auto window = std::make_unique<PaintedWindow>(0, false);
+    auto *layout = new QHBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *area = new QScrollArea(window.get());
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(across);
+    auto *content = new QWidget;
+    content->setMinimumSize(400, 40);
+    area->setWidget(content);
+    layout->addWidget(area);
+    window->resize(200, 120);
+    return std::unique_ptr<QWidget>(std::move(window));
+}
+
 TEST(LayoutCheck, PassesWhatIsMeantAndNamesWhatIsCut)
 {
     const struct {
@@ -103,6 +122,10 @@ TEST(LayoutCheck, PassesWhatIsMeantAndNamesWhatIsCut)
              label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
              return rowWith(label);
          }, true, "is cut"},
+        // A scroll area's content wider than its viewport is cut off unless the area scrolls across.
+        {"content too wide, no scrolling across", [] { return scrollWith(Qt::ScrollBarAlwaysOff); }, true,
+         "does not scroll across"},
+        {"content too wide, scrolling across", [] { return scrollWith(Qt::ScrollBarAsNeeded); }, false, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QWidget>
 
@@ -156,6 +158,17 @@ QStringList cutText(QWidget *window)
 QStringList outsideParents(QWidget *window)
 {
     QStringList faults;
+    // A scroll area's content may reach past its viewport only where the area scrolls that way.
+    for (const QScrollArea *area : window->findChildren<QScrollArea *>()) {
+        const QWidget *content = area->widget();
+        if (!content || !area->isVisibleTo(window) || area->window() != window)
+            continue;
+        const bool scrollsAcross = area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff
+                                   && area->horizontalScrollBar()->isVisibleTo(window);
+        if (!scrollsAcross && content->width() > area->viewport()->width())
+            faults << pathOf(content) + QStringLiteral(" is %1 wide in a viewport %2 wide that does not scroll across")
+                                            .arg(content->width()).arg(area->viewport()->width());
+    }
     for (const QWidget *widget : visibleWidgets(window)) {
         const QWidget *parent = widget->parentWidget();
         if (!parent || isScrollContent(widget) || widget->size().isEmpty())
