@@ -35,7 +35,7 @@ TEST(TaskDetailBodySnapshots, EveryBodyIsANonBlankPicture)
 
 // Every state, in both window sizes and both languages, with no text cut, nothing outside its
 // parent and nothing left unpainted.
-TEST(TaskDetailBodySnapshots, DISABLED_EveryStatePassesTheLayoutCheck)
+TEST(TaskDetailBodySnapshots, EveryStatePassesTheLayoutCheck)
 {
     EXPECT_TRUE(layoutCheckPasses(QStringLiteral("taskdetailbodies")));
 }

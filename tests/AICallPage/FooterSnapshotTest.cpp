@@ -43,7 +43,7 @@ TEST(TaskFooterSnapshots, EveryFooterAndTheOptionCards)
 
 // Every state, in both window sizes and both languages, with no text cut, nothing outside its
 // parent and nothing left unpainted.
-TEST(TaskFooterSnapshots, DISABLED_EveryStatePassesTheLayoutCheck)
+TEST(TaskFooterSnapshots, EveryStatePassesTheLayoutCheck)
 {
     EXPECT_TRUE(layoutCheckPasses(QStringLiteral("taskfooter")));
 }

@@ -38,7 +38,7 @@ TEST(AICallPageSnapshots, EveryStateIsANonBlankPicture)
 
 // Every state, in both window sizes and both languages, with no text cut, nothing outside its
 // parent and nothing left unpainted.
-TEST(AICallPageSnapshots, DISABLED_EveryStatePassesTheLayoutCheck)
+TEST(AICallPageSnapshots, EveryStatePassesTheLayoutCheck)
 {
     EXPECT_TRUE(layoutCheckPasses(QStringLiteral("aicallpage")));
 }

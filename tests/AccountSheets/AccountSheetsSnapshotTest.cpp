@@ -37,7 +37,7 @@ TEST(AccountSheetsSnapshots, WritesEveryStateAsANonBlankPicture)
 
 // Every state, in both window sizes and both languages, with no text cut, nothing outside its
 // parent and nothing left unpainted.
-TEST(AccountSheetsSnapshots, DISABLED_EveryStatePassesTheLayoutCheck)
+TEST(AccountSheetsSnapshots, EveryStatePassesTheLayoutCheck)
 {
     EXPECT_TRUE(layoutCheckPasses(QStringLiteral("accountsheets")));
 }

@@ -33,7 +33,7 @@ TEST(ChatSnapshots, EveryStateIsANonBlankPicture)
 
 // Every state, in both window sizes and both languages, with no text cut, nothing outside its
 // parent and nothing left unpainted.
-TEST(ChatSnapshots, DISABLED_EveryStatePassesTheLayoutCheck)
+TEST(ChatSnapshots, EveryStatePassesTheLayoutCheck)
 {
     EXPECT_TRUE(layoutCheckPasses(QStringLiteral("chat")));
 }

@@ -129,7 +129,8 @@ TEST_F(DictionaryFixture, AtTheLimitAddingStopsAndLongerStoredListsShowWhole)
 
     type(view, QStringLiteral("one more"));
     pressReturn(view);
-    ASSERT_TRUE(waitUntil([&] { return puts().size() == 1 && !view.model().saving(); }));
+    // Two hundred rows on a shadowed card take seconds to lay out and paint on a loaded machine.
+    ASSERT_TRUE(waitUntil([&] { return puts().size() == 1 && !view.model().saving(); }, 20s));
     EXPECT_EQ(view.rows().size(), 200);
     EXPECT_EQ(view.counterLabel()->text(), QStringLiteral("200 / 200 terms"));
 
@@ -143,7 +144,7 @@ TEST_F(DictionaryFixture, AtTheLimitAddingStopsAndLongerStoredListsShowWhole)
     // A backend list over the limit is shown whole; deleting stays possible, adding does not.
     answerLoad(numbered(230));
     view.model().startLoad();
-    ASSERT_TRUE(waitUntil([&] { return view.rows().size() == 230 && !view.model().loading(); }));
+    ASSERT_TRUE(waitUntil([&] { return view.rows().size() == 230 && !view.model().loading(); }, 20s));
     EXPECT_EQ(view.counterLabel()->text(), QStringLiteral("230 / 200 terms"));
     EXPECT_FALSE(view.model().canAdd());
     EXPECT_TRUE(view.deleteButton(0)->isEnabled());

@@ -15,6 +15,7 @@ TEST(DictionarySnapshots, WritesEveryStateAsANonBlankPicture)
     ASSERT_TRUE(renderSnapshotGroup(out.path(), QStringLiteral("dictionary")));
     const QStringList states = {QStringLiteral("dictionary-loading"), QStringLiteral("dictionary-empty"),
                                 QStringLiteral("dictionary-list"), QStringLiteral("dictionary-error"),
+                                QStringLiteral("dictionary-long-error"),
                                 QStringLiteral("dictionary-full")};
     for (const QString &state : states) {
         const QImage image(out.path() + QLatin1Char('/') + state + QStringLiteral(".png"));
@@ -29,7 +30,7 @@ TEST(DictionarySnapshots, WritesEveryStateAsANonBlankPicture)
 
 // Every state, in both window sizes and both languages, with no text cut, nothing outside its
 // parent and nothing left unpainted.
-TEST(DictionarySnapshots, DISABLED_EveryStatePassesTheLayoutCheck)
+TEST(DictionarySnapshots, EveryStatePassesTheLayoutCheck)
 {
     EXPECT_TRUE(layoutCheckPasses(QStringLiteral("dictionary")));
 }

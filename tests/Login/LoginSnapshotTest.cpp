@@ -42,7 +42,7 @@ TEST(LoginSnapshots, WritesEveryStateAsANonBlankPicture)
 
 // Every state, in both window sizes and both languages, with no text cut, nothing outside its
 // parent and nothing left unpainted.
-TEST(LoginSnapshots, DISABLED_EveryStatePassesTheLayoutCheck)
+TEST(LoginSnapshots, EveryStatePassesTheLayoutCheck)
 {
     EXPECT_TRUE(layoutCheckPasses(QStringLiteral("login")));
 }

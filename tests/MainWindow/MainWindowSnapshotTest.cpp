@@ -65,7 +65,7 @@ TEST(MainWindowSnapshots, WritesEveryStateAsANonBlankPicture)
 
 // Every state, in both window sizes and both languages, with no text cut, nothing outside its
 // parent and nothing left unpainted.
-TEST(MainWindowSnapshots, DISABLED_EveryStatePassesTheLayoutCheck)
+TEST(MainWindowSnapshots, EveryStatePassesTheLayoutCheck)
 {
     EXPECT_TRUE(layoutCheckPasses(QStringLiteral("mainwindow")));
 }

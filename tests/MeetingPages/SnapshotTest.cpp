@@ -27,6 +27,7 @@ TEST(MeetingSnapshots, WritesEveryStateAsANonBlankPicture)
         QStringLiteral("meeting-review-max-duration"),
         QStringLiteral("meeting-review-quota"),
         QStringLiteral("meeting-review-network"),
+        QStringLiteral("meeting-review-long-title-and-error"),
         QStringLiteral("meeting-history-empty"),
         QStringLiteral("meeting-history-full"),
         QStringLiteral("meeting-history-long-title"),
@@ -56,7 +57,7 @@ TEST(MeetingSnapshots, WritesEveryStateAsANonBlankPicture)
 
 // Every state, in both window sizes and both languages, with no text cut, nothing outside its
 // parent and nothing left unpainted.
-TEST(MeetingSnapshots, DISABLED_EveryStatePassesTheLayoutCheck)
+TEST(MeetingSnapshots, EveryStatePassesTheLayoutCheck)
 {
     EXPECT_TRUE(layoutCheckPasses(QStringLiteral("meetings")));
 }

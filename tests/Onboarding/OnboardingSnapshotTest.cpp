@@ -43,7 +43,7 @@ TEST(OnboardingSnapshots, WritesEveryStateAsANonBlankPicture)
 
 // Every state, in both window sizes and both languages, with no text cut, nothing outside its
 // parent and nothing left unpainted.
-TEST(OnboardingSnapshots, DISABLED_EveryStatePassesTheLayoutCheck)
+TEST(OnboardingSnapshots, EveryStatePassesTheLayoutCheck)
 {
     EXPECT_TRUE(layoutCheckPasses(QStringLiteral("onboarding")));
 }

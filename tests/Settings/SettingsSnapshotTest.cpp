@@ -35,7 +35,7 @@ TEST(SettingsSnapshots, WritesEveryStateAsANonBlankPicture)
 
 // Every state, in both window sizes and both languages, with no text cut, nothing outside its
 // parent and nothing left unpainted.
-TEST(SettingsSnapshots, DISABLED_EveryStatePassesTheLayoutCheck)
+TEST(SettingsSnapshots, EveryStatePassesTheLayoutCheck)
 {
     EXPECT_TRUE(layoutCheckPasses(QStringLiteral("settings")));
 }

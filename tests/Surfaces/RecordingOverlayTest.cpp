@@ -161,6 +161,42 @@ TEST_F(OverlayTest, OutsideTextIsShownAsPlainText)
     EXPECT_EQ(view.bannerLabel()->textFormat(), Qt::PlainText);
 }
 
+// The error line and the upgrade card's text hold each line they show at the label's own height
+// for its width, two lines at most; a longer text ends its second line with "…".
+TEST_F(OverlayTest, TopTextsShowUpToTwoWholeLinesAndEllipsizeTheRest)
+{
+    RecordingOverlayView &view = overlay();
+    const QString longError = QStringLiteral(
+        "The recognition service closed the connection unexpectedly while the recording was still running, "
+        "and everything said after that moment could not be transcribed.");
+    const struct {
+        QString message;
+        QLabel *label;
+        bool elided;
+    } cases[] = {
+        {QStringLiteral("Upgrade to go on."), view.upgradeCardLabel(), false},
+        {quotaText, view.upgradeCardLabel(), false},
+        {QStringLiteral("Network lost."), view.errorLabel(), false},
+        {QStringLiteral("The connection was lost before the recording ended; try again."), view.errorLabel(), false},
+        {longError, view.errorLabel(), true},
+        {longError + QStringLiteral(" Upgrade"), view.upgradeCardLabel(), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        state.setErrorMessage(c.message);
+        QLabel *label = c.label;
+        ASSERT_TRUE(label->isVisible());
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        EXPECT_LE(label->height(), 2 * QFontMetrics(label->font()).height() + 2);
+        const QString shown = label->text();
+        EXPECT_EQ(shown.endsWith(QChar(0x2026)), c.elided) << shown.toStdString();
+        if (c.elided)
+            EXPECT_TRUE(c.message.startsWith(shown.chopped(1).trimmed())) << shown.toStdString();
+        else
+            EXPECT_EQ(shown, c.message);
+    }
+}
+
 TEST_F(OverlayTest, UpgradeCardStandsAloneOnceRecordingStopped)
 {
     RecordingOverlayView &view = overlay();

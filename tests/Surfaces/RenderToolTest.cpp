@@ -28,7 +28,8 @@ TEST(RenderSurfacesTool, WritesEveryStateAsANonBlankPicture)
         QStringLiteral("overlay-recording-level-1.0"), QStringLiteral("overlay-transcript-41-chars"),
         QStringLiteral("overlay-referral-59s"), QStringLiteral("overlay-fair-use"),
         QStringLiteral("overlay-upgrade-card-stopped"), QStringLiteral("overlay-upgrade-card-recording"),
-        QStringLiteral("overlay-error-lowercase-upgrade"), QStringLiteral("overlay-upgraded-confirmation"),
+        QStringLiteral("overlay-error-lowercase-upgrade"), QStringLiteral("overlay-long-error"),
+        QStringLiteral("overlay-upgraded-confirmation"),
         QStringLiteral("overlay-polishing-with-upgrade-card"), QStringLiteral("overlay-polishing"),
     };
     for (const QString &state : states) {
@@ -69,7 +70,7 @@ TEST(RenderSurfacesTool, DrawsTheSurfacesOfADesktopWithoutACompositor)
     QStringList states = {QStringLiteral("pill"), QStringLiteral("pill-with-mode-label")};
     for (const char *overlay : {"recording-quiet", "recording-level-0.2", "recording-level-1.0", "transcript-41-chars",
                                 "referral-59s", "fair-use", "upgrade-card-stopped", "upgrade-card-recording",
-                                "error-lowercase-upgrade", "upgraded-confirmation", "polishing-with-upgrade-card",
+                                "error-lowercase-upgrade", "long-error", "upgraded-confirmation", "polishing-with-upgrade-card",
                                 "polishing"})
         states << QStringLiteral("overlay-") + QLatin1String(overlay);
     for (const QString &state : states) {
@@ -102,7 +103,7 @@ TEST(RenderSurfacesTool, DrawsTheSurfacesOfADesktopWithoutACompositor)
 
 // Every surface, with and without a compositing manager, in both languages: no text cut and
 // nothing outside its parent.
-TEST(RenderSurfacesTool, DISABLED_EverySurfacePassesTheLayoutCheck)
+TEST(RenderSurfacesTool, EverySurfacePassesTheLayoutCheck)
 {
     EXPECT_TRUE(layoutCheckPasses(QStringLiteral("surfaces")));
     EXPECT_TRUE(layoutCheckPasses(QStringLiteral("surfaces-nocompositor")));

@@ -21,6 +21,7 @@ TEST(TranslationCallSnapshots, EveryStateIsANonBlankPicture)
         QStringLiteral("translationcall-dialer-long-error"),
         QStringLiteral("translationcall-ringing"),         QStringLiteral("translationcall-active-empty"),
         QStringLiteral("translationcall-active-captions"), QStringLiteral("translationcall-ended-error"),
+        QStringLiteral("translationcall-ended-long-error"),
         QStringLiteral("topappbar"),                       QStringLiteral("topappbar-dot"),
     };
     for (const QString &state : states) {
@@ -36,7 +37,7 @@ TEST(TranslationCallSnapshots, EveryStateIsANonBlankPicture)
 
 // Every state, in both window sizes and both languages, with no text cut, nothing outside its
 // parent and nothing left unpainted.
-TEST(TranslationCallSnapshots, DISABLED_EveryStatePassesTheLayoutCheck)
+TEST(TranslationCallSnapshots, EveryStatePassesTheLayoutCheck)
 {
     EXPECT_TRUE(layoutCheckPasses(QStringLiteral("translationcall")));
 }

@@ -117,6 +117,20 @@ TEST(ElidedLabel, OneLineCutAtTheEndWithTheWholeTextKept)
     // Room enough: the whole text.
     label->setText(QStringLiteral("Lin"));
     EXPECT_EQ(label->paintedText(), QStringLiteral("Lin"));
+    EXPECT_FALSE(label->isElided());
+
+    // Told to cut in the middle (a dictionary term): both ends stay.
+    label->setText(name);
+    label->setElideMode(Qt::ElideMiddle);
+    const QString middle = label->paintedText();
+    EXPECT_TRUE(label->isElided());
+    const qsizetype cut = middle.indexOf(QChar(0x2026));
+    ASSERT_GT(cut, 0) << middle.toStdString();
+    ASSERT_LT(cut, middle.size() - 1) << middle.toStdString();
+    EXPECT_TRUE(name.startsWith(middle.left(cut)));
+    EXPECT_TRUE(name.endsWith(middle.mid(cut + 1)));
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(middle), label->width());
+    EXPECT_EQ(label->text(), name);
 }
 
 TEST(SheetHost, TheCardFollowsItsSheetWhileItShows)

@@ -42,7 +42,7 @@ TEST(VoiceInputSnapshots, WritesEveryStateAsANonBlankPicture)
 
 // Every state, in both window sizes and both languages, with no text cut, nothing outside its
 // parent and nothing left unpainted.
-TEST(VoiceInputSnapshots, DISABLED_EveryStatePassesTheLayoutCheck)
+TEST(VoiceInputSnapshots, EveryStatePassesTheLayoutCheck)
 {
     EXPECT_TRUE(layoutCheckPasses(QStringLiteral("voiceinput")));
 }

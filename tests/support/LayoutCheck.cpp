@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QWidget>
 
@@ -73,15 +75,19 @@ QString quoted(const QString &text)
 
 void checkLabel(const QLabel *label, QStringList &faults)
 {
-    // A label meant to elide paints its text cut at the end: that is what is checked.
+    // A label meant to elide paints its text cut (at the end, or in the middle where it is told
+    // to): that is what is checked.
     const auto *eliding = qobject_cast<const ElidedLabel *>(label);
     const QString text = eliding ? eliding->paintedText() : label->text();
-    if (text.isEmpty() || text.endsWith(ellipsis))
+    if (text.isEmpty() || text.endsWith(ellipsis) || (eliding && eliding->isElided()))
         return;
     if (eliding) {
         if (label->height() < label->minimumSizeHint().height())
             faults << pathOf(label) + QStringLiteral(": ") + quoted(text)
                           + QStringLiteral(" is %1 high, its line needs %2").arg(label->height()).arg(label->minimumSizeHint().height());
+        else if (label->contentsRect().width() < textAdvance(label->font(), text))
+            faults << pathOf(label) + QStringLiteral(": ") + quoted(text)
+                          + QStringLiteral(" is painted whole in %1 px, it needs %2").arg(label->contentsRect().width()).arg(textAdvance(label->font(), text));
         return;
     }
     const QString where = pathOf(label) + QStringLiteral(": ") + quoted(text);
@@ -152,6 +158,17 @@ QStringList cutText(QWidget *window)
 QStringList outsideParents(QWidget *window)
 {
     QStringList faults;
+    // A scroll area's content may reach past its viewport only where the area scrolls that way.
+    for (const QScrollArea *area : window->findChildren<QScrollArea *>()) {
+        const QWidget *content = area->widget();
+        if (!content || !area->isVisibleTo(window) || area->window() != window)
+            continue;
+        const bool scrollsAcross = area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff
+                                   && area->horizontalScrollBar()->isVisibleTo(window);
+        if (!scrollsAcross && content->width() > area->viewport()->width())
+            faults << pathOf(content) + QStringLiteral(" is %1 wide in a viewport %2 wide that does not scroll across")
+                                            .arg(content->width()).arg(area->viewport()->width());
+    }
     for (const QWidget *widget : visibleWidgets(window)) {
         const QWidget *parent = widget->parentWidget();
         if (!parent || isScrollContent(widget) || widget->size().isEmpty())
@@ -170,8 +187,15 @@ QImage drawnOverBackdrop(QWidget *window)
     image.fill(backdrop);
     QPainter painter(&image);
     // Only what the widgets paint: a window that leaves its background to the platform shows
-    // black or stale pixels on a real X server there.
-    window->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    // black or stale pixels on a real X server there. A masked widget is drawn from its mask's
+    // bounding rectangle: keep it at its own place.
+    const QRegion mask = window->mask();
+    window->render(&painter, mask.isEmpty() ? QPoint() : mask.boundingRect().topLeft(), QRegion(), QWidget::DrawChildren);
+    // Outside a window's shape nothing of it is shown, so nothing there can be left unpainted.
+    if (!mask.isEmpty()) {
+        painter.setClipRegion(QRegion(image.rect()).subtracted(mask));
+        painter.fillRect(image.rect(), Qt::black);
+    }
     return image;
 }
 

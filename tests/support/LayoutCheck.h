@@ -7,7 +7,8 @@
 //   - a label or button narrower or lower than its text needs, unless its painted text ends with
 //     "…" (a label meant to elide shows the elided text);
 //   - a kit button that paints its title elided (buttons are given their size hint, never less);
-//   - a visible child partly outside its parent (a scroll area's content excepted);
+//   - a visible child partly outside its parent (a scroll area's content excepted), and a scroll
+//     area's content wider than its viewport where the area does not scroll across;
 //   - for an opaque window: pixels nothing paints (the window is drawn over a vivid colour that
 //     no view uses, then looked for).
 //

@@ -63,21 +63,21 @@ inline const std::vector<LayoutRun> &layoutRuns()
     return runs;
 }
 
-// Faults the check finds in views whose own work is under way (the onboarding steps, the
-// microphone test, the translated call's ended view, the history sheet's corners, the chat panel's
-// clip, the card's language picker and dial-code menu), each "<state>\t<start of the fault>".
-// An entry goes when its fault is fixed.
+// Faults the check finds that are left to work under way elsewhere, each "<state>\t<start of the
+// fault>". An entry goes when its fault is fixed.
 inline const QStringList &knownLayoutFaultsLeftToPageWork()
 {
     static const QStringList faults = {
+        // The history's rows elide a long title with the lazy history list, which comes in its own
+        // branch.
+        QStringLiteral("meeting-history-long-title\tQWidget/sheetHost/sheetCard/meetingHistoryView/QWidget#1/QScrollArea#0/"
+                       "qt_scrollarea_viewport/QWidget#0 is "),
     };
     return faults;
 }
 
 // Runs the layout check over every state of `group` in every run (the runs side by side). Fails
-// listing each fault as "<language> <size> <state>: <fault>", less the known ones above. The areas'
-// tests that call it are DISABLED_ until a full run has filled the list above: enable them with
-// --gtest_also_run_disabled_tests to see what is left.
+// listing each fault as "<language> <size> <state>: <fault>", less the known ones above.
 inline ::testing::AssertionResult layoutCheckPasses(const QString &group)
 {
     struct Running {

@@ -69,6 +69,9 @@ void renderDictionary(Context &context)
     DictionaryModel::Backend failing;
     failing.fetch = [](QString) { return failWith(QStringLiteral("boom")); };
     page(QStringLiteral("dictionary-error"), failing);
+    DictionaryModel::Backend failingLong;
+    failingLong.fetch = [](QString) { return failWith(LongText::error()); };
+    page(QStringLiteral("dictionary-long-error"), failingLong);
     QStringList full;
     for (int i = 1; i <= 200; ++i)
         full << QStringLiteral("term %1").arg(i);

@@ -184,9 +184,12 @@ void renderPages(Context &context)
         s.write(context, QStringLiteral("meeting-live-empty"));
     }
 
-    const auto review = [&](const QString &name, std::optional<Reason> reason) {
+    const auto review = [&](const QString &name, std::optional<Reason> reason, bool longTitle = false) {
         PageScene s(scratch, name, QStringLiteral("u-1"));
-        Peer::show(s.coordinator, State::ended, sampleMeeting(false));
+        MeetingDocument *meeting = sampleMeeting(false);
+        if (longTitle)
+            meeting->setTitle(LongText::meetingTitle());
+        Peer::show(s.coordinator, State::ended, meeting);
         if (reason)
             Peer::setStopReason(s.coordinator, *reason);
         s.build();
@@ -196,6 +199,7 @@ void renderPages(Context &context)
     review(QStringLiteral("meeting-review-max-duration"), Reason::maxDurationReached());
     review(QStringLiteral("meeting-review-quota"), Reason::quotaExhausted());
     review(QStringLiteral("meeting-review-network"), Reason::streamFailure(QStringLiteral("the recognition connection ended")));
+    review(QStringLiteral("meeting-review-long-title-and-error"), Reason::streamFailure(LongText::error()), true);
 
     const auto history = [&](const QString &name, int meetings, bool longTitle = false) {
         PageScene s(scratch, name, QStringLiteral("u-1"));
@@ -241,8 +245,13 @@ void renderBubbles(Context &context)
                                        !row.partial.isEmpty() ? false : true);
         segment->setTranslationFailed(row.failed);
         segment->setLivePartial(row.partial);
-        MeetingTimelineView timeline(&meeting, true);
-        context.show(QString::fromLatin1(row.name), &timeline, Frame::fixed, QSize(640, 120), Look{Theme::surface()});
+        // The timeline lies on its page, which paints the background under it.
+        QWidget page;
+        page.setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(&page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new MeetingTimelineView(&meeting, true, &page));
+        context.show(QString::fromLatin1(row.name), &page, Frame::fixed, QSize(640, 120), Look{Theme::surface()});
     }
 }
 

@@ -160,6 +160,7 @@ void renderOverlay(Context &context, const QString &suffix = QString())
     overlay(QStringLiteral("overlay-error-lowercase-upgrade"), [](AppState &state) {
         state.setErrorMessage(QStringLiteral("Please upgrade the app to keep going."));
     });
+    overlay(QStringLiteral("overlay-long-error"), [](AppState &state) { state.setErrorMessage(LongText::error()); });
     overlay(QStringLiteral("overlay-upgraded-confirmation"), [](AppState &state) {
         state.setErrorMessage(QStringLiteral("Upgraded to Pro!"));
     });

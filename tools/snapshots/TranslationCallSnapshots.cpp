@@ -88,6 +88,11 @@ void renderTranslationCall(Context &context)
         TranslationCallPreview::show(m, Phase::ended, SessionPhase::ended);
         TranslationCallPreview::setDialError(m, QStringLiteral("The network connection was lost."));
     });
+    page(context, QStringLiteral("translationcall-ended-long-error"), [](TranslationCallModel &m) {
+        m.setPhoneDigits(QStringLiteral("812345678"));
+        TranslationCallPreview::show(m, Phase::ended, SessionPhase::ended);
+        TranslationCallPreview::setDialError(m, LongText::error());
+    });
 
     for (bool dot : {false, true}) {
         TopAppBar bar(dot ? QStringLiteral("Translation Call Active") : QStringLiteral("Translation Dialer"), dot);

@@ -15,13 +15,21 @@ ElidedLabel::ElidedLabel(const QFont &font, const QColor &color, QWidget *parent
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+void ElidedLabel::setElideMode(Qt::TextElideMode mode)
+{
+    if (m_mode == mode)
+        return;
+    m_mode = mode;
+    update();
+}
+
 QString ElidedLabel::paintedText() const
 {
     const qreal room = contentsRect().width();
     const QFontMetricsF metrics(font());
     if (metrics.horizontalAdvance(text()) <= room)
         return text();
-    return metrics.elidedText(text(), Qt::ElideRight, room);
+    return metrics.elidedText(text(), m_mode, room);
 }
 
 QSize ElidedLabel::minimumSizeHint() const

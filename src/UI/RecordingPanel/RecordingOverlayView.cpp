@@ -14,13 +14,16 @@
 #include "Utilities/L10n.h"
 
 #include <QAbstractButton>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <cmath>
 
 using namespace RecordingOverlayModel;
 
@@ -85,13 +88,34 @@ QLabel *twoLineLabel(const QFont &font, const QColor &color, QWidget *parent)
 }
 
 // Sizes a wrapping label to its text: one line as wide as it needs up to `maxWidth`, then up to two
-// lines at `maxWidth`; what goes beyond two lines is cut off.
+// lines at `maxWidth`; a text longer than two lines ends its second line with "…". The height is
+// the label's own for that width, so no line is cut by rounding.
 void fitTwoLines(QLabel *label, int maxWidth)
 {
-    const QFontMetrics metrics(label->font());
-    const int width = qMin(maxWidth, metrics.horizontalAdvance(label->text()) + 1);
-    const int lines = metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, label->text()).height();
-    label->setFixedSize(width, qMin(lines, metrics.lineSpacing() * 2));
+    const QFontMetricsF metrics(label->font());
+    const QString text = label->text();
+    const int width = qMin(maxWidth, int(std::ceil(metrics.horizontalAdvance(text))) + 1);
+    QTextLayout layout(text, label->font());
+    QTextOption option(Qt::AlignCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int secondLineStart = -1;
+    for (int lines = 0;; ++lines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines == 1)
+            secondLineStart = line.textStart();
+        if (lines == 2) {
+            label->setText(text.left(secondLineStart)
+                           + metrics.elidedText(text.mid(secondLineStart).simplified(), Qt::ElideRight, width));
+            break;
+        }
+    }
+    layout.endLayout();
+    label->setFixedSize(width, std::max(0, label->heightForWidth(width)));
 }
 
 QLabel *symbolLabel(const QString &symbol, int size, const QColor &color, QWidget *parent)

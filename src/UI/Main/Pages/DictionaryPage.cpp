@@ -1,7 +1,8 @@
 #include "UI/Main/Pages/DictionaryPage.h"
 
-#include "UI/Common/SoftDivider.h"
 #include "UI/Common/CircleSymbolButton.h"
+#include "UI/Common/ElidedLabel.h"
+#include "UI/Common/SoftDivider.h"
 #include "UI/Common/KitButton.h"
 #include "UI/Common/PageScaffold.h"
 #include "UI/Common/SymbolIcon.h"
@@ -16,7 +17,6 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -34,23 +34,6 @@ QLabel *makeSymbol(const QString &symbol, int pixelSize, const QColor &colour, Q
     label->setFixedSize(pixelSize, pixelSize);
     return label;
 }
-
-// A term on one line, shortened in the middle when the row is too narrow; text() stays whole.
-class MiddleElidedLabel final : public QLabel {
-public:
-    using QLabel::QLabel;
-
-    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::WindowText));
-        const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
-        painter.drawText(contentsRect(), int(alignment()), shown);
-    }
-};
 
 } // namespace
 
@@ -215,14 +198,12 @@ DictionaryPage::Row DictionaryPage::makeRow(const QString &key, const QString &t
     auto *line = new QHBoxLayout(row.widget);
     line->setContentsMargins(0, 12, 0, 12);
     line->setSpacing(12);
-    row.term = new MiddleElidedLabel(row.widget);
-    row.term->setTextFormat(Qt::PlainText);
+    auto *elided = new ElidedLabel(Theme::font(14), Theme::onSurface(), row.widget);
+    elided->setElideMode(Qt::ElideMiddle);
+    row.term = elided;
     row.term->setText(term);
-    row.term->setFont(Theme::font(14));
     row.term->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    Theme::setTextColor(row.term, Theme::onSurface());
     row.term->setObjectName(QStringLiteral("dictionaryTerm"));
-    row.term->setMinimumWidth(0);
     row.term->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     line->addWidget(row.term, 1);
     row.remove = new CircleSymbolButton(QStringLiteral("xmark"), 11, Theme::onSurfaceMuted(), Theme::surfaceContainer(),

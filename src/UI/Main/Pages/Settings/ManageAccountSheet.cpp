@@ -1,5 +1,6 @@
 #include "UI/Main/Pages/Settings/ManageAccountSheet.h"
 
+#include "UI/Common/ElidedLabel.h"
 #include "UI/Common/KitButton.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Common/Theme.h"
@@ -141,7 +142,8 @@ ManageAccountSheet::Row ManageAccountSheet::makeRow(const QString &key)
     texts->setSpacing(2);
     row.title = Theme::label(QString(), Theme::font(13, QFont::DemiBold), Theme::onSurface(), row.widget);
     texts->addWidget(row.title);
-    row.value = Theme::label(QString(), Theme::font(11), Theme::onSurfaceMuted(), row.widget);
+    // A long address is cut at its end: the row keeps the sheet's width and its Unbind button.
+    row.value = new ElidedLabel(Theme::font(11), Theme::onSurfaceMuted(), row.widget);
     texts->addWidget(row.value);
     line->addLayout(texts, 1);
     row.unlink = smallBordered(L("settings.linking.unbind"), row.widget);
