@@ -87,8 +87,9 @@ void OutboundTaskPersistence::save()
     // Only runaway growth meets this bound: whole tasks go, the oldest finished ones first, and
     // no transcript is emptied in place.
     QList<QUuid> dropped;
-    if (data.size() > CallTextBounds::taskListBytes) {
-        dropped = CallTextBounds::dropOldestFinished(m_owner.m_tasks);
+    const qsizetype bound = m_owner.m_environment.taskListBytes;
+    if (data.size() > bound) {
+        dropped = CallTextBounds::dropOldestFinished(m_owner.m_tasks, bound);
         if (!dropped.isEmpty())
             data = encoded();
     }
@@ -98,7 +99,7 @@ void OutboundTaskPersistence::save()
     if (dropped.isEmpty())
         return;
     vlog(QStringLiteral("OutboundTaskStore: the saved task list passed %1 MiB, dropped the %2 oldest finished tasks")
-             .arg(CallTextBounds::taskListBytes / (1024 * 1024))
+             .arg(bound / (1024 * 1024))
              .arg(dropped.size()));
     m_owner.forgetDroppedTasks(dropped);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "Core/CallEventSocket.h"
+#include "Core/CallTextBounds.h"
 #include "Models/OutboundTask.h"
 #include "Models/ReferenceDate.h"
 #include "Network/OutboundEndpoint.h"
@@ -53,6 +54,8 @@ public:
         // How long a dial waits for its event socket to open before it asks for the call anyway.
         std::chrono::milliseconds socketOpenWait = std::chrono::seconds(5);
         QString asideFolder; // where an unreadable stored list is kept; empty: the data folder
+        // What the saved list may grow to before the oldest finished tasks go.
+        qsizetype taskListBytes = CallTextBounds::taskListBytes;
     };
 
     static const QString kDefaultsKey; // "outboundTasks_v1"

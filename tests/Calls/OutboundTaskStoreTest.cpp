@@ -101,9 +101,11 @@ protected:
         return OutboundTask::listFromJson(QJsonDocument::fromJson(*data).array()).value_or(QList<OutboundTask>());
     }
 
-    std::unique_ptr<OutboundTaskStore> launch(std::chrono::milliseconds sweepInterval = std::chrono::hours(1))
+    std::unique_ptr<OutboundTaskStore> launch(std::chrono::milliseconds sweepInterval = std::chrono::hours(1),
+                                              qsizetype taskListBytes = CallTextBounds::taskListBytes)
     {
         OutboundTaskStore::Environment environment;
+        environment.taskListBytes = taskListBytes;
         environment.now = [this] { return m_now; };
         environment.makeSocket = [log = m_sockets](const QString &callId, const QUuid &taskId, OutboundTaskStore *) {
             return std::make_shared<RecordingSocket>(callId, taskId, log);
@@ -310,7 +312,9 @@ TEST_F(OutboundTaskStoreTest, HundredsOfOrdinaryCallsAreSavedAndLoadedWhole)
 TEST_F(OutboundTaskStoreTest, AListPastTheRunawayBoundLosesWholeOldestFinishedTasks)
 {
     // Each task holds transcript texts just within their own bounds, about 0.6 MB of JSON; built
-    // once, the oldest first, until the list passes the bound by a few tasks.
+    // once, the oldest first, until the list passes the bound by a few tasks. The store's bound is
+    // lowered to a few MiB, so the test moves a few MiB rather than the real 64.
+    const qsizetype bound = 4 * 1024 * 1024;
     const QString turnText = QStringLiteral("话").repeated(7900);
     const auto bigTask = [&](int n, Status status) {
         OutboundTask task = makeTask(QStringLiteral("big %1").arg(n, 4, 10, QLatin1Char('0')), status);
@@ -334,13 +338,13 @@ TEST_F(OutboundTaskStoreTest, AListPastTheRunawayBoundLosesWholeOldestFinishedTa
     const qsizetype taskBytes = share(tasks.first());
     qsizetype total = 1 + share(tasks.first()) + share(tasks.last());
     const Status finished[] = {Status::done, Status::failed, Status::cancelled, Status::needsDecision, Status::partial};
-    for (int n = 2; total <= CallTextBounds::taskListBytes + 2 * taskBytes; ++n) {
+    for (int n = 2; total <= bound + 2 * taskBytes; ++n) {
         tasks.prepend(bigTask(n, finished[n % 5]));
         total += share(tasks.first());
     }
     seed(tasks);
 
-    auto store = launch();
+    auto store = launch(std::chrono::hours(1), bound);
     ASSERT_EQ(store->tasks().size(), tasks.size());
     testing_support::DebugLogCapture log;
     OutboundTask renamed = tasks.first();
@@ -351,7 +355,7 @@ TEST_F(OutboundTaskStoreTest, AListPastTheRunawayBoundLosesWholeOldestFinishedTa
     const QList<OutboundTask> saved = stored();
     EXPECT_EQ(saved, store->tasks());
     const qsizetype savedBytes = m_defaults->dataValue(OutboundTaskStore::kDefaultsKey)->size();
-    EXPECT_LE(savedBytes, CallTextBounds::taskListBytes);
+    EXPECT_LE(savedBytes, bound);
     // Exactly the oldest finished tasks went, whole, and no more of them than needed.
     const qsizetype droppedCount = tasks.size() - saved.size();
     ASSERT_GE(droppedCount, 2);
@@ -359,12 +363,12 @@ TEST_F(OutboundTaskStoreTest, AListPastTheRunawayBoundLosesWholeOldestFinishedTa
     QList<OutboundTask> expected = tasks;
     expected.remove(tasks.size() - 2 - droppedCount, droppedCount);
     EXPECT_EQ(saved, expected);
-    EXPECT_GT(savedBytes + share(tasks.at(tasks.size() - 2 - droppedCount)), CallTextBounds::taskListBytes);
+    EXPECT_GT(savedBytes + share(tasks.at(tasks.size() - 2 - droppedCount)), bound);
     EXPECT_EQ(saved.last().status, Status::pending);
     EXPECT_EQ(saved.at(saved.size() - 2).status, Status::calling);
     EXPECT_TRUE(store->hasSocket(running.id));
     EXPECT_EQ(log.matching(QStringLiteral("OutboundTaskStore")),
-              QStringList{QStringLiteral("OutboundTaskStore: the saved task list passed 64 MiB, dropped the %1 oldest finished tasks")
+              QStringList{QStringLiteral("OutboundTaskStore: the saved task list passed 4 MiB, dropped the %1 oldest finished tasks")
                               .arg(droppedCount)});
 }
 
