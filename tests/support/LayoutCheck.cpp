@@ -1,6 +1,7 @@
 #include "support/LayoutCheck.h"
 
 #include "UI/Common/ElidedLabel.h"
+#include "UI/Common/LineLimitedLabel.h"
 #include "UI/Common/KitButton.h"
 
 #include <QAbstractScrollArea>
@@ -77,6 +78,15 @@ void checkLabel(const QLabel *label, QStringList &faults)
 {
     // A label meant to elide paints its text cut (at the end, or in the middle where it is told
     // to): that is what is checked.
+    // A label limited to a few lines paints those, the last one cut with an ellipsis: its lines
+    // must fit its height.
+    if (const auto *limited = qobject_cast<const LineLimitedLabel *>(label)) {
+        const int needed = limited->hasHeightForWidth() ? limited->heightForWidth(limited->width()) : limited->sizeHint().height();
+        if (limited->height() < needed)
+            faults << pathOf(label) + QStringLiteral(": ") + quoted(label->text())
+                          + QStringLiteral(" is cut: %1 high, its lines need %2").arg(limited->height()).arg(needed);
+        return;
+    }
     const auto *eliding = qobject_cast<const ElidedLabel *>(label);
     const QString text = eliding ? eliding->paintedText() : label->text();
     if (text.isEmpty() || text.endsWith(ellipsis) || (eliding && eliding->isElided()))

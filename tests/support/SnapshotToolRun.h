@@ -68,10 +68,6 @@ inline const std::vector<LayoutRun> &layoutRuns()
 inline const QStringList &knownLayoutFaultsLeftToPageWork()
 {
     static const QStringList faults = {
-        // The history's rows elide a long title with the lazy history list, which comes in its own
-        // branch.
-        QStringLiteral("meeting-history-long-title\tQWidget/sheetHost/sheetCard/meetingHistoryView/QWidget#1/QScrollArea#0/"
-                       "qt_scrollarea_viewport/QWidget#0 is "),
     };
     return faults;
 }
