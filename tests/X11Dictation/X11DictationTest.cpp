@@ -133,8 +133,11 @@ TEST(X11DictationTest, AtTheQuotaEndTheTextLandsBeforeTheMainWindowComesForward)
     const QMap<QString, QByteArray> before = target.clipboard();
     ASSERT_EQ(before.value(pasteTargetCustomFormat), QByteArray("\x00\x01raw", 5));
 
+    DebugLogCapture log;
     rig.startAndConnect();
     rig.input->play(FakeAudioInput::tone(300, 0.5, {48000, 2}));
+    // Recorded time gives the dictation a length, and with it the usage report that ends the quota.
+    ASSERT_TRUE(waitUntil([&] { return rig.state().recordingDuration() > 0.2; }));
     QJsonObject token{{"text", "at the quota's end"}, {"is_final", true}, {"end_ms", 800}};
     rig.recognition.send(0, "{\"tokens\":[" + QJsonDocument(token).toJson(QJsonDocument::Compact) + "]}");
     ASSERT_TRUE(waitUntil([&] { return !rig.state().currentTranscript().isEmpty(); }));
@@ -144,7 +147,7 @@ TEST(X11DictationTest, AtTheQuotaEndTheTextLandsBeforeTheMainWindowComesForward)
     ASSERT_TRUE(waitUntil([&] {
         rig.timers->advance(10ms);
         return !rig.paymentPages().isEmpty();
-    }));
+    })) << log.text().toStdString();
     EXPECT_TRUE(waitUntil([&] { return target.text == QStringLiteral("at the quota's end"); }, 5s))
         << "the line edit holds: " << target.text.toStdString();
     EXPECT_TRUE(mainWindow.text().isEmpty()) << "the paste reached the main window";
