@@ -72,9 +72,10 @@ inline const QStringList &knownLayoutFaultsLeftToPageWork()
     return faults;
 }
 
-// Runs the layout check over every state of `group` in every run (the runs side by side). Fails
-// listing each fault as "<language> <size> <state>: <fault>", less the known ones above.
-inline ::testing::AssertionResult layoutCheckPasses(const QString &group)
+// Runs one check of the snapshot tool ("layout" or "accessibility") over every state of `group` in
+// every run (the runs side by side). Fails listing each fault as "<language> <size> <state>:
+// <fault>", less the `known` ones.
+inline ::testing::AssertionResult snapshotCheckPasses(const QString &group, const QString &check, const QStringList &known)
 {
     struct Running {
         const LayoutRun *run;
@@ -91,11 +92,10 @@ inline ::testing::AssertionResult layoutCheckPasses(const QString &group)
         running.tool->setProcessEnvironment(env);
         running.tool->start(QStringLiteral(TALWEN_RENDER_SURFACES_TOOL),
                             {QStringLiteral("--language"), QString::fromLatin1(run.language), QStringLiteral("--window"),
-                             running.size, QStringLiteral("--check"), QStringLiteral("layout"),
-                             QStringLiteral("--no-pictures"), running.out->path(), group});
+                             running.size, QStringLiteral("--check"), check, QStringLiteral("--no-pictures"),
+                             running.out->path(), group});
         runs.push_back(std::move(running));
     }
-    const QStringList known = knownLayoutFaultsLeftToPageWork();
     QStringList faults;
     for (Running &running : runs) {
         QProcess &tool = *running.tool;
@@ -103,9 +103,9 @@ inline ::testing::AssertionResult layoutCheckPasses(const QString &group)
             return ::testing::AssertionFailure() << "the snapshot tool did not finish";
         if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
             return ::testing::AssertionFailure() << "the snapshot tool failed: " << tool.readAllStandardError().toStdString();
-        QFile report(running.out->path() + QStringLiteral("/layout-check.txt"));
+        QFile report(running.out->path() + QLatin1Char('/') + check + QStringLiteral("-check.txt"));
         if (!report.open(QIODevice::ReadOnly))
-            return ::testing::AssertionFailure() << "the snapshot tool wrote no layout report";
+            return ::testing::AssertionFailure() << "the snapshot tool wrote no " << check.toStdString() << " report";
         const QStringList lines = QString::fromUtf8(report.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (const QString &line : lines) {
             if (std::any_of(known.begin(), known.end(), [&](const QString &entry) { return line.startsWith(entry); }))
@@ -116,7 +116,15 @@ inline ::testing::AssertionResult layoutCheckPasses(const QString &group)
     }
     if (faults.isEmpty())
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << faults.size() << " layout faults:\n" << faults.join(QLatin1Char('\n')).toStdString();
+    return ::testing::AssertionFailure() << faults.size() << " " << check.toStdString() << " faults:\n"
+                                         << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+// The layout check over every state of `group`: no text cut, nothing outside its parent, nothing
+// left unpainted.
+inline ::testing::AssertionResult layoutCheckPasses(const QString &group)
+{
+    return snapshotCheckPasses(group, QStringLiteral("layout"), knownLayoutFaultsLeftToPageWork());
 }
 
 // Faults the accessibility check finds in views not yet made readable, each "<state>\t<start of
@@ -128,50 +136,8 @@ inline const QStringList &knownAccessibilityFaults()
     return faults;
 }
 
-// Runs the accessibility check over every state of `group` in every run (the runs side by side).
-// Fails listing each fault as "<language> <size> <state>: <fault>", less the known ones above.
+// The accessibility check over every state of `group`: roles, names, states and actions.
 inline ::testing::AssertionResult accessibilityCheckPasses(const QString &group)
 {
-    struct Running {
-        const LayoutRun *run;
-        QString size;
-        std::unique_ptr<QTemporaryDir> out;
-        std::unique_ptr<QProcess> tool;
-    };
-    std::vector<Running> runs;
-    for (const LayoutRun &run : layoutRuns()) {
-        Running running{&run, QStringLiteral("%1x%2").arg(run.window.width()).arg(run.window.height()),
-                        std::make_unique<QTemporaryDir>(), std::make_unique<QProcess>()};
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        running.tool->setProcessEnvironment(env);
-        running.tool->start(QStringLiteral(TALWEN_RENDER_SURFACES_TOOL),
-                            {QStringLiteral("--language"), QString::fromLatin1(run.language), QStringLiteral("--window"),
-                             running.size, QStringLiteral("--check"), QStringLiteral("accessibility"),
-                             QStringLiteral("--no-pictures"), running.out->path(), group});
-        runs.push_back(std::move(running));
-    }
-    const QStringList &known = knownAccessibilityFaults();
-    QStringList faults;
-    for (Running &running : runs) {
-        QProcess &tool = *running.tool;
-        if (!tool.waitForFinished(100000))
-            return ::testing::AssertionFailure() << "the snapshot tool did not finish";
-        if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
-            return ::testing::AssertionFailure() << "the snapshot tool failed: " << tool.readAllStandardError().toStdString();
-        QFile report(running.out->path() + QStringLiteral("/accessibility-check.txt"));
-        if (!report.open(QIODevice::ReadOnly))
-            return ::testing::AssertionFailure() << "the snapshot tool wrote no accessibility report";
-        const QStringList lines = QString::fromUtf8(report.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        for (const QString &line : lines) {
-            if (std::any_of(known.begin(), known.end(), [&](const QString &entry) { return line.startsWith(entry); }))
-                continue;
-            faults << QString::fromLatin1(running.run->language) + QLatin1Char(' ') + running.size + QLatin1Char(' ')
-                          + QString(line).replace(QLatin1Char('\t'), QStringLiteral(": "));
-        }
-    }
-    if (faults.isEmpty())
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << faults.size() << " accessibility faults:\n"
-                                         << faults.join(QLatin1Char('\n')).toStdString();
+    return snapshotCheckPasses(group, QStringLiteral("accessibility"), knownAccessibilityFaults());
 }
