@@ -4,6 +4,7 @@
 // "median_ms" and "worst_ms" per refresh against a 16 ms frame ("store_median_ms" of it is the
 // store replacing and saving the task), and "rss_mb_per_1000_turns", the growth of the resident
 // memory over the run.
+#include "BenchMain.h"
 #include "App/AppState.h"
 #include "Core/OutboundTaskStore.h"
 #include "Platform/UserDefaults.h"
@@ -119,16 +120,5 @@ BENCHMARK(BM_DetailRefreshPerTurn)->Arg(100)->Arg(1000)->Iterations(1)->Unit(ben
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/talwen-bench-XXXXXX"));
-    setDebugLogPathForTesting(scratch.path() + QStringLiteral("/talwen-debug.log"));
-    QApplication app(argc, argv);
-    UiAnimation::setFrozen(true);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QApplication>(argc, argv, [] { UiAnimation::setFrozen(true); });
 }

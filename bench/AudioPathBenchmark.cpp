@@ -1,5 +1,6 @@
 // The per-buffer audio path (48 kHz stereo float → resample → condition → 16-bit chunk) and the
 // parsing of one result message of the recognition service.
+#include "BenchMain.h"
 #include "Utilities/DebugLog.h"
 #include "Core/AudioEngine.h"
 #include "Core/SonioxMessageParser.h"
@@ -86,13 +87,5 @@ BENCHMARK(BM_ParseResultMessage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    // The parse logs its finals: into a scratch file, not the user's debug log.
-    setDebugLogPathForTesting(QStringLiteral("/dev/null"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QCoreApplication>(argc, argv);
 }

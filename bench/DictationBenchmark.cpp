@@ -4,6 +4,7 @@
 // - start to "Recording started (audio buffering)": with a prewarmed engine and a cached key. The
 //   line is written inside start() before it returns; "to_recording_ms" is the time until the
 //   recording flag is raised just before the line, the iteration time until start() returned.
+#include "BenchMain.h"
 #include "Utilities/DebugLog.h"
 #include "Platform/AudioInput.h"
 #include "support/DictationRig.h"
@@ -134,22 +135,5 @@ BENCHMARK(BM_StartToRecordingStarted)->Arg(0)->Arg(1)->UseManualTime()->Unit(ben
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Private settings folders, as the tests have: the rig's application state writes defaults.
-    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/talwen-bench-XXXXXX"));
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-        const QString dir = scratch.path() + QLatin1Char('/') + QString::fromLatin1(name);
-        QDir().mkpath(dir);
-        qputenv(name, dir.toLocal8Bit());
-    }
-    setDebugLogPathForTesting(scratch.path() + QStringLiteral("/talwen-debug.log"));
-
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QApplication>(argc, argv);
 }

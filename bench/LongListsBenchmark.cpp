@@ -3,6 +3,7 @@
 // building the view to its first complete paint (layout included); then the list is scrolled from
 // top to bottom 40 px per frame, each frame timed from the scroll through the layout and the
 // repaint of the visible part ("frame_median_ms", "frame_worst_ms", against a 16 ms frame).
+#include "BenchMain.h"
 #include "App/AppState.h"
 #include "Core/MeetingCoordinator.h"
 #include "Core/MeetingStore.h"
@@ -198,21 +199,5 @@ BENCHMARK(BM_MeetingHistoryOpenAndScroll)->Arg(300)->Iterations(1)->Unit(benchma
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/talwen-bench-XXXXXX"));
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-        const QString folder = scratch.path() + QLatin1Char('/') + QString::fromLatin1(name);
-        QDir().mkpath(folder);
-        qputenv(name, folder.toLocal8Bit());
-    }
-    setDebugLogPathForTesting(scratch.path() + QStringLiteral("/talwen-debug.log"));
-    QApplication app(argc, argv);
-    UiAnimation::setFrozen(true);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QApplication>(argc, argv, [] { UiAnimation::setFrozen(true); });
 }

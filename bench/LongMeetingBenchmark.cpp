@@ -6,6 +6,7 @@
 // meeting's clock (the socket's messages, the layout and the painting of the live screen) against
 // a 33 ms budget; "stop_to_review_ms" is the stop at the duration limit through the first paint of
 // the review.
+#include "BenchMain.h"
 #include "App/SessionController.h"
 #include "Auth/AuthManager.h"
 #include "Auth/AuthSession.h"
@@ -293,20 +294,5 @@ BENCHMARK(BM_NinetyMinuteMeetingOnTheLiveScreen)->Iterations(1)->Unit(benchmark:
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/talwen-bench-XXXXXX"));
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-        const QString folder = scratch.path() + QLatin1Char('/') + QString::fromLatin1(name);
-        QDir().mkpath(folder);
-        qputenv(name, folder.toLocal8Bit());
-    }
-    setDebugLogPathForTesting(scratch.path() + QStringLiteral("/talwen-debug.log"));
-    TimingApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<TimingApplication>(argc, argv);
 }

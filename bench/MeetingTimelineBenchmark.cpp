@@ -5,6 +5,7 @@
 // "worst_ms"), and the resident memory the turns add per 1,000 ("rss_mb_per_1000").
 // The review of a finished meeting: from creating the timeline over 5,000 turns to its first
 // painted frame at the last turn ("first_paint_ms").
+#include "BenchMain.h"
 #include "Models/MeetingDocument.h"
 #include "Models/MeetingSegment.h"
 #include "UI/Common/UiAnimation.h"
@@ -169,11 +170,5 @@ BENCHMARK(BM_ReviewFirstPaint)->Arg(5000)->Iterations(3)->Unit(benchmark::kMilli
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QApplication>(argc, argv);
 }

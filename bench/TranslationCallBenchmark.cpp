@@ -8,6 +8,7 @@
 //   growing through interim results before its translation and its end; per update the model
 //   change, the layout and the repaint of the visible part against a 16 ms frame ("median_ms",
 //   "p99_ms", "worst_ms"), and the resident memory per 1,000 captions ("rss_mb_per_1000").
+#include "BenchMain.h"
 #include "Utilities/DebugLog.h"
 #include "Core/AudioFormatConverter.h"
 #include "Core/Pcm16.h"
@@ -200,15 +201,5 @@ BENCHMARK(BM_CaptionStreamThousandCaptions)->Arg(100)->Arg(1000)->Iterations(1)-
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/talwen-bench-XXXXXX"));
-    setDebugLogPathForTesting(scratch.path() + QStringLiteral("/talwen-debug.log"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QApplication>(argc, argv);
 }

@@ -1,0 +1,35 @@
+#pragma once
+// The start every benchmark program shares: offscreen unless a platform is set, private settings
+// folders and debug log in a scratch folder (a rig's application state writes defaults), then Google
+// Benchmark with the arguments left over.
+#include "Utilities/DebugLog.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <functional>
+
+template <typename Application>
+int runBenchmarks(int argc, char **argv, const std::function<void()> &afterStart = {})
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/talwen-bench-XXXXXX"));
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        const QString folder = scratch.path() + QLatin1Char('/') + QString::fromLatin1(name);
+        QDir().mkpath(folder);
+        qputenv(name, folder.toLocal8Bit());
+    }
+    setDebugLogPathForTesting(scratch.path() + QStringLiteral("/talwen-debug.log"));
+    Application app(argc, argv);
+    if (afterStart)
+        afterStart();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
