@@ -22,21 +22,9 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-double residentMegabytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    if (fields.size() < 2)
-        return 0;
-    return fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 OutboundTask::Turn chineseTurn(int i)
 {

@@ -1,15 +1,28 @@
 #pragma once
-// The start every benchmark program shares: offscreen unless a platform is set, private settings
-// folders and debug log in a scratch folder (a rig's application state writes defaults), then Google
-// Benchmark with the arguments left over.
+// What every benchmark program shares: its start (offscreen unless a platform is set, private
+// settings folders and debug log in a scratch folder, as a rig's application state writes defaults,
+// then Google Benchmark with the arguments left over) and the resident memory it reports.
 #include "Utilities/DebugLog.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <functional>
+
+#include <unistd.h>
+
+// The process's resident memory in MB (0 where /proc cannot be read).
+inline double residentMegabytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
 
 template <typename Application>
 int runBenchmarks(int argc, char **argv, const std::function<void()> &afterStart = {})

@@ -43,7 +43,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -51,15 +50,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-double residentMegabytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
-}
 
 // Times every event the main thread handles at the top level: the longest is the longest stall.
 class TimingApplication final : public QApplication {

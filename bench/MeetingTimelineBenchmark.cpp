@@ -21,21 +21,11 @@
 #include <QScrollBar>
 
 #include <ctime>
-#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
 
 namespace {
-
-double residentMegabytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
-}
 
 double threadCpuMilliseconds()
 {

@@ -35,7 +35,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
@@ -135,15 +134,6 @@ void BM_CaptureToFirstFrame(benchmark::State &state)
     state.counters["median_ms"] = median(latencies);
 }
 BENCHMARK(BM_CaptureToFirstFrame)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
-
-double residentMegabytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
-}
 
 void BM_CaptionStreamThousandCaptions(benchmark::State &state)
 {
