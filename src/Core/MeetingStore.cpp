@@ -1,13 +1,13 @@
 #include "Core/MeetingStore.h"
 
 #include "Utilities/DebugLog.h"
+#include "Utilities/WholeFileWrite.h"
 #include "Models/MeetingDocument.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -20,6 +20,8 @@ QString logUser(const QString &userId)
 {
     return userId.left(12);
 }
+
+bool saveFailing = false; // saves run on the main thread
 
 } // namespace
 
@@ -95,13 +97,17 @@ void save(const MeetingDocument &meeting, const QString &userId)
     QDir().mkpath(folder);
     const QString id = uuidText(snapshot.id);
 
-    QSaveFile file(folder + QLatin1Char('/') + id + QStringLiteral(".json"));
-    const QByteArray data = snapshot.toFileData();
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        vlog(QStringLiteral("MeetingStore: failed to save %1 for %2: %3")
-                 .arg(id, logUser(userId), file.errorString()));
+    QString reason;
+    if (!WholeFileWrite::replace(folder + QLatin1Char('/') + id + QStringLiteral(".json"), snapshot.toFileData(),
+                                 &reason)) {
+        // Once per spell: a full disk fails every save until space comes back, and each save
+        // writes the whole meeting again, so the next one after that catches up.
+        if (!saveFailing)
+            vlog(QStringLiteral("MeetingStore: failed to save %1 for %2: %3").arg(id, logUser(userId), reason));
+        saveFailing = true;
         return;
     }
+    saveFailing = false;
     vlog(QStringLiteral("MeetingStore: saved %1 under %2 (%3 segments)")
              .arg(id, logUser(userId), QString::number(snapshot.segments.size())));
 }

@@ -4,12 +4,12 @@
 #include "Core/OutboundTaskStore.h"
 #include "Platform/UserDefaults.h"
 #include "Utilities/DebugLog.h"
+#include "Utilities/WholeFileWrite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -68,8 +68,7 @@ void OutboundTaskPersistence::keepAside(const QByteArray &stored)
             + (n > 0 ? QStringLiteral("-%1").arg(n) : QString()) + QStringLiteral(".json");
     }
     QDir().mkpath(folder);
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(stored) == stored.size() && file.commit()) {
+    if (WholeFileWrite::replace(path, stored)) {
         m_asidePath = path;
         return;
     }

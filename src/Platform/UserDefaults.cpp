@@ -8,9 +8,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <QRegularExpression>
 #include <QStringList>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <utility>
 
@@ -21,6 +26,13 @@ const QString dataTag = QStringLiteral("$data");
 bool isData(const QJsonValue &v)
 {
     return v.isObject() && v.toObject().size() == 1 && v.toObject().value(dataTag).isString();
+}
+
+// A string read out of an object shares that object's storage, so holding it would make every
+// later change copy the whole store; this copy stands alone.
+QJsonValue ownCopy(const QJsonValue &v)
+{
+    return v.isString() ? QJsonValue(v.toString()) : v;
 }
 } // namespace
 
@@ -47,17 +59,103 @@ UserDefaults::UserDefaults(QString filePath, FileReader reader, QObject *parent)
     , m_reader(std::move(reader))
     , m_writer(std::make_unique<UserDefaultsWriter>(m_path))
 {
+    removeStaleTemporaryFiles();
     reload();
 }
 
 UserDefaults::FileRead UserDefaults::readFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.exists())
-        return {};
-    if (!file.open(QIODevice::ReadOnly))
-        return {FileRead::Outcome::Unopenable, {}};
-    return {FileRead::Outcome::Read, file.readAll()};
+    const FileRead unopenable{FileRead::Outcome::Unopenable, {}};
+    const QByteArray native = QFile::encodeName(path);
+    // Looked at before opening: opening a FIFO blocks, and opening some devices does something.
+    struct stat seen {};
+    if (::stat(native.constData(), &seen) != 0)
+        return errno == ENOENT ? FileRead{} : unopenable;
+    if (!S_ISREG(seen.st_mode) || seen.st_size > maxFileBytes)
+        return unopenable;
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? FileRead{} : unopenable;
+    // And again once open, in case the name was pointed elsewhere in between.
+    struct stat opened {};
+    QByteArray bytes;
+    bool whole = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_size <= maxFileBytes;
+    if (whole)
+        bytes.reserve(qsizetype(opened.st_size));
+    char chunk[64 * 1024];
+    while (whole) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            whole = n == 0;
+            break;
+        }
+        bytes.append(chunk, n);
+        whole = bytes.size() <= maxFileBytes; // a file that grows while it is read
+    }
+    ::close(fd);
+    if (!whole)
+        return unopenable;
+    return {FileRead::Outcome::Read, std::move(bytes)};
+}
+
+namespace {
+// When this process started, on the wall clock; absent where /proc cannot tell.
+std::optional<QDateTime> processStart()
+{
+    QFile self(QStringLiteral("/proc/self/stat"));
+    QFile system(QStringLiteral("/proc/stat"));
+    if (!self.open(QIODevice::ReadOnly) || !system.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray stat = self.readAll();
+    const qsizetype nameEnd = stat.lastIndexOf(')');
+    if (nameEnd < 0)
+        return std::nullopt;
+    // Fields after the program name start at the third, the state; the start time is the 22nd.
+    const QList<QByteArray> fields = stat.mid(nameEnd + 1).simplified().split(' ');
+    if (fields.size() < 20)
+        return std::nullopt;
+    bool ticksOk = false;
+    const qlonglong ticks = fields.at(19).toLongLong(&ticksOk);
+    qlonglong bootSeconds = -1;
+    for (const QByteArray &line : system.readAll().split('\n')) {
+        if (line.startsWith("btime "))
+            bootSeconds = line.mid(6).trimmed().toLongLong();
+    }
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    if (!ticksOk || bootSeconds <= 0 || ticksPerSecond <= 0)
+        return std::nullopt;
+    // The boot time is cut to whole seconds, so this is never later than the real start.
+    return QDateTime::fromMSecsSinceEpoch(bootSeconds * 1000 + ticks * 1000 / ticksPerSecond, Qt::UTC);
+}
+} // namespace
+
+void UserDefaults::removeStaleTemporaryFiles() const
+{
+    // A save killed between writing its temporary file and renaming it leaves a full copy behind,
+    // named after the file plus six letters. Only such names, only regular files, and only ones
+    // older than this process (a store of this process may be writing one right now) go.
+    const std::optional<QDateTime> started = processStart();
+    if (!started)
+        return;
+    const QFileInfo file(m_path);
+    const QRegularExpression shape(QStringLiteral("^") + QRegularExpression::escape(file.fileName())
+                                   + QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    QDir folder = file.absoluteDir();
+    int removed = 0;
+    const QFileInfoList entries = folder.entryInfoList({file.fileName() + QStringLiteral(".??????")},
+                                                       QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (!shape.match(entry.fileName()).hasMatch() || entry.isSymLink() || !entry.isFile())
+            continue;
+        if (entry.lastModified() >= *started)
+            continue;
+        if (QFile::remove(entry.absoluteFilePath()))
+            ++removed;
+    }
+    if (removed > 0)
+        vlog(QStringLiteral("UserDefaults: removed %1 stale temporary settings files").arg(removed));
 }
 
 namespace {
@@ -83,8 +181,12 @@ void UserDefaults::reload()
     m_writer->flush();
     m_values = {};
     m_fileState = FileState::Usable;
-    m_changedWhileBlocked.clear();
+    m_unwritten.clear();
     m_blockedWriteLogged = false;
+    // The file's look is taken before it is read: an edit in between is seen, and read, next time.
+    const UserDefaultsWriter::Observation seen = m_writer->observe();
+    m_writtenGeneration = seen.writtenGeneration;
+    m_fileStamp = seen.current;
     const FileRead read = m_reader(m_path);
     switch (read.outcome) {
     case FileRead::Outcome::Missing:
@@ -167,60 +269,119 @@ void UserDefaults::remove(const QString &key)
 {
     if (!m_values.contains(key))
         return;
+    noteChange(key);
     m_values.remove(key);
-    if (m_fileState == FileState::Unopenable)
-        m_changedWhileBlocked.insert(key);
     save(Write::now);
     Q_EMIT valueChanged(key);
 }
 
 void UserDefaults::store(const QString &key, const QJsonValue &value, Write write)
 {
+    noteChange(key);
     m_values.insert(key, value);
-    if (m_fileState == FileState::Unopenable)
-        m_changedWhileBlocked.insert(key);
     save(write);
     Q_EMIT valueChanged(key);
 }
 
-bool UserDefaults::recoverReadableFile()
+void UserDefaults::noteChange(const QString &key)
 {
-    const FileRead read = m_reader(m_path);
-    if (read.outcome == FileRead::Outcome::Unopenable)
-        return false;
-    const QSet<QString> changed = std::exchange(m_changedWhileBlocked, {});
-    m_blockedWriteLogged = false;
-    m_fileState = FileState::Usable;
-    if (read.outcome == FileRead::Outcome::Missing)
-        return true;
-    const std::optional<QJsonObject> onDisk = parseObject(read.bytes);
-    if (!onDisk) {
-        // Readable now but damaged: it is set aside like one found at launch.
-        m_fileState = FileState::Damaged;
-        return true;
-    }
-    // The file's values come back; what was written meanwhile wins over them.
-    QJsonObject merged = *onDisk;
-    for (const QString &key : changed) {
-        if (m_values.contains(key))
-            merged.insert(key, m_values.value(key));
+    // What reached the file since is no longer this store's own change: the key's file value is
+    // taken from now on.
+    takeWrittenChanges(m_writer->observe());
+    ++m_generation;
+    auto it = m_unwritten.find(key);
+    if (it == m_unwritten.end())
+        it = m_unwritten.insert(key, {ownCopy(m_values.value(key)), 0});
+    it->generation = m_generation;
+}
+
+void UserDefaults::takeWrittenChanges(const UserDefaultsWriter::Observation &seen)
+{
+    if (seen.writtenGeneration == m_writtenGeneration)
+        return;
+    m_writtenGeneration = seen.writtenGeneration;
+    m_fileStamp = seen.written;
+    for (auto it = m_unwritten.begin(); it != m_unwritten.end();) {
+        if (it->generation <= m_writtenGeneration)
+            it = m_unwritten.erase(it);
         else
-            merged.remove(key);
+            ++it;
     }
-    QStringList differing;
+}
+
+void UserDefaults::mergeFile(const QJsonObject &onDisk, QStringList &announced)
+{
+    // The file's values for every key; this store's unwritten changes on top. Where the file
+    // changed a key this store changed too, this store's value wins.
+    QJsonObject merged = onDisk;
+    QStringList overruled;
+    for (auto it = m_unwritten.begin(); it != m_unwritten.end(); ++it) {
+        const QJsonValue ours = m_values.value(it.key());
+        const QJsonValue theirs = onDisk.value(it.key());
+        if (theirs != it->fileValue && theirs != ours)
+            overruled.append(it.key());
+        if (ours.isUndefined())
+            merged.remove(it.key());
+        else
+            merged.insert(it.key(), ours);
+        it->fileValue = ownCopy(theirs);
+    }
     for (auto it = merged.begin(); it != merged.end(); ++it) {
         if (m_values.value(it.key()) != it.value())
-            differing.append(it.key());
+            announced.append(it.key());
     }
     for (auto it = m_values.begin(); it != m_values.end(); ++it) {
         if (!merged.contains(it.key()))
-            differing.append(it.key());
+            announced.append(it.key());
     }
     m_values = std::move(merged);
-    vlog(QStringLiteral("UserDefaults: settings file readable again, writing resumes"));
-    for (const QString &key : differing)
-        Q_EMIT valueChanged(key);
-    return true;
+    if (announced.isEmpty() && overruled.isEmpty())
+        return;
+    QString line = QStringLiteral("UserDefaults: the settings file was edited while Talwen ran; taken from it: ")
+        + (announced.isEmpty() ? QStringLiteral("nothing") : announced.join(QStringLiteral(", ")));
+    if (!overruled.isEmpty())
+        line += QStringLiteral("; Talwen's own newer value kept for: ") + overruled.join(QStringLiteral(", "));
+    vlog(line);
+}
+
+bool UserDefaults::settleFile(QStringList &announced)
+{
+    const UserDefaultsWriter::Observation seen = m_writer->observe();
+    takeWrittenChanges(seen);
+    // A file that could not be opened is tried again on every write; any other only when it
+    // changed since this store last read or wrote it.
+    if (m_fileState != FileState::Unopenable && seen.current == m_fileStamp) {
+        return m_fileState != FileState::Damaged || setDamagedFileAside();
+    }
+    const bool wasBlocked = m_fileState == FileState::Unopenable;
+    const FileRead read = m_reader(m_path);
+    m_fileStamp = seen.current;
+    switch (read.outcome) {
+    case FileRead::Outcome::Unopenable:
+        m_fileState = FileState::Unopenable;
+        if (!m_blockedWriteLogged)
+            vlog(QStringLiteral("UserDefaults: settings file cannot be opened, not writing ") + m_path);
+        m_blockedWriteLogged = true;
+        return false;
+    case FileRead::Outcome::Missing:
+        // Gone: what this store holds is written in full.
+        m_fileState = FileState::Usable;
+        break;
+    case FileRead::Outcome::Read:
+        if (const std::optional<QJsonObject> onDisk = parseObject(read.bytes)) {
+            m_fileState = FileState::Usable;
+            mergeFile(*onDisk, announced);
+        } else {
+            // Damaged: set aside like one found at launch.
+            m_fileState = FileState::Damaged;
+        }
+        break;
+    }
+    if (wasBlocked) {
+        m_blockedWriteLogged = false;
+        vlog(QStringLiteral("UserDefaults: settings file readable again, writing resumes"));
+    }
+    return m_fileState != FileState::Damaged || setDamagedFileAside();
 }
 
 bool UserDefaults::setDamagedFileAside()
@@ -249,18 +410,16 @@ bool UserDefaults::setDamagedFileAside()
 void UserDefaults::save(Write write)
 {
     // The file's state is settled here, on the caller's thread, before anything is handed to the
-    // writer: a file that cannot be opened is never written over, and a damaged one is set aside
-    // before the first write, behind or not.
-    if (m_fileState == FileState::Unopenable && !recoverReadableFile()) {
-        if (!m_blockedWriteLogged)
-            vlog(QStringLiteral("UserDefaults: settings file cannot be opened, not writing ") + m_path);
-        m_blockedWriteLogged = true;
-        return;
+    // writer: a file that cannot be opened is never written over, a damaged one is set aside
+    // before the first write, behind or not, and an edit made since the last read or write is
+    // taken in.
+    QStringList announced;
+    if (settleFile(announced)) {
+        if (write == Write::behind)
+            m_writer->writeBehind(m_values, m_generation);
+        else
+            m_writer->writeNow(m_values, m_generation);
     }
-    if (m_fileState == FileState::Damaged && !setDamagedFileAside())
-        return;
-    if (write == Write::behind)
-        m_writer->writeBehind(m_values);
-    else
-        m_writer->writeNow(m_values);
+    for (const QString &key : std::as_const(announced))
+        Q_EMIT valueChanged(key);
 }

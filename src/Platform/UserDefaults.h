@@ -5,13 +5,14 @@
 #include <QObject>
 #include <QString>
 
-#include <QSet>
+#include <QHash>
+#include <QStringList>
+
+#include "Platform/UserDefaultsWriter.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
-
-class UserDefaultsWriter;
 
 // The user-defaults store: one typed value per key, kept in a JSON file that is rewritten
 // atomically on every change. Unlike INI settings, a stored bool reads back as a bool, and
@@ -20,7 +21,13 @@ class UserDefaultsWriter;
 // The file holds everything the user made (settings, the whole call history) and users edit it by
 // hand, so a file that is there but cannot be used is never written over: one that does not parse
 // as a JSON object is set aside next to it ("defaults.json.unreadable-<UTC time>") before the first
-// write, and one that cannot be opened at all blocks every write until it can be read again.
+// write, and one that cannot be opened at all (or is no regular file, or is absurdly large) blocks
+// every write until it can be read again.
+//
+// Users also edit it while the program runs. Before each write the store looks whether the file
+// changed since it last read or wrote it; if so it reads it again and takes the file's values for
+// every key it did not change itself since its last write, its own changes on top, and announces
+// the keys that changed. A file damaged or made unopenable meanwhile is treated as at launch.
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
@@ -32,7 +39,10 @@ public:
         QByteArray bytes;
     };
     using FileReader = std::function<FileRead(const QString &path)>;
+    // Reads only a regular file (a FIFO or a device, also through a link, is unopenable: nothing
+    // blocks or reads without end) of at most `maxFileBytes`.
     static FileRead readFile(const QString &path);
+    static constexpr qint64 maxFileBytes = qint64(256) * 1024 * 1024;
 
     // How a change reaches the file. Every change is in memory at once; `now` also writes the file
     // before returning, `behind` has it written on a worker thread right after (a value saved many
@@ -77,18 +87,30 @@ Q_SIGNALS:
 private:
     enum class FileState { Usable, Damaged, Unopenable };
 
+    // A key changed here and not yet known to be in the file: the value the file had for it when
+    // last seen (to tell an edit of the same key from an old value) and the change's number.
+    struct UnwrittenChange {
+        QJsonValue fileValue;
+        quint64 generation = 0;
+    };
+
     void store(const QString &key, const QJsonValue &value, Write write = Write::now);
+    void noteChange(const QString &key);
     void save(Write write);
+    bool settleFile(QStringList &announced);
+    void takeWrittenChanges(const UserDefaultsWriter::Observation &seen);
+    void mergeFile(const QJsonObject &onDisk, QStringList &announced);
     bool setDamagedFileAside();
-    bool recoverReadableFile();
+    void removeStaleTemporaryFiles() const;
 
     QString m_path;
     FileReader m_reader;
     QJsonObject m_values;
     FileState m_fileState = FileState::Usable;
-    // Keys written or removed while the file could not be opened; they win over the file's own
-    // values once it can be read again.
-    QSet<QString> m_changedWhileBlocked;
+    QHash<QString, UnwrittenChange> m_unwritten;
+    quint64 m_generation = 0; // counts changes; a snapshot holds all up to its number
+    quint64 m_writtenGeneration = 0;
+    FileStamp m_fileStamp; // the file as this store last read or wrote it
     bool m_blockedWriteLogged = false;
     std::unique_ptr<UserDefaultsWriter> m_writer;
 };

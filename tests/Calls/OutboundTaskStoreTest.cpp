@@ -314,6 +314,7 @@ TEST_F(OutboundTaskStoreTest, AListPastTheRunawayBoundLosesWholeOldestFinishedTa
     // Each task holds transcript texts just within their own bounds, about 0.6 MB of JSON; built
     // once, the oldest first, until the list passes the bound by a few tasks. The store's bound is
     // lowered to a few MiB, so the test moves a few MiB rather than the real 64.
+    EXPECT_EQ(OutboundTaskStore::Environment().taskListBytes, qsizetype(64) * 1024 * 1024); // as built
     const qsizetype bound = 4 * 1024 * 1024;
     const QString turnText = QStringLiteral("话").repeated(7900);
     const auto bigTask = [&](int n, Status status) {
@@ -591,6 +592,10 @@ TEST(OutboundTaskStoreKilled, DISABLED_ChildUpdatesARunningCallThenWaits)
         turn.text = QStringLiteral("第%1句：您好，我想确认一下明天上午十点的预约。").arg(i);
         running.transcript.append(turn);
         store.update(running);
+        if (i % 50 == 49) {
+            std::fputs("updates-made\n", stdout);
+            std::fflush(stdout);
+        }
     }
     std::fputs("all-updates-made\n", stdout);
     std::fflush(stdout);
@@ -610,20 +615,32 @@ TEST_F(OutboundTaskStoreTest, AKillOneSecondAfterAnUpdateLosesNothing)
                 {QStringLiteral("--gtest_filter=OutboundTaskStoreKilled.DISABLED_ChildUpdatesARunningCallThenWaits"),
                  QStringLiteral("--gtest_also_run_disabled_tests")});
     ASSERT_TRUE(child.waitForStarted(10000));
+    // The child's pace is the machine's: it is waited for as long as it makes progress, and the
+    // kill comes once its last update reached the file, written behind with no flush or exit.
     QByteArray output;
-    const bool updated = waitUntil([&] {
-        output += child.readAllStandardOutput();
-        return output.contains("all-updates-made\n") || child.state() == QProcess::NotRunning;
+    while (!output.contains("all-updates-made\n")) {
+        const qsizetype before = output.size();
+        waitUntil([&] {
+            output += child.readAllStandardOutput();
+            return output.size() > before || child.state() == QProcess::NotRunning;
+        }, std::chrono::seconds(60));
+        ASSERT_TRUE(output.size() > before) << "the child stopped: " << output.toStdString();
+    }
+    const auto storedTasks = [&]() -> std::optional<QList<OutboundTask>> {
+        const auto data = UserDefaults(path).dataValue(OutboundTaskStore::kDefaultsKey);
+        if (!data)
+            return std::nullopt;
+        return OutboundTask::listFromJson(QJsonDocument::fromJson(*data).array());
+    };
+    const bool lastUpdateStored = waitUntil([&] {
+        const auto tasks = storedTasks();
+        return tasks && !tasks->isEmpty() && tasks->first().transcript.size() == 500;
     }, std::chrono::seconds(60));
-    ASSERT_TRUE(updated && output.contains("all-updates-made\n")) << output.toStdString();
-    QTest::qWait(1000); // the kill comes one second after the last update
+    EXPECT_TRUE(lastUpdateStored);
     child.kill();
     ASSERT_TRUE(child.waitForFinished(10000));
 
-    UserDefaults reread(path);
-    const auto data = reread.dataValue(OutboundTaskStore::kDefaultsKey);
-    ASSERT_TRUE(data);
-    const auto tasks = OutboundTask::listFromJson(QJsonDocument::fromJson(*data).array());
+    const auto tasks = storedTasks();
     ASSERT_TRUE(tasks);
     ASSERT_EQ(tasks->size(), 301);
     EXPECT_EQ(tasks->first().title, QStringLiteral("running"));

@@ -13,9 +13,17 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <csignal>
 #include <functional>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -280,6 +288,290 @@ TEST(UserDefaults, WritesBehindKeepADamagedOrUnopenableFile)
         UserDefaults again(path);
         EXPECT_EQ(again.dataValue(QStringLiteral("outboundTasks_v1")), QByteArray("4"));
     }
+}
+
+// What the file on disk holds after a hand edit, a broken or an odd file, or a full disk, each
+// made while the store runs, once the store writes next.
+QJsonObject objectOf(const QString &path)
+{
+    return QJsonDocument::fromJson(bytesOf(path)).object();
+}
+
+// The way a text editor saves in place; every edit here changes the size as well, so it is told
+// from the last write even within one tick of the file system's clock.
+void editByHand(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QStringList announcedKeys(const QSignalSpy &spy)
+{
+    QStringList keys;
+    for (const QList<QVariant> &args : spy)
+        keys << args.at(0).toString();
+    keys.sort();
+    return keys;
+}
+
+const QString editedPrefix = QStringLiteral("UserDefaults: the settings file was edited while Talwen ran");
+
+TEST(UserDefaults, AnEditMadeWhileRunningIsKeptByTheNextWrite)
+{
+    const struct {
+        const char *name;
+        UserDefaults::Write write;
+    } writes[] = {{"now", UserDefaults::Write::now}, {"behind", UserDefaults::Write::behind}};
+    for (const auto &w : writes) {
+        SCOPED_TRACE(w.name);
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/defaults.json");
+        writeFile(path, R"({"fnKeysyms": ["XF86WakeUp"], "quota": {"$data": "MQ=="}})");
+        UserDefaults d(path);
+        d.setData(QStringLiteral("quota"), "2", w.write);
+        d.flush();
+
+        // Another key edited: it survives the next write, and is announced like a reload's change.
+        testing_support::DebugLogCapture log;
+        editByHand(path, R"({"fnKeysyms": ["XF86WakeUp", "Menu"], "quota": {"$data": "Mg=="}, "added": true})");
+        QSignalSpy changed(&d, &UserDefaults::valueChanged);
+        d.setData(QStringLiteral("quota"), "3", w.write);
+        d.flush();
+        EXPECT_EQ(announcedKeys(changed),
+                  (QStringList{QStringLiteral("added"), QStringLiteral("fnKeysyms"), QStringLiteral("quota")}));
+        EXPECT_EQ(d.objectValue(QStringLiteral("fnKeysyms")),
+                  QJsonValue(QJsonArray{QStringLiteral("XF86WakeUp"), QStringLiteral("Menu")}));
+        UserDefaults reread(path);
+        EXPECT_EQ(reread.objectValue(QStringLiteral("fnKeysyms")), d.objectValue(QStringLiteral("fnKeysyms")));
+        EXPECT_EQ(reread.boolValue(QStringLiteral("added")), true);
+        EXPECT_EQ(reread.dataValue(QStringLiteral("quota")), QByteArray("3"));
+        ASSERT_EQ(log.matching(editedPrefix).size(), 1) << log.text().toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("kept for")));
+
+        // The same key edited while the store changed it too: the store's value wins, with one
+        // line; the edit of the other key still stands, and a key deleted by hand stays deleted.
+        testing_support::DebugLogCapture clash;
+        editByHand(path, R"({"fnKeysyms": ["Menu"], "quota": {"$data": "OTk5"}})");
+        d.setData(QStringLiteral("quota"), "4", w.write);
+        d.flush();
+        const QJsonObject onDisk = objectOf(path);
+        EXPECT_EQ(onDisk.value(QStringLiteral("fnKeysyms")), QJsonValue(QJsonArray{QStringLiteral("Menu")}));
+        EXPECT_FALSE(onDisk.contains(QStringLiteral("added")));
+        EXPECT_FALSE(d.contains(QStringLiteral("added")));
+        EXPECT_EQ(UserDefaults(path).dataValue(QStringLiteral("quota")), QByteArray("4"));
+        const QStringList lines = clash.matching(editedPrefix);
+        ASSERT_EQ(lines.size(), 1) << clash.text().toStdString();
+        EXPECT_TRUE(lines.first().endsWith(QStringLiteral("Talwen's own newer value kept for: quota")))
+            << lines.first().toStdString();
+
+        // Unchanged since: the next writes read nothing and log nothing.
+        testing_support::DebugLogCapture quiet;
+        d.setBool(QStringLiteral("flag"), true);
+        d.setData(QStringLiteral("quota"), "5", w.write);
+        d.flush();
+        EXPECT_TRUE(quiet.matching(editedPrefix).isEmpty());
+        EXPECT_EQ(objectOf(path).value(QStringLiteral("fnKeysyms")), QJsonValue(QJsonArray{QStringLiteral("Menu")}));
+    }
+}
+
+TEST(UserDefaults, AFileDamagedOrMadeUnopenableWhileRunningIsNotWrittenOver)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/defaults.json");
+    writeFile(path, R"({"keep": "me"})");
+    UserDefaults d(path);
+    d.setString(QStringLiteral("a"), QStringLiteral("1"));
+
+    // Damaged by hand: kept aside exactly as at launch, then the store's values are written.
+    const QByteArray broken = R"({"keep": "me", "a": "1",)";
+    editByHand(path, broken);
+    d.setString(QStringLiteral("a"), QStringLiteral("2"));
+    const QStringList kept = keptFiles(dir.path());
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(bytesOf(dir.path() + QLatin1Char('/') + kept.first()), broken);
+    EXPECT_EQ(objectOf(path).value(QStringLiteral("a")).toString(), QStringLiteral("2"));
+
+    // Replaced by something that cannot be read (a FIFO would block a plain open): nothing is
+    // written, the change stays in memory, and it lands once a readable file is back.
+    testing_support::DebugLogCapture log;
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    d.setString(QStringLiteral("a"), QStringLiteral("3"));
+    d.setData(QStringLiteral("list"), "x", UserDefaults::Write::behind);
+    d.flush();
+    EXPECT_TRUE(QFileInfo(path).exists() && !QFileInfo(path).isFile());
+    EXPECT_EQ(log.matching(QStringLiteral("UserDefaults: settings file cannot be opened, not writing")).size(), 1);
+    EXPECT_EQ(d.stringValue(QStringLiteral("a")), QStringLiteral("3"));
+    ASSERT_TRUE(QFile::remove(path));
+    writeFile(path, R"({"restored": 1, "a": "0"})");
+    d.setBool(QStringLiteral("flag"), true);
+    const QJsonObject onDisk = objectOf(path);
+    EXPECT_EQ(onDisk.value(QStringLiteral("restored")).toInt(), 1);
+    EXPECT_EQ(onDisk.value(QStringLiteral("a")).toString(), QStringLiteral("3"));
+    EXPECT_TRUE(onDisk.value(QStringLiteral("flag")).toBool());
+    EXPECT_TRUE(onDisk.contains(QStringLiteral("list")));
+    EXPECT_EQ(keptFiles(dir.path()).size(), 1);
+}
+
+// Odd file types in the file's place are unopenable at once: no blocking open, no unbounded read,
+// and nothing written over them.
+TEST(UserDefaults, OnlyARegularFileOfSaneSizeIsRead)
+{
+    const struct {
+        const char *name;
+        std::function<void(const QString &path)> make;
+    } cases[] = {
+        {"FIFO", [](const QString &path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }},
+        {"link to /dev/zero", [](const QString &path) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); }},
+        {"link to /dev/null", [](const QString &path) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), path)); }},
+        {"folder", [](const QString &path) { ASSERT_TRUE(QDir().mkpath(path)); }},
+        {"past the bound", [](const QString &path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(f.resize(UserDefaults::maxFileBytes + 1)); // sparse: no real space taken
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/defaults.json");
+        c.make(path);
+        const QFileInfo before(path);
+        EXPECT_EQ(UserDefaults::readFile(path).outcome, UserDefaults::FileRead::Outcome::Unopenable);
+        {
+            UserDefaults d(path);
+            EXPECT_TRUE(d.objectValue(QStringLiteral("x")) == std::nullopt);
+            d.setString(QStringLiteral("x"), QStringLiteral("y"));
+            d.setData(QStringLiteral("list"), "z", UserDefaults::Write::behind);
+            d.flush();
+        }
+        const QFileInfo after(path);
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.isFile(), before.isFile());
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                  QStringList{QStringLiteral("defaults.json")});
+    }
+    EXPECT_EQ(UserDefaults::readFile(QStringLiteral("/nonexistent-folder/defaults.json")).outcome,
+              UserDefaults::FileRead::Outcome::Missing);
+}
+
+void age(const QString &path)
+{
+    const timespec old[2] = {{::time(nullptr) - 86400, 0}, {::time(nullptr) - 86400, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), old, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+TEST(UserDefaults, StaleTemporaryFilesOfTheStoreAreRemovedAndNothingElse)
+{
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    const QString path = dir.path() + QStringLiteral("/defaults.json");
+    writeFile(path, R"({"a": 1})");
+    const auto inDir = [&](const char *name) { return dir.path() + QLatin1Char('/') + QString::fromLatin1(name); };
+    const QStringList stale = {QStringLiteral("defaults.json.AbCdEf"), QStringLiteral("defaults.json.x1Y2z3")};
+    for (const QString &name : stale)
+        writeFile(dir.path() + QLatin1Char('/') + name, QByteArray(4096, '{'));
+    for (const char *name : {"defaults.json.unreadable-20260101-000000", "defaults.json.AbCdE", "defaults.json.AbCdEfG",
+                             "other.json.AbCdEf", "defaults.json.Ab-dEf", "defaults.jsonxAbCdEf"})
+        writeFile(inDir(name), "{}");
+    ASSERT_TRUE(QDir().mkpath(inDir("defaults.json.Folder")));
+    writeFile(elsewhere.path() + QStringLiteral("/target"), "mine");
+    ASSERT_TRUE(QFile::link(elsewhere.path() + QStringLiteral("/target"), inDir("defaults.json.LinkTo")));
+    const QStringList all = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    for (const QString &name : all)
+        age(dir.path() + QLatin1Char('/') + name);
+    // One of the same shape but written after this process started: a store of this process may
+    // be writing it right now.
+    writeFile(inDir("defaults.json.NewOne"), "{}");
+
+    testing_support::DebugLogCapture log;
+    UserDefaults d(path);
+    EXPECT_EQ(d.numberValue(QStringLiteral("a")), 1.0);
+    QStringList expected = all;
+    for (const QString &name : stale)
+        expected.removeOne(name);
+    expected << QStringLiteral("defaults.json.NewOne");
+    expected.sort();
+    QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    left.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(bytesOf(elsewhere.path() + QStringLiteral("/target")), QByteArray("mine"));
+    EXPECT_EQ(log.matching(QStringLiteral("UserDefaults: removed 2 stale temporary settings files")).size(), 1);
+}
+
+// A full disk, played by a file size limit on this process: the write is cut short, the file that
+// was there stays whole and parses, one line says so however often it fails, and the next change
+// after space came back writes everything.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN); // the write fails instead of ending the process
+        rlimit limited = m_old;
+        limited.rlim_cur = bytes;
+        m_set = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit() { lift(); }
+    void lift()
+    {
+        if (!m_set)
+            return;
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+        m_set = false;
+    }
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_old {};
+    void (*m_oldHandler)(int) = SIG_DFL;
+    bool m_set = false;
+};
+
+TEST(UserDefaults, AShortWriteKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/defaults.json");
+    UserDefaults d(path);
+    d.setString(QStringLiteral("kept"), QStringLiteral("yes"));
+    d.setData(QStringLiteral("list"), QByteArray(64 * 1024, 'a'));
+    const QByteArray before = bytesOf(path);
+    ASSERT_FALSE(before.isEmpty());
+
+    testing_support::DebugLogCapture log;
+    // Room for the debug log to grow, not for the settings to double.
+    const qint64 logSize = QFileInfo(debugLogPath()).size();
+    const rlim_t limit = rlim_t(std::max<qint64>(logSize, before.size()) + 256 * 1024);
+    {
+        FileSizeLimit full(limit);
+        ASSERT_TRUE(full.isSet());
+        const QByteArray big(qsizetype(limit), 'b');
+        for (const UserDefaults::Write write : {UserDefaults::Write::now, UserDefaults::Write::behind,
+                                                UserDefaults::Write::now}) {
+            d.setData(QStringLiteral("list"), big, write);
+            d.flush();
+            EXPECT_EQ(bytesOf(path), before);
+        }
+        d.setNumber(QStringLiteral("small"), 7); // small enough, and it holds the big value too
+        EXPECT_EQ(bytesOf(path), before);
+        EXPECT_EQ(d.dataValue(QStringLiteral("list")), big);
+    }
+    const QStringList failed = log.matching(QStringLiteral("UserDefaults: cannot write the settings file"));
+    ASSERT_EQ(failed.size(), 1) << log.text().toStdString();
+    EXPECT_TRUE(failed.first().contains(QStringLiteral("File too large"))) << failed.first().toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("defaults.json")})
+        << "no temporary file is left";
+
+    d.setBool(QStringLiteral("after"), true);
+    EXPECT_EQ(log.matching(QStringLiteral("UserDefaults: the settings file is written again")).size(), 1);
+    UserDefaults reread(path);
+    EXPECT_EQ(reread.stringValue(QStringLiteral("kept")), QStringLiteral("yes"));
+    EXPECT_EQ(reread.dataValue(QStringLiteral("list"))->size(), qsizetype(limit));
+    EXPECT_EQ(reread.numberValue(QStringLiteral("small")), 7.0);
+    EXPECT_EQ(reread.boolValue(QStringLiteral("after")), true);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include "AppShell/ShellRig.h"
 #include "Auth/TokenStorage.h"
+#include "Core/OutboundTaskStore.h"
+#include "Models/OutboundTask.h"
 #include "Network/AuthLoginResponse.h"
 #include "Platform/Linux/KeychainSecureStore.h"
 #include "Platform/UserDefaults.h"
@@ -25,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -331,5 +334,63 @@ TEST_F(QuitOnSignal, WithNothingRunningTheProgramExitsAtOnce)
     EXPECT_TRUE(log.contains(QStringLiteral("Quit: received SIGTERM")));
     EXPECT_TRUE(log.contains(QStringLiteral("Quit: stopped nothing")));
 }
+
+#pragma push_macro("Status")
+#undef Status // Xlib's, in the way of the task's status type
+
+// What the program changed just before it was asked to end is in the settings file afterwards,
+// also what it still writes behind: here the call list, which the launch sweep changes (a call
+// that went stale while the program was closed fails) and which is a few MiB long.
+TEST_F(QuitOnSignal, TheLastChangesAreInTheSettingsFileAfterTheQuit)
+{
+    for (const int signalNumber : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signalNumber == SIGTERM ? "SIGTERM" : "SIGINT");
+        ProgramRun run;
+        const QString path = run.home.path() + QStringLiteral("/XDG_CONFIG_HOME/talwen/defaults.json");
+        const ReferenceDate now = ReferenceDate::now();
+        QList<OutboundTask> tasks;
+        OutboundTask stale;
+        stale.id = QUuid::createUuid();
+        stale.title = QStringLiteral("stale call");
+        stale.phoneNumber = QStringLiteral("+1 555 0100");
+        stale.status = OutboundTask::Status::calling;
+        stale.callId = QStringLiteral("call-stale");
+        stale.createdAt = now.addingSeconds(-700);
+        stale.calledAt = now.addingSeconds(-600);
+        tasks << stale;
+        for (int i = 0; i < 40; ++i) {
+            OutboundTask done;
+            done.id = QUuid::createUuid();
+            done.title = QStringLiteral("finished %1").arg(i);
+            done.phoneNumber = QStringLiteral("+1 555 0101");
+            done.status = OutboundTask::Status::done;
+            done.createdAt = now.addingSeconds(-7200);
+            done.summary = QStringLiteral("已确认预约。").repeated(10000);
+            tasks << done;
+        }
+        UserDefaults(path).setData(OutboundTaskStore::kDefaultsKey,
+                                   QJsonDocument(OutboundTask::listToJson(tasks)).toJson(QJsonDocument::Compact));
+
+        ProductLog log;
+        ASSERT_TRUE(run.start({}));
+        ASSERT_TRUE(waitUntil([&] { return log.contains("Setup complete - "); }, 15s)) << log.text().toStdString();
+        const std::optional<qint64> exitMs = run.endWith(signalNumber, 5s);
+        ASSERT_TRUE(exitMs) << log.text().toStdString();
+        EXPECT_EQ(run.process.exitCode(), 0);
+        EXPECT_TRUE(log.contains(QStringLiteral("Quit: stopped nothing")));
+
+        const auto data = UserDefaults(path).dataValue(OutboundTaskStore::kDefaultsKey);
+        ASSERT_TRUE(data);
+        const auto stored = OutboundTask::listFromJson(QJsonDocument::fromJson(*data).array());
+        ASSERT_TRUE(stored);
+        ASSERT_EQ(stored->size(), tasks.size());
+        EXPECT_EQ(stored->first().id, stale.id);
+        EXPECT_EQ(stored->first().status, OutboundTask::Status::failed);
+        EXPECT_TRUE(stored->first().summary.has_value());
+        EXPECT_EQ(UserDefaults(path).stringValue(QStringLiteral("userId")), userId);
+    }
+}
+
+#pragma pop_macro("Status")
 
 } // namespace

@@ -1,10 +1,11 @@
 #include "Platform/Linux/XdgAutostartEntry.h"
 
+#include "Utilities/WholeFileWrite.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 XdgAutostartEntry::XdgAutostartEntry(QString autostartDir, QString programPath)
     : m_dir(std::move(autostartDir)), m_program(std::move(programPath))
@@ -96,13 +97,5 @@ bool XdgAutostartEntry::setEnabled(bool enabled)
     }
     if (!QDir().mkpath(autostartDir()))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray text = entryText(programPath());
-    if (file.write(text) != text.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return WholeFileWrite::replace(path, entryText(programPath()));
 }

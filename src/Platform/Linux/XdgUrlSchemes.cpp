@@ -2,6 +2,7 @@
 
 #include "Platform/Linux/XdgAutostartEntry.h"
 #include "Utilities/DebugLog.h"
+#include "Utilities/WholeFileWrite.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -89,14 +90,7 @@ bool writeFile(const QString &path, const QByteArray &text)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(text) != text.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return WholeFileWrite::replace(path, text);
 }
 
 // The program an entry starts, found the way a launcher finds it; empty when there is none.
