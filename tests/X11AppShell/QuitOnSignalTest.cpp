@@ -335,6 +335,19 @@ TEST_F(QuitOnSignal, WithNothingRunningTheProgramExitsAtOnce)
     EXPECT_TRUE(log.contains(QStringLiteral("Quit: stopped nothing")));
 }
 
+// Whether process `pid` has a handler of its own for `signalNumber`.
+bool catchesSignal(qint64 pid, int signalNumber)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1;
+    }
+    return false;
+}
+
 #pragma push_macro("Status")
 #undef Status // Xlib's, in the way of the task's status type
 
@@ -373,8 +386,10 @@ TEST_F(QuitOnSignal, TheLastChangesAreInTheSettingsFileAfterTheQuit)
 
         ProductLog log;
         ASSERT_TRUE(run.start({}));
-        ASSERT_TRUE(waitUntil([&] { return log.contains("Setup complete - "); }, 15s)) << log.text().toStdString();
-        const std::optional<qint64> exitMs = run.endWith(signalNumber, 5s);
+        // The signal comes as soon as the program handles it, while the list is still being
+        // written: only the flush on the way out gets it into the file.
+        ASSERT_TRUE(waitUntil([&] { return catchesSignal(run.process.processId(), signalNumber); }, 15s));
+        const std::optional<qint64> exitMs = run.endWith(signalNumber, 10s);
         ASSERT_TRUE(exitMs) << log.text().toStdString();
         EXPECT_EQ(run.process.exitCode(), 0);
         EXPECT_TRUE(log.contains(QStringLiteral("Quit: stopped nothing")));
