@@ -82,7 +82,7 @@ protected:
             ButtonKeys::paintFocusRing(painter, this, QRectF(rect()), 6);
             return;
         }
-        const QPixmap chevron = SymbolIcon::pixmap(QStringLiteral("chevron.up.chevron.down"), chevronSize, Theme::outline(),
+        const QPixmap chevron = SymbolIcon::pixmap(QStringLiteral("chevron.up.chevron.down"), chevronSize, Theme::onSurfaceVariant(),
                                                    devicePixelRatioF());
         const qreal x = textInset + metrics.horizontalAdvance(shown) + chevronGap;
         painter.drawPixmap(QPointF(x, middle - chevronSize / 2.0), chevron);
