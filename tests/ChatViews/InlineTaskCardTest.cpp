@@ -385,8 +385,8 @@ TEST_F(CardTest, ThePhoneInputReadsTheStoredNumberOnceWhenShown)
         {"TH", "08 1", 0, "081", {"+66 081"}},
         {"TH", "+66 8-12", 0, "812", {"+66 812"}},
         {"TH", "+66123", 0, "123", {"+66 123"}},
-        {"GB", "+49 3", -1, "493", {}},
-        {"TH", "+358 40 123", -1, "35840123", {}},
+        {"GB", "+49 3", -1, "3", {}},
+        {"TH", "+358 40 123", -1, "40123", {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored.toStdString());
@@ -429,9 +429,9 @@ TEST_F(CardTest, TheDigitsFieldKeepsOnlyDigitsAndReadsPastedInternationalNumbers
         {"pasting (08) 1", "+66 ", paste("(08) 1"), "081", 0, "+66 081"},
         {"pasting 0044", "+66 ", paste("0044 20 7946 0000"), "2079460000", 7, "+44 2079460000"},
         {"pasting +1", "+66 5", paste("  +1 (555) 010-0199"), "5550100199", 5, "+1 5550100199"},
-        {"pasting an unknown code holds it", "+66 ", paste("+358 40 1234"), "358401234", -1, "+358401234"},
+        {"pasting an unknown code holds it", "+66 ", paste("+358 40 1234"), "401234", -1, "+358 401234"},
         {"typing 00 one by one", "+66 ", type("0044"), "0044", 0, "+66 0044"},
-        {"typing in a held number", "+358 40", type("1"), "358401", -1, "+358401"},
+        {"typing in a held number", "+358 40", type("1"), "401", -1, "+358 401"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -480,7 +480,7 @@ TEST_F(CardTest, ChoosingACodeWritesItAndLeavesAHold)
     EXPECT_TRUE(held.writes.isEmpty());
     held.input.codeMenu()->setCurrentIndex(7);
     Q_EMIT held.input.codeMenu()->activated(7);
-    EXPECT_EQ(held.writes, QStringList{QStringLiteral("+44 35840123")});
+    EXPECT_EQ(held.writes, QStringList{QStringLiteral("+44 40123")}); // the code given is replaced
 }
 
 TEST_F(CardTest, AHeldNumberOnTheCardBlocksConfirmation)
@@ -489,14 +489,14 @@ TEST_F(CardTest, AHeldNumberOnTheCardBlocksConfirmation)
     item.phoneNumber = QStringLiteral("+358 40 123");
     InlineTaskCard &view = show(item);
     EXPECT_EQ(view.phoneInput()->codeMenu()->currentIndex(), -1);
-    EXPECT_EQ(view.phoneInput()->digitsField()->text(), QStringLiteral("35840123"));
+    EXPECT_EQ(view.phoneInput()->digitsField()->text(), QStringLiteral("40123"));
     EXPECT_FALSE(view.confirmButton()->isEnabled());
     EXPECT_EQ(view.warningLabel()->text(), hold());
     EXPECT_TRUE(spy.phones.isEmpty());
     // Picking a code turns it into a number the card can confirm.
     view.phoneInput()->codeMenu()->setCurrentIndex(7);
     Q_EMIT view.phoneInput()->codeMenu()->activated(7);
-    EXPECT_EQ(spy.phones, QStringList{QStringLiteral("+44 35840123")});
+    EXPECT_EQ(spy.phones, QStringList{QStringLiteral("+44 40123")});
     EXPECT_TRUE(view.confirmButton()->isEnabled());
     EXPECT_FALSE(view.warningLabel()->isVisible());
 }
@@ -604,14 +604,44 @@ TEST_F(CardTest, TheLanguagePickersArrowStandsClearOfItsLabel)
     }
 }
 
-TEST_F(CardTest, TheDialCodeMenuEndsAnEntryItCannotShowWithAnEllipsis)
+TEST_F(CardTest, TheDialCodeMenuShowsFlagAndCodeWholeAndAHeldCodeAsGiven)
 {
+    const struct {
+        QString stored;
+        QString shown;  // the closed menu
+        QString digits; // the field beside it
+    } cases[] = {
+        {QStringLiteral("+66 812"), QStringLiteral("🇹🇭 +66"), QStringLiteral("812")},
+        {QStringLiteral("+1 "), QStringLiteral("🇺🇸 +1"), QString()},
+        {QStringLiteral("+86 138"), QStringLiteral("🇨🇳 +86"), QStringLiteral("138")},
+        {QStringLiteral("+63 9"), QStringLiteral("🇵🇭 +63"), QStringLiteral("9")},
+        // Codes the list does not have: shown as the planner gave them, the rest in the field.
+        {QStringLiteral("+49 301"), QStringLiteral("+49"), QStringLiteral("301")},
+        {QStringLiteral("+358 40 123"), QStringLiteral("+358"), QStringLiteral("40123")},
+        {QStringLiteral(" +7-495 1"), QStringLiteral("+7"), QStringLiteral("4951")},
+        // Run together, nothing tells where the code ends: all digits stay in the field.
+        {QStringLiteral("+4930"), QString(), QStringLiteral("4930")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        PhoneRig rig;
+        rig.stored = c.stored;
+        rig.input.show();
+        auto *menu = qobject_cast<ElidingComboBox *>(rig.input.codeMenu());
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->shownText(), c.shown);
+        EXPECT_EQ(rig.input.digitsField()->text(), c.digits);
+        EXPECT_TRUE(rig.writes.isEmpty()) << "what was given is kept: " << rig.writes.join(QLatin1Char('|')).toStdString();
+    }
+
+    // Every code of the list shows whole in the closed menu, flag included; the list names the country.
     PhoneRig rig;
     rig.stored = QStringLiteral("+66 812");
     rig.input.show();
     auto *menu = qobject_cast<ElidingComboBox *>(rig.input.codeMenu());
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu->size(), QSize(110, 36));
+    EXPECT_GE(menu->width(), 110);
+    EXPECT_EQ(menu->height(), 36);
     QStyleOptionComboBox option;
     option.initFrom(menu);
     option.editable = false;
@@ -619,19 +649,83 @@ TEST_F(CardTest, TheDialCodeMenuEndsAnEntryItCannotShowWithAnEllipsis)
     const QRect field = menu->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, menu);
     for (int i = 0; i < menu->count(); ++i) {
         menu->setCurrentIndex(i);
-        const QString entry = menu->currentText();
-        const QString shown = menu->shownText();
-        SCOPED_TRACE(entry.toStdString());
-        ASSERT_FALSE(shown.isEmpty());
-        if (shown != entry) {
-            EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
-            EXPECT_TRUE(entry.startsWith(shown.chopped(1)));
-        }
-        EXPECT_LE(QFontMetricsF(menu->font()).horizontalAdvance(shown), field.width() - 2);
+        const PhoneNumberInput::DialCode &entry = PhoneNumberInput::codes().at(i);
+        SCOPED_TRACE(entry.code.toStdString());
+        EXPECT_EQ(menu->currentText(), entry.flag + QLatin1Char(' ') + entry.code + QStringLiteral("  ") + entry.name);
+        EXPECT_EQ(menu->shownText(), entry.flag + QLatin1Char(' ') + entry.code);
+        EXPECT_LE(QFontMetricsF(menu->font()).horizontalAdvance(menu->shownText()), field.width() - 2);
     }
-    // "🇹🇭 +66  Thailand" does not fit in 110 points.
-    menu->setCurrentIndex(menu->findData(QStringLiteral("+66")));
-    EXPECT_NE(menu->shownText(), menu->currentText());
+}
+
+// The leftmost column of `picture` (from `from` on) holding a pixel darker than the background.
+int firstInkColumn(const QImage &picture, const QRect &band, int from)
+{
+    for (int x = from; x < picture.width(); ++x)
+        for (int y = qMax(0, band.top()); y <= qMin(picture.height() - 1, band.bottom()); ++y)
+            if (qGray(picture.pixel(x, y)) < 150)
+                return x;
+    return -1;
+}
+
+TEST_F(CardTest, TheLanguageValueStandsInTheColumnOfTheOtherValuesWithItsArrowOnItsLine)
+{
+    for (const char *language : {"th", "en", "zh"}) {
+        SCOPED_TRACE(language);
+        PlanItem item = baseItem();
+        item.plan.language = QString::fromLatin1(language);
+        InlineTaskCard &view = show(item);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        const QImage picture = view.grab().toImage();
+        QToolButton *picker = view.languageButton();
+        const QRect pickerBox(picker->mapTo(&view, QPoint(0, 0)), picker->size());
+        // Where each value's first letter stands, right of the 64-point label column.
+        QList<int> valueStarts;
+        for (EditableField *field : view.findChildren<EditableField *>()) {
+            if (!field->isVisible() || field->draft().isEmpty())
+                continue;
+            const QRect box(field->mapTo(&view, QPoint(0, 0)), field->size());
+            valueStarts << firstInkColumn(picture, box, box.left());
+        }
+        ASSERT_GE(valueStarts.size(), 2);
+        const int languageStart = firstInkColumn(picture, pickerBox, pickerBox.left());
+        for (int start : valueStarts)
+            EXPECT_LE(qAbs(languageStart - start), 2) << "language at " << languageStart << ", a value at " << start;
+
+        // The arrow: the ink after the last blank columns of the picker; its middle on the text's.
+        QImage face = picker->grab().toImage();
+        QList<bool> inked;
+        for (int x = 0; x < face.width(); ++x) {
+            bool any = false;
+            for (int y = 0; y < face.height(); ++y)
+                any = any || qGray(face.pixel(x, y)) < 170;
+            inked << any;
+        }
+        int arrowEnd = int(inked.lastIndexOf(true));
+        ASSERT_GE(arrowEnd, 0);
+        int arrowStart = arrowEnd;
+        while (arrowStart > 0 && inked.at(arrowStart - 1))
+            --arrowStart;
+        const auto rowsOf = [&](int from, int to) {
+            int top = face.height(), bottom = -1;
+            for (int x = from; x <= to; ++x)
+                for (int y = 0; y < face.height(); ++y)
+                    if (qGray(face.pixel(x, y)) < 170) {
+                        top = qMin(top, y);
+                        bottom = qMax(bottom, y);
+                    }
+            return std::pair{top, bottom};
+        };
+        const auto [arrowTop, arrowBottom] = rowsOf(arrowStart, arrowEnd);
+        const QFontMetrics metrics(picker->font());
+        const int textStart = int(inked.indexOf(true));
+        ASSERT_LT(textStart, arrowStart - 2) << "text and arrow apart";
+        const auto [textTop, textBottom] = rowsOf(textStart, arrowStart - 3);
+        const double arrowMiddle = (arrowTop + arrowBottom) / 2.0;
+        EXPECT_GE(arrowMiddle, textTop) << "the arrow's middle within the letters";
+        EXPECT_LE(arrowMiddle, textBottom);
+        EXPECT_LE(arrowBottom, textBottom + 3) << "the arrow does not hang below the line";
+    }
 }
 
 } // namespace

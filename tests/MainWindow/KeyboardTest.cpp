@@ -95,4 +95,78 @@ TEST(SidebarKeyboard, RowsByArrowsAndReturnAndThePopoverByReturnAndEscape)
     flushDeletes();
 }
 
+// The rows of the sidebar that draw their focus ring.
+QList<AppPage> ringedRows(SidebarView *sidebar)
+{
+    QList<AppPage> pages;
+    for (AppPage page : {AppPage::voiceInput, AppPage::meeting, AppPage::dictionary, AppPage::settings})
+        if (sidebar->item(page)->showsFocusRing())
+            pages << page;
+    return pages;
+}
+
+TEST(SidebarKeyboard, ARingShowsOnlyWhileTheKeyboardMovesTheFocus)
+{
+    WindowRig rig;
+    rig.state().setIsOnboarding(false);
+    MainAppView &view = rig.build(AppPage::dictionary);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+
+    // Signing in swaps the sign-in screen for the layout: the focus the window hands on is not
+    // the keyboard's, so no row draws a ring beside the selected one.
+    rig.signIn();
+    QCoreApplication::processEvents();
+    QApplication::setActiveWindow(&view);
+    QCoreApplication::processEvents();
+    SidebarView *sidebar = view.sidebar();
+    ASSERT_TRUE(sidebar);
+    ASSERT_TRUE(sidebar->isVisible());
+    EXPECT_EQ(ringedRows(sidebar), QList<AppPage>{}) << AccessibilityCheck::pathOf(QApplication::focusWidget()).toStdString();
+
+    // The program's own focus moves, whatever reason they give, draw none: the window's first
+    // focus and the hand-off from a page that goes.
+    for (Qt::FocusReason reason : {Qt::TabFocusReason, Qt::BacktabFocusReason, Qt::OtherFocusReason, Qt::ActiveWindowFocusReason,
+                                   Qt::MouseFocusReason, Qt::ShortcutFocusReason}) {
+        sidebar->item(AppPage::voiceInput)->setFocus(reason);
+        ASSERT_TRUE(sidebar->item(AppPage::voiceInput)->hasFocus());
+        EXPECT_EQ(ringedRows(sidebar), QList<AppPage>{}) << int(reason);
+        sidebar->item(AppPage::meeting)->setFocus(Qt::OtherFocusReason);
+    }
+    sidebar->item(AppPage::meeting)->click();
+    QCoreApplication::processEvents();
+    QWidget *inPage = nullptr;
+    for (QWidget *w : view.currentPageView()->findChildren<QWidget *>())
+        if (!inPage && w->isVisible() && (w->focusPolicy() & Qt::TabFocus))
+            inPage = w;
+    EXPECT_TRUE(inPage) << "the meeting page has a control to focus";
+    if (inPage) {
+        inPage->setFocus(Qt::OtherFocusReason);
+        sidebar->item(AppPage::settings)->click(); // the page with the focus goes
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ringedRows(sidebar), QList<AppPage>{}) << AccessibilityCheck::pathOf(QApplication::focusWidget()).toStdString();
+    }
+
+    // The keyboard's moves draw it: Tab onto a row, the arrows between rows, one row at a time.
+    sidebar->item(AppPage::voiceInput)->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(ringedRows(sidebar), QList<AppPage>{AppPage::meeting});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(ringedRows(sidebar), QList<AppPage>{AppPage::voiceInput});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(ringedRows(sidebar), QList<AppPage>{AppPage::meeting});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(ringedRows(sidebar), QList<AppPage>{AppPage::voiceInput});
+    // After the key, a move of the program draws none again; nor does a click.
+    QCoreApplication::processEvents();
+    sidebar->item(AppPage::dictionary)->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(ringedRows(sidebar), QList<AppPage>{});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    ASSERT_EQ(ringedRows(sidebar), QList<AppPage>{AppPage::settings});
+    QTest::mouseClick(sidebar->item(AppPage::meeting), Qt::LeftButton);
+    EXPECT_EQ(ringedRows(sidebar), QList<AppPage>{});
+}
+
 } // namespace
+

@@ -354,4 +354,59 @@ TEST_F(HistoryReviewTest, ALongTitleIsCutAndTheChevronStaysInside)
     EXPECT_EQ(sheet->rows().at(0)->height(), sheet->rows().at(1)->height());
 }
 
+TEST_F(HistoryReviewTest, TheSheetKeepsItsRoundedBottomCornersWithAFullList)
+{
+    // The bottom corner pixels of the sheet's card, just inside its bounds: the rounded corner
+    // leaves what lies behind the card (the dimmed window and the card's shadow) uncovered there,
+    // as the empty sheet does; a list that fills its viewport would square them with the fill.
+    const auto distance = [](const QColor &a, const QColor &b) {
+        return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
+    };
+    struct Corners {
+        QColor left, right, fill;
+    };
+    const auto corners = [&]() -> Corners {
+        MeetingHistoryView *sheet = qobject_cast<MeetingHistoryView *>(page->historySheet());
+        QWidget *card = sheet ? host->cardOf(sheet) : nullptr;
+        if (!card)
+            return {};
+        pump();
+        const QImage picture = window->grab().toImage();
+        const QRect box(card->mapTo(window.get(), QPoint(0, 0)), card->size());
+        return {picture.pixelColor(box.left() + 1, box.bottom() - 1), picture.pixelColor(box.right() - 1, box.bottom() - 1),
+                picture.pixelColor(box.center().x(), box.bottom() - 4)};
+    };
+
+    appState->setUserId(userId);
+    coordinator->reloadHistoryForCurrentUser();
+    buildPage();
+    ASSERT_TRUE(openHistory());
+    const Corners empty = corners();
+    ASSERT_TRUE(empty.fill.isValid());
+    EXPECT_GT(distance(empty.left, empty.fill), 40) << "the empty sheet's corner is rounded";
+    closePage();
+
+    for (int i = 0; i < 40; ++i)
+        storeMeeting(QStringLiteral("Meeting %1").arg(i), 60 + i, 1);
+    coordinator->reloadHistoryForCurrentUser();
+    buildPage();
+    MeetingHistoryView *sheet = openHistory();
+    ASSERT_TRUE(sheet);
+    ASSERT_FALSE(sheet->showsEmptyState());
+    QScrollBar *bar = sheet->scrollArea()->verticalScrollBar();
+    const auto check = [&](const char *state) {
+        const Corners full = corners();
+        EXPECT_LT(distance(full.left, empty.left), 12) << state << ": bottom left " << full.left.name().toStdString() << ", empty "
+                                                       << empty.left.name().toStdString();
+        EXPECT_LT(distance(full.right, empty.right), 12) << state << ": bottom right " << full.right.name().toStdString()
+                                                         << ", empty " << empty.right.name().toStdString();
+    };
+    check("a full list at its top");
+    ASSERT_GT(bar->maximum(), 0) << "the list scrolls";
+    bar->setValue(bar->maximum() / 2);
+    check("a full list half way");
+    bar->setValue(bar->maximum());
+    check("a full list at its end");
+}
+
 } // namespace

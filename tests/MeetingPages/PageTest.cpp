@@ -3,11 +3,12 @@
 #include "MeetingPagesRig.h"
 
 #include "Models/MeetingLanguage.h"
-#include "UI/Common/ScaleFadeEffect.h"
+#include "UI/Common/Theme.h"
 #include "Utilities/L10n.h"
 #include "Utilities/LocalizedFormat.h"
 
 #include <QAccessible>
+#include <QImage>
 #include <QMenu>
 #include <QVariantAnimation>
 #include <QTcpServer>
@@ -376,9 +377,8 @@ TEST_F(MeetingPageTest, TheSwitchNoticeScalesAndFadesInAndOutWhileThePickerEases
     buildPage();
     InlineStartCard *startCard = card();
     ASSERT_TRUE(startCard);
-    QLabel *notice = startCard->switchToast();
-    auto *effect = qobject_cast<ScaleFadeEffect *>(notice->graphicsEffect());
-    ASSERT_NE(effect, nullptr);
+    SwitchNotice *notice = startCard->switchToast();
+    SwitchNotice *effect = notice; // it scales and fades itself
     auto *animation = startCard->findChild<QVariantAnimation *>(QStringLiteral("switchToastAnimation"));
     ASSERT_NE(animation, nullptr);
 
@@ -424,4 +424,55 @@ TEST_F(MeetingPageTest, TheSwitchNoticeScalesAndFadesInAndOutWhileThePickerEases
     EXPECT_TRUE(notice->isVisibleTo(startCard));
 }
 
+// The pixels of `color` (within a small distance, as text is antialiased) inside `area` of `picture`.
+int pixelsNear(const QImage &picture, const QRect &area, const QColor &color)
+{
+    int count = 0;
+    const QRect inside = area.intersected(picture.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            if (qAbs(pixel.red() - color.red()) + qAbs(pixel.green() - color.green()) + qAbs(pixel.blue() - color.blue()) < 60)
+                ++count;
+        }
+    return count;
+}
+
+TEST_F(MeetingPageTest, TheSwitchNoticeIsPaintedForTwoAndAHalfSecondsAndThenGone)
+{
+    appState->setUserId(QStringLiteral("u1"));
+    buildPage();
+    InlineStartCard *startCard = card();
+    ASSERT_TRUE(startCard);
+    SwitchNotice *notice = startCard->switchToast();
+    const auto band = [&] {
+        // The notice's place under the segments, as wide as the picker's column.
+        QWidget *picker = notice->parentWidget();
+        const QRect inPicker(0, notice->geometry().top(), picker->width(), notice->sizeHint().height());
+        return QRect(picker->mapTo(window.get(), inPicker.topLeft()), inPicker.size());
+    };
+    const auto painted = [&] {
+        pump();
+        return pixelsNear(window->grab().toImage(), band(), Theme::primary());
+    };
+    const int heightBefore = startCard->height();
+
+    click(startCard->fastSegment());
+    ASSERT_TRUE(notice->isVisible());
+    EXPECT_GT(startCard->height(), heightBefore);
+    // Seen from the band the card grew by: the notice's words in the primary colour, all along.
+    EXPECT_GT(painted(), 15) << "just after the switch";
+    timers->advance(600ms);
+    EXPECT_GT(painted(), 15) << "0.6 s after the switch";
+    timers->advance(1000ms);
+    EXPECT_GT(painted(), 15) << "1.6 s after the switch";
+    const QRect shownBand = band();
+    timers->advance(900ms);
+    pump();
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_EQ(startCard->height(), heightBefore);
+    EXPECT_EQ(pixelsNear(window->grab().toImage(), shownBand, Theme::primary()), 0) << "2.5 s after the switch";
+}
+
 } // namespace
+

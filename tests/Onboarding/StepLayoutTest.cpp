@@ -3,6 +3,7 @@
 #include "OnboardingRig.h"
 
 #include "UI/Common/KeyCapView.h"
+#include "UI/Common/KitButton.h"
 #include "UI/Login/LoginView.h"
 #include "UI/Onboarding/AccessibilityTutorialMock.h"
 #include "UI/Onboarding/MicLevelBars.h"
@@ -50,6 +51,55 @@ TEST(OnboardingStepLayout, EveryStepGetsTheHeightItsContentNeeds)
             for (const KeyCapView *cap : stepView->findChildren<KeyCapView *>())
                 if (cap->isVisible())
                     EXPECT_GE(cap->height(), cap->sizeHint().height()) << testing_support::objectPath(cap).toStdString();
+        }
+    }
+}
+
+// Where a step paints: the union of its visible widgets that hold no visible widget of their own,
+// in the coordinates of `view`.
+QRect paintedExtent(QWidget *stepView, QWidget *view)
+{
+    QRect extent;
+    for (QWidget *w : stepView->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(view) || w->width() <= 0 || w->height() <= 0)
+            continue;
+        bool leaf = true;
+        for (QObject *child : w->children())
+            if (auto *inner = qobject_cast<QWidget *>(child); inner && inner->isVisibleTo(view))
+                leaf = false;
+        if (leaf)
+            extent |= QRect(w->mapTo(view, QPoint(0, 0)), w->size());
+    }
+    return extent;
+}
+
+TEST(OnboardingStepLayout, EveryStepStandsClearOfTheStripAndOfTheButtons)
+{
+    const Step steps[] = {Step::accessibility, Step::microphone, Step::micTest,     Step::recordHotkey, Step::modeHotkey,
+                          Step::modeIntro,     Step::polishTest, Step::translateTest, Step::signIn};
+    for (const QSize size : {QSize(960, 640), QSize(1280, 800)}) {
+        OnboardingRig rig;
+        OnboardingView &view = rig.buildView(false);
+        testing_support::showSettled(view, size);
+        for (const Step step : steps) {
+            SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " step " << int(step));
+            rig.goTo(step);
+            settleLayouts();
+            const QRect content = paintedExtent(view.stepView(), &view);
+            ASSERT_FALSE(content.isEmpty());
+            const int stripBottom = view.progressStrip()->geometry().bottom();
+            int barTop = view.height();
+            for (QWidget *button : {static_cast<QWidget *>(view.backButton()), static_cast<QWidget *>(view.forwardButton())})
+                if (button->isVisibleTo(&view))
+                    barTop = qMin(barTop, button->mapTo(&view, QPoint(0, 0)).y());
+            // The strip's own padding above, the buttons' below: the step keeps the flow's gap to both.
+            EXPECT_GE(content.top() - stripBottom - 1, OnboardingView::stepGap)
+                << "strip ends at " << stripBottom << ", the step begins at " << content.top();
+            EXPECT_GE(barTop - content.bottom() - 1, OnboardingView::stepGap)
+                << "the step ends at " << content.bottom() << ", the buttons begin at " << barTop;
+            EXPECT_GE(view.height() - 1 - barTop - view.forwardButton()->height() + 1, 32 - 1) << "the bar keeps its bottom padding";
+            // Centred: the room above and below differs by little.
+            EXPECT_LE(qAbs((content.top() - stripBottom) - (barTop - content.bottom())), 2 * OnboardingView::stepGap);
         }
     }
 }

@@ -161,7 +161,11 @@ TEST(FocusRing, EveryKindOfControlShowsTheFocus)
         elsewhere->setFocus(Qt::TabFocusReason);
         ASSERT_FALSE(control->hasFocus());
         const QImage without = control->grab().toImage();
-        control->setFocus(Qt::TabFocusReason);
+        // Moved there by the Tab key, as a ring shows only where the keyboard moved the focus.
+        // A choice of one takes Tab at its chosen member; the arrows reach the others.
+        for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Right, Qt::Key_Down})
+            for (int i = 0; i < 12 && !control->hasFocus() && QApplication::focusWidget(); ++i)
+                QTest::keyClick(QApplication::focusWidget(), key);
         ASSERT_TRUE(control->hasFocus());
         const QImage with = control->grab().toImage();
         EXPECT_NE(with, without) << "no ring drawn";

@@ -18,13 +18,27 @@ int ElidingComboBox::labelWidth() const
 
 QString ElidingComboBox::shownText() const
 {
-    const QString text = currentText();
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    QString text = currentIndex() < 0 ? placeholderText() : option.currentText;
+    if (currentIndex() >= 0) {
+        const QVariant closed = itemData(currentIndex(), closedTextRole);
+        if (closed.isValid())
+            text = closed.toString();
+    }
     const QFontMetricsF metrics(font());
     const qreal room = labelWidth();
     if (metrics.horizontalAdvance(text) <= room)
         return text;
     // Glyphs drawn from fallback fonts (flags) can run wider than measured: elide with a margin.
     return metrics.elidedText(text, Qt::ElideRight, room - std::ceil(metrics.averageCharWidth()));
+}
+
+int ElidingComboBox::widthFor(const QString &text) const
+{
+    // What the style takes around the label at the present width stays the same at any width.
+    const int chrome = width() - labelWidth();
+    return int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text))) + chrome;
 }
 
 void ElidingComboBox::paintEvent(QPaintEvent *)

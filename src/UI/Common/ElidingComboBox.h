@@ -8,8 +8,14 @@ class ElidingComboBox final : public QComboBox {
 public:
     using QComboBox::QComboBox;
 
-    // The current entry as the field shows it.
+    // An entry may give a shorter text for the closed field under this role (the list shows the
+    // entry's full text).
+    static constexpr int closedTextRole = Qt::UserRole + 64;
+
+    // The current entry as the field shows it; the placeholder while nothing is selected.
     QString shownText() const;
+    // The width at which the field shows `text` whole, with the style's frame and arrow.
+    int widthFor(const QString &text) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

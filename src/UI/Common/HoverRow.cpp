@@ -1,6 +1,7 @@
 #include "UI/Common/HoverRow.h"
 
 #include "UI/Common/ButtonKeys.h"
+#include "UI/Common/KeyboardFocus.h"
 #include "UI/Common/KitAccessible.h"
 #include "UI/Common/Theme.h"
 #include "UI/Common/UiAnimation.h"
@@ -22,6 +23,7 @@ HoverRow::HoverRow(QWidget *parent)
     // Clicks take the focus too, so that it never stays behind (ring and all) on a row the
     // pointer has left for another.
     setFocusPolicy(Qt::StrongFocus);
+    KeyboardFocus::watch();
     setAttribute(Qt::WA_Hover);
     m_row->setContentsMargins(10, 8, 10, 8);
     m_row->setSpacing(8);
@@ -100,9 +102,8 @@ bool HoverRow::showsFocusRing() const
 void HoverRow::focusInEvent(QFocusEvent *event)
 {
     // The ring shows where the keyboard is; a row chosen with the pointer or given the focus by
-    // the program (the window's first focus) draws none.
-    const Qt::FocusReason reason = event->reason();
-    m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    // the program (the window's first focus, a hand-off from a page that went) draws none.
+    m_keyboardFocus = KeyboardFocus::movedByKeyboard(event->reason());
     QAbstractButton::focusInEvent(event);
     update();
 }

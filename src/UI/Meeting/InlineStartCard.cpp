@@ -5,7 +5,6 @@
 #include "UI/Common/ButtonKeys.h"
 #include "UI/Common/CardShadowEffect.h"
 #include "UI/Common/KitAccessible.h"
-#include "UI/Common/ScaleFadeEffect.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Common/Theme.h"
 #include "UI/Common/UiAnimation.h"
@@ -34,6 +33,45 @@ QLabel *modeLabel(const QString &text, QWidget *parent)
 }
 
 } // namespace
+
+// MARK: - SwitchNotice
+
+SwitchNotice::SwitchNotice(QWidget *parent)
+    : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setTextInteractionFlags(Qt::NoTextInteraction);
+}
+
+void SwitchNotice::setScaleAndOpacity(qreal scale, qreal opacity)
+{
+    opacity = qBound<qreal>(0, opacity, 1);
+    if (qFuzzyCompare(m_scale, scale) && qFuzzyCompare(1 + m_opacity, 1 + opacity))
+        return;
+    m_scale = scale;
+    m_opacity = opacity;
+    update();
+}
+
+void SwitchNotice::paintEvent(QPaintEvent *)
+{
+    if (m_opacity <= 0)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setOpacity(m_opacity);
+    // While the picker makes room the label is shorter than its line: the line keeps its place at
+    // the top and is cut by the label's edge, as the room grows.
+    const QRectF line(0, 0, width(), qMax(height(), sizeHint().height()));
+    const QPointF centre = line.center();
+    painter.translate(centre);
+    painter.scale(m_scale, m_scale);
+    painter.translate(-centre);
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(line, int(alignment()) | Qt::TextSingleLine, text());
+}
 
 // MARK: - StartButton
 
@@ -265,20 +303,20 @@ QWidget *InlineStartCard::buildEnginePicker()
     // A choice of one: the arrows move it from one segment to the other.
     (new ArrowKeys(ArrowKeys::Kind::choice, this))->setMembers(QList<QWidget *>{m_fast, m_polish});
     column->addWidget(capsule, 0, Qt::AlignHCenter);
-    m_toast = Theme::label(L("meeting.home.mode.switch_toast"), Theme::font(11, QFont::Medium), Theme::primary(), picker);
+    m_toast = new SwitchNotice(picker);
+    m_toast->setFont(Theme::font(11, QFont::Medium));
+    Theme::setTextColor(m_toast, Theme::primary());
+    m_toast->setText(L("meeting.home.mode.switch_toast"));
     m_toast->setObjectName(QStringLiteral("switchToast"));
     m_toast->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_toast, 0, Qt::AlignHCenter);
     // The notice comes and goes scaled from 95 % about its centre and faded, while the picker
     // grows and shrinks to make room for it.
-    m_toastEffect = new ScaleFadeEffect(m_toast);
-    m_toast->setGraphicsEffect(m_toastEffect);
     m_toastAnimation = new QVariantAnimation(this);
     m_toastAnimation->setObjectName(QStringLiteral("switchToastAnimation"));
     connect(m_toastAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_toastProgress = value.toReal();
-        m_toastEffect->setScale(0.95 + 0.05 * m_toastProgress);
-        m_toastEffect->setOpacity(m_toastProgress);
+        m_toast->setScaleAndOpacity(0.95 + 0.05 * m_toastProgress, m_toastProgress);
         m_toast->setMaximumHeight(m_toastProgress >= 1 ? QWIDGETSIZE_MAX
                                                        : qRound(m_toastProgress * m_toast->sizeHint().height()));
     });

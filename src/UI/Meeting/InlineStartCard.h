@@ -1,12 +1,12 @@
 #pragma once
 #include <QAbstractButton>
+#include <QLabel>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 
 class MeetingStartModel;
 class PanelButton;
-class QLabel;
 class QMenu;
 class QVariantAnimation;
 
@@ -31,6 +31,26 @@ private:
     QVariantAnimation *m_spinner;
 };
 
+// The mode-switch notice: one line of text that paints itself scaled about its centre and faded.
+// It draws the text with its own painter rather than through a graphics effect, which can leave
+// the band empty inside the card's shadow effect.
+class SwitchNotice final : public QLabel {
+    Q_OBJECT
+public:
+    explicit SwitchNotice(QWidget *parent = nullptr);
+
+    qreal scale() const { return m_scale; }
+    qreal opacity() const { return m_opacity; }
+    void setScaleAndOpacity(qreal scale, qreal opacity);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    qreal m_scale = 1;
+    qreal m_opacity = 1;
+};
+
 // The centre of the meeting home screen: what a meeting offers, the target-language menu, the
 // start button and the translation-mode picker with its switch notice. It renders the page's
 // MeetingStartModel and forwards clicks to it; it holds no state of its own.
@@ -46,7 +66,7 @@ public:
     StartButton *startButton() const { return m_start; }
     QAbstractButton *fastSegment() const;
     QAbstractButton *polishSegment() const;
-    QLabel *switchToast() const { return m_toast; }
+    SwitchNotice *switchToast() const { return m_toast; }
     static constexpr int toastMilliseconds = 200;
 
 protected:
@@ -69,8 +89,7 @@ private:
     StartButton *m_start = nullptr;
     PanelButton *m_fast = nullptr;
     PanelButton *m_polish = nullptr;
-    QLabel *m_toast = nullptr;
-    class ScaleFadeEffect *m_toastEffect = nullptr;
+    SwitchNotice *m_toast = nullptr;
     class QVariantAnimation *m_toastAnimation = nullptr;
     qreal m_toastProgress = 0;
 };

@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QtMath>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QToolButton>
@@ -109,7 +110,18 @@ MeetingHistoryView::MeetingHistoryView(MeetingCoordinator *coordinator, std::fun
     list->addWidget(m_column);
     list->addStretch(1);
     m_scroll->setWidget(listWidget);
-    m_stack->addWidget(m_scroll);
+    // The scroll area fills its content widget again when it takes it: the list lies on the
+    // sheet's own rounded fill, which only this view paints.
+    listWidget->setAutoFillBackground(false);
+    // The list and its scroll bar stop above the card's rounded bottom corners, so nothing of
+    // theirs squares them off, whatever the rows or the style paint.
+    m_listPage = new QWidget(content);
+    auto *listPage = new QVBoxLayout(m_listPage);
+    listPage->setContentsMargins(0, 0, 0, qCeil(kCardCornerRadius));
+    listPage->setSpacing(0);
+    m_scroll->setParent(m_listPage);
+    listPage->addWidget(m_scroll);
+    m_stack->addWidget(m_listPage);
     column->addWidget(content, 1);
 
     connect(close, &QAbstractButton::clicked, this, [this] {
@@ -206,7 +218,7 @@ void MeetingHistoryView::syncRows()
     m_meetingOfKey = meetingOfKey;
     m_column->setKeys(keys);
     updateRowKeys();
-    m_stack->setCurrentWidget(history.isEmpty() ? m_empty : static_cast<QWidget *>(m_scroll));
+    m_stack->setCurrentWidget(history.isEmpty() ? m_empty : m_listPage);
 }
 
 void MeetingHistoryView::tap(QPointer<MeetingDocument> meeting)

@@ -58,6 +58,7 @@ private:
     QStackedLayout *m_stack;
     QWidget *m_empty;
     QScrollArea *m_scroll;
+    QWidget *m_listPage = nullptr;
     LazyColumn *m_column;
     // A row key per meeting object: a reload lists new objects (new keys, new rows) even for the
     // same meetings, and a row never outlives the meeting it shows.

@@ -93,12 +93,13 @@ OnboardingView::OnboardingView(AppState &appState, AuthManager &authManager, Aut
     stripRow->setContentsMargins(32, 24, 32, 0);
     stripRow->addWidget(m_strip);
     column->addLayout(stripRow);
-    // The step takes all the room between the strip and the buttons and centres its content there;
-    // no stretch around it competes for that room.
+    // The step takes the room between the strip and the buttons, less a clear gap to each, and
+    // centres its content there.
     m_content = new QWidget(this);
     m_content->setObjectName(QStringLiteral("onboardingStepArea"));
     auto *content = new QVBoxLayout(m_content);
-    content->setContentsMargins(60, 0, 60, 0);
+    content->setContentsMargins(60, stepGap, 60, stepGap);
+    content->setSpacing(0);
     column->addWidget(m_content, 1);
 
     auto *bar = new QHBoxLayout;

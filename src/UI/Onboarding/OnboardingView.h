@@ -70,6 +70,8 @@ public:
     OnboardingFlowModel *model() const { return m_model; }
     ProgressStrip *progressStrip() const { return m_strip; }
     QWidget *stepView() const { return m_stepView; }
+    // The least room between the progress strip and the step, and between the step and the buttons.
+    static constexpr int stepGap = 24;
     // The cross-fade between two steps: a picture of the old step fading out over the new one
     // fading in; there is no picture outside a fade.
     QVariantAnimation *stepFade() const { return m_stepFade; }

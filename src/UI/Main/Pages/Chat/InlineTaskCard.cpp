@@ -31,16 +31,24 @@ namespace {
 // A text button that opens its menu at once. The style draws the menu arrow in the button's
 // bottom-right corner without counting it in the size: the button makes room for it beside the
 // centred title.
+// The language picker's face: its value where the other rows' values begin, then the up-and-down chevron centred on the text's line. The style's own
+// tool-button face centres the text in a wider box and hangs its arrow below the baseline.
 class MenuPickerButton final : public QToolButton {
 public:
+    static constexpr int textInset = 1;
+    static constexpr int chevronGap = 6;
+    static constexpr int chevronSize = 9;
+    static constexpr int trailing = 6;
+    static constexpr int verticalPadding = 4;
+
     using QToolButton::QToolButton;
 
     QSize sizeHint() const override
     {
-        QSize size = QToolButton::sizeHint();
-        if (menu() && popupMode() == QToolButton::InstantPopup)
-            size.rwidth() += style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, this) + 4;
-        return size;
+        const QFontMetricsF metrics(font());
+        const int width = textInset + int(std::ceil(metrics.horizontalAdvance(text()))) + chevronGap + chevronSize + trailing;
+        const int height = int(std::ceil(metrics.height())) + 2 * verticalPadding;
+        return QSize(width, height);
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -50,6 +58,35 @@ protected:
     {
         if (!ButtonKeys::openOnKey(this, event))
             QToolButton::keyPressEvent(event);
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (underMouse() || isDown()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Theme::withAlpha(Theme::surfaceContainer(), isDown() ? 1.0 : 0.7));
+            painter.drawRoundedRect(QRectF(rect()), 6, 6);
+        }
+        const QFontMetricsF metrics(font());
+        const qreal room = width() - textInset - chevronGap - chevronSize - trailing;
+        const QString shown = metrics.horizontalAdvance(text()) <= room ? text() : metrics.elidedText(text(), Qt::ElideRight, room);
+        const qreal lineTop = (height() - metrics.height()) / 2.0;
+        painter.setFont(font());
+        painter.setPen(Theme::onSurface());
+        painter.drawText(QPointF(textInset, lineTop + metrics.ascent()), shown);
+        // The chevron's middle on the middle of the letters (x-height), as the value reads.
+        const qreal middle = lineTop + metrics.ascent() - metrics.xHeight() / 2.0;
+        if (!menu()) {
+            ButtonKeys::paintFocusRing(painter, this, QRectF(rect()), 6);
+            return;
+        }
+        const QPixmap chevron = SymbolIcon::pixmap(QStringLiteral("chevron.up.chevron.down"), chevronSize, Theme::onSurfaceVariant(),
+                                                   devicePixelRatioF());
+        const qreal x = textInset + metrics.horizontalAdvance(shown) + chevronGap;
+        painter.drawPixmap(QPointF(x, middle - chevronSize / 2.0), chevron);
+        ButtonKeys::paintFocusRing(painter, this, QRectF(rect()), 6);
     }
 };
 
@@ -466,6 +503,7 @@ QWidget *InlineTaskCard::languagePickerRow()
     m_languageButton->setPopupMode(QToolButton::InstantPopup);
     m_languageButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_languageButton->setAutoRaise(true);
+    m_languageButton->setAttribute(Qt::WA_Hover);
     m_languageButton->setMaximumWidth(240);
     m_languageButton->setFont(Theme::font(13));
     m_languageButton->setAccessibleName(QStringLiteral("Call language"));

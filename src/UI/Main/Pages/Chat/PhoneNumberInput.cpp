@@ -101,10 +101,19 @@ PhoneNumberInput::PhoneNumberInput(Read read, Write write, QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
 
-    m_menu = new ElidingComboBox(this);
+    auto *menu = new ElidingComboBox(this);
+    m_menu = menu;
     m_menu->setFixedSize(110, 36);
-    for (const DialCode &entry : codes())
+    // The list names each country; the closed field shows flag and code, at a width measured
+    // for the widest of them (flags come from the emoji font and are measured with it).
+    int width = 110;
+    for (const DialCode &entry : codes()) {
         m_menu->addItem(entry.flag + QLatin1Char(' ') + entry.code + QStringLiteral("  ") + entry.name, entry.code);
+        const QString closed = closedCodeText(entry.code, QString());
+        m_menu->setItemData(m_menu->count() - 1, closed, ElidingComboBox::closedTextRole);
+        width = qMax(width, menu->widthFor(closed) + 4);
+    }
+    m_menu->setFixedSize(width, 36);
     // Nothing is selected until the number has been read.
     m_menu->setCurrentIndex(-1);
     m_menu->setAccessibleName(QStringLiteral("Country code"));
@@ -127,6 +136,16 @@ PhoneNumberInput::PhoneNumberInput(Read read, Write write, QWidget *parent)
     row->addWidget(m_digitsField, 1);
 }
 
+QString PhoneNumberInput::closedCodeText(const std::optional<QString> &code, const QString &heldCode)
+{
+    if (!code)
+        return heldCode;
+    for (const DialCode &entry : codes())
+        if (entry.code == *code)
+            return entry.flag + QLatin1Char(' ') + entry.code;
+    return *code;
+}
+
 void PhoneNumberInput::setSubject(const QString &subject)
 {
     m_menu->setAccessibleDescription(subject);
@@ -147,6 +166,10 @@ void PhoneNumberInput::initializeFromFullPhone()
     const PhoneText::Split split = PhoneText::split(m_read ? m_read() : QString(), localeDefaultCode());
     m_code = split.code;
     m_digits = split.digits;
+    // A held number keeps the code it was given, shown in the menu; the field holds the rest.
+    m_heldCode = m_code ? QString() : PhoneText::heldCode(m_read ? m_read() : QString());
+    if (!m_heldCode.isEmpty())
+        m_digits = m_digits.mid(m_heldCode.size() - 1);
     showCode();
     showDigits(int(m_digits.size()));
     // A number held for its unknown code is left exactly as stored.
@@ -156,7 +179,8 @@ void PhoneNumberInput::initializeFromFullPhone()
 
 void PhoneNumberInput::pushFullPhone()
 {
-    const QString composed = PhoneText::compose(m_code, m_digits);
+    const QString composed = !m_code && !m_heldCode.isEmpty() ? m_heldCode + QLatin1Char(' ') + m_digits
+                                                              : PhoneText::compose(m_code, m_digits);
     if (!m_write || (m_read && composed == m_read()))
         return;
     m_write(composed);
@@ -167,6 +191,7 @@ void PhoneNumberInput::onCodeChosen(int index)
     if (index < 0 || index >= codes().size())
         return;
     m_code = codes().at(index).code;
+    m_heldCode.clear();
     pushFullPhone();
 }
 
@@ -178,6 +203,9 @@ void PhoneNumberInput::onDigitsEdited(const QString &edited)
         if (const auto pasted = PhoneText::parsePasted(inserted)) {
             m_code = pasted->code;
             m_digits = pasted->digits;
+            m_heldCode = m_code ? QString() : PhoneText::heldCode(inserted);
+            if (!m_heldCode.isEmpty())
+                m_digits = m_digits.mid(m_heldCode.size() - 1);
             leaveHoldIfCoded();
             showCode();
             showDigits(int(m_digits.size()));
@@ -203,7 +231,8 @@ void PhoneNumberInput::onDigitsEdited(const QString &edited)
 
 void PhoneNumberInput::leaveHoldIfCoded()
 {
-    if (m_code)
+    // A code given apart from the digits stays: more digits do not change it.
+    if (m_code || !m_heldCode.isEmpty())
         return;
     const QString international = PhoneText::compose(std::nullopt, m_digits);
     if (const auto code = PhoneText::leadingCode(international)) {
@@ -216,6 +245,9 @@ void PhoneNumberInput::showCode()
 {
     const QSignalBlocker blocker(m_menu);
     m_menu->setCurrentIndex(m_code ? m_menu->findData(*m_code) : -1);
+    // Nothing in the list is chosen for a held number: the field shows its code as given.
+    m_menu->setPlaceholderText(m_code ? QString() : m_heldCode);
+    m_menu->update();
 }
 
 void PhoneNumberInput::showDigits(int cursor)

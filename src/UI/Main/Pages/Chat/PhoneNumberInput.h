@@ -14,8 +14,8 @@ class QLineEdit;
 // text "<code> <digits>" that the owner keeps. The input reads the owner's number once, when it is
 // first shown; from then on the menu and the field are the truth and every change is written back
 // (only when the text differs). A number whose "+" code is not in the table is held as it is: the
-// menu shows no code and the number stays international until it begins with a table code or the
-// user picks one. The static part holds the fixed knowledge of dialling codes that the chat, the
+// menu shows that code as given, selects no entry, and the number stays international until it
+// begins with a table code or the user picks one. The static part holds the fixed knowledge of dialling codes that the chat, the
 // card and the input share.
 class PhoneNumberInput final : public QWidget {
     Q_OBJECT
@@ -33,6 +33,10 @@ public:
     QLineEdit *digitsField() const { return m_digitsField; }
     // The code selected, absent while the number is held for an unknown code.
     std::optional<QString> countryCode() const { return m_code; }
+    // The code of a held number as it was given ("+358"), empty when none can be told.
+    QString heldCode() const { return m_heldCode; }
+    // What the closed menu shows: flag and code of a table code, a held code as given.
+    static QString closedCodeText(const std::optional<QString> &code, const QString &heldCode);
     QString digits() const { return m_digits; }
     bool isInitialized() const { return m_initialized; }
 
@@ -80,6 +84,7 @@ private:
     QComboBox *m_menu;
     QLineEdit *m_digitsField;
     std::optional<QString> m_code;
+    QString m_heldCode;
     QString m_digits;
     bool m_initialized = false;
 };

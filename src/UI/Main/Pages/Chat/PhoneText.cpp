@@ -60,6 +60,20 @@ bool hasUnsupportedCode(QStringView text)
     return trimmed.startsWith(QLatin1Char('+')) && !leadingCode(trimmed);
 }
 
+QString heldCode(QStringView fullPhone)
+{
+    const QString trimmed = Graphemes::trimHorizontal(fullPhone);
+    if (!trimmed.startsWith(QLatin1Char('+')) || leadingCode(trimmed))
+        return QString();
+    const QStringView rest = QStringView(trimmed).mid(1);
+    qsizetype end = 0;
+    while (end < rest.size() && rest.at(end).isDigit())
+        ++end;
+    if (end == 0 || end == rest.size())
+        return QString();
+    return QLatin1Char('+') + rest.left(end).toString();
+}
+
 Split split(QStringView fullPhone, const QString &fallbackCode)
 {
     const QString trimmed = Graphemes::trimHorizontal(fullPhone);

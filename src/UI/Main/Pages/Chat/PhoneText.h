@@ -22,6 +22,11 @@ std::optional<QString> leadingCode(QStringView text);
 // number is never rewritten to another country: it is held until the user picks a code.
 bool hasUnsupportedCode(QStringView text);
 
+// The code a number held for its unknown code was given with: "+" and the numeric characters up to
+// the first separator ("+358 40 123" → "+358"). Empty when the number does not begin with "+", begins
+// with a table code, or runs on without a separator (then nothing tells where its code ends).
+QString heldCode(QStringView fullPhone);
+
 // A number as the phone input shows it: the code selected in the menu (none when the number's
 // own code is not in the table) and the digits field.
 struct Split {
