@@ -64,7 +64,7 @@ inline const std::vector<LayoutRun> &layoutRuns()
 }
 
 // Faults the check finds that are left to work under way elsewhere, each "<state>\t<start of the
-// fault>". An entry goes when its fault is fixed.
+// fault>" ("*" for every state the fault shows in). An entry goes when its fault is fixed.
 inline const QStringList &knownLayoutFaultsLeftToPageWork()
 {
     static const QStringList faults = {
@@ -108,7 +108,10 @@ inline ::testing::AssertionResult snapshotCheckPasses(const QString &group, cons
             return ::testing::AssertionFailure() << "the snapshot tool wrote no " << check.toStdString() << " report";
         const QStringList lines = QString::fromUtf8(report.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (const QString &line : lines) {
-            if (std::any_of(known.begin(), known.end(), [&](const QString &entry) { return line.startsWith(entry); }))
+            const QString fault = line.section(QLatin1Char('\t'), 1);
+            if (std::any_of(known.begin(), known.end(), [&](const QString &entry) {
+                    return entry.startsWith(QLatin1String("*\t")) ? fault.startsWith(entry.mid(2)) : line.startsWith(entry);
+                }))
                 continue;
             faults << QString::fromLatin1(running.run->language) + QLatin1Char(' ') + running.size + QLatin1Char(' ')
                           + QString(line).replace(QLatin1Char('\t'), QStringLiteral(": "));

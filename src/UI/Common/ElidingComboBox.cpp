@@ -7,13 +7,26 @@
 
 #include <cmath>
 
-int ElidingComboBox::labelWidth() const
+QRect ElidingComboBox::labelRect() const
 {
     QStyleOptionComboBox option;
     initStyleOption(&option);
     const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
     // The style draws the label one pixel inside the field on each side.
-    return field.width() - 2;
+    return field.adjusted(1, 0, -1, 0);
+}
+
+int ElidingComboBox::labelWidth() const
+{
+    return labelRect().width();
+}
+
+PaintedTitle::Painted ElidingComboBox::paintedTitle() const
+{
+    if (isEditable())
+        return {};
+    const QString shown = shownText();
+    return {currentText(), shown, QRectF(labelRect()), font(), true};
 }
 
 QString ElidingComboBox::shownText() const
