@@ -498,6 +498,8 @@ QStringList lowContrast(QWidget *window, double least)
         double ratio = 1;
         bool statedShows = false;
         for (const auto &[colour, count] : counts) {
+            if ((colour & 0xffffff) == (backdrop & 0xffffff))
+                continue;
             const double r = ratioTo(colour);
             if (r > ratio) {
                 ratio = r;
