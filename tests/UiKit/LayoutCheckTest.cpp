@@ -247,6 +247,7 @@ TEST(LayoutCheck, SeesCoveredSiblingsPaintedTitlesEmptyBandsAndFaintText)
 {
     const QFont font = Theme::font(13);
     const qreal advance = QFontMetricsF(font).horizontalAdvance(QStringLiteral("Schedule the call"));
+    const QString half = QFontMetricsF(font).elidedText(QStringLiteral("Schedule the call"), Qt::ElideRight, advance / 2);
     const struct {
         const char *name;
         std::function<std::unique_ptr<QWidget>()> build;
@@ -286,12 +287,12 @@ TEST(LayoutCheck, SeesCoveredSiblingsPaintedTitlesEmptyBandsAndFaintText)
          }, "paints its title elided"},
         {"title elided on a button", [=] {
              return rowOf([=](QWidget *, QHBoxLayout *row) {
-                 row->addWidget(new TitleStandIn(titleOf(QStringLiteral("Schedule the call"), QStringLiteral("Schedule…"), {0, 0, advance / 2, 30}), {200, 30}));
+                 row->addWidget(new TitleStandIn(titleOf(QStringLiteral("Schedule the call"), half, {0, 0, advance / 2, 30}), {200, 30}));
              });
-         }, "paints its title elided as \"Schedule…\""},
+         }, "paints its title elided as"},
         {"entry elided on a narrow picker", [=] {
              return rowOf([=](QWidget *, QHBoxLayout *row) {
-                 row->addWidget(new TitleStandIn(titleOf(QStringLiteral("Schedule the call"), QStringLiteral("Schedule…"), {0, 0, advance / 2, 30}, true), {200, 30}));
+                 row->addWidget(new TitleStandIn(titleOf(QStringLiteral("Schedule the call"), half, {0, 0, advance / 2, 30}, true), {200, 30}));
              });
          }, ""},
         {"entry elided with room to spare", [=] {
@@ -299,6 +300,11 @@ TEST(LayoutCheck, SeesCoveredSiblingsPaintedTitlesEmptyBandsAndFaintText)
                  row->addWidget(new TitleStandIn(titleOf(QStringLiteral("Schedule the call"), QStringLiteral("Schedule th…"), {0, 0, advance + 4, 30}, true), {200, 30}));
              });
          }, "though it fits"},
+        {"entry elided shorter than its room", [=] {
+             return rowOf([=](QWidget *, QHBoxLayout *row) {
+                 row->addWidget(new TitleStandIn(titleOf(QStringLiteral("Schedule the call"), QStringLiteral("Sch…"), {0, 0, advance - 4, 30}, true), {200, 30}));
+             });
+         }, "is painted elided as \"Sch…\" where \"Schedule the"},
         {"title past the widget's edge", [=] {
              return rowOf([=](QWidget *, QHBoxLayout *row) {
                  row->addWidget(new TitleStandIn(titleOf(QStringLiteral("Schedule the call"), QStringLiteral("Schedule the call"), {-20, 0, advance + 1, 30}), {int(advance) + 10, 30}));

@@ -152,6 +152,11 @@ void checkPaintedTitle(const QWidget *widget, const PaintedTitle &title, QString
         else if (whole <= shown.width())
             faults << where + QStringLiteral(" is painted elided as %1 though it fits: %2 px of %3")
                                   .arg(quoted(painted.shown)).arg(std::ceil(whole)).arg(int(shown.width()));
+        else if (const QString fitting = metrics.elidedText(painted.whole, Qt::ElideRight, shown.width());
+                 fitting.size() > painted.shown.size())
+            // Cut shorter than its room asks: the room left over shows as a gap before the edge.
+            faults << where + QStringLiteral(" is painted elided as %1 where %2 fits in %3 px")
+                                  .arg(quoted(painted.shown), quoted(fitting)).arg(int(shown.width()));
         return;
     }
     const qreal needed = metrics.horizontalAdvance(painted.shown);

@@ -68,6 +68,9 @@ inline const std::vector<LayoutRun> &layoutRuns()
 inline const QStringList &knownLayoutFaultsLeftToPageWork()
 {
     static const QStringList faults = {
+        // The proposed-call card's dial-code picker elides its entry shorter than its room asks.
+        QStringLiteral("*\tOutboundChatPanel/QScrollArea#0/qt_scrollarea_viewport/chatMessageList/QWidget#0/InlineTaskCard/QWidget#2/QWidget#0/PhoneNumberInput#0/ElidingComboBox#0: "),
+        QStringLiteral("*\tOutboundChatPanel/QScrollArea#0/qt_scrollarea_viewport/chatMessageList/QWidget#0/InlineTaskCard/QWidget#2/QWidget#1/PhoneNumberInput#0/ElidingComboBox#0: "),
         // Text under 3:1 that the contrast work of the pages mends: the amber "uncertain" heading and
         // pill, the orange waiting pill, and disabled buttons drawn faded (white on pale green or
         // blue, grey on white).
