@@ -33,6 +33,18 @@ QSize ChipButton::sizeHint() const
                  height + m_look.padding.top() + m_look.padding.bottom());
 }
 
+QRect ChipButton::titleRect() const
+{
+    const QRect content = rect().marginsRemoved(m_look.padding);
+    const int x = content.x() + (m_look.symbol.isEmpty() ? 0 : m_look.symbolPixelSize + m_look.spacing);
+    return QRect(x, content.y(), content.right() - x + 1, content.height());
+}
+
+PaintedTitle::Painted ChipButton::paintedTitle() const
+{
+    return {text(), text(), QRectF(titleRect()), font()};
+}
+
 void ChipButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -46,17 +58,15 @@ void ChipButton::paintEvent(QPaintEvent *)
         painter.fillPath(shape, fill);
     }
     const QRect content = rect().marginsRemoved(m_look.padding);
-    int x = content.x();
     if (!m_look.symbol.isEmpty()) {
         const QPixmap symbol =
             SymbolIcon::pixmap(m_look.symbol, m_look.symbolPixelSize, m_look.foreground, devicePixelRatioF());
         const int y = content.y() + (content.height() - m_look.symbolPixelSize) / 2;
-        painter.drawPixmap(x, y, symbol);
-        x += m_look.symbolPixelSize + m_look.spacing;
+        painter.drawPixmap(content.x(), y, symbol);
     }
     painter.setPen(m_look.foreground);
     painter.setFont(font());
-    painter.drawText(QRect(x, content.y(), content.right() - x + 1, content.height()),
+    painter.drawText(titleRect(),
                      Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
     ButtonKeys::paintFocusRing(painter, this, QRectF(rect()), m_look.cornerRadius);
 }

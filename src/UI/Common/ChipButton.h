@@ -1,11 +1,13 @@
 #pragma once
+#include "UI/Common/PaintedTitle.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QMargins>
 
 // A flat button drawn as a filled rounded rectangle with an optional symbol before its title.
 // No system chrome; the whole rectangle is clickable.
-class ChipButton final : public QAbstractButton {
+class ChipButton final : public QAbstractButton, public PaintedTitle {
     Q_OBJECT
 public:
     struct Look {
@@ -26,11 +28,15 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    Painted paintedTitle() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // Where the title goes at the current size.
+    QRect titleRect() const;
+
     Look m_look;
 };

@@ -7,16 +7,28 @@
 
 #include <cmath>
 
-int ElidingComboBox::labelWidth() const
+QRect ElidingComboBox::labelRect() const
 {
     QStyleOptionComboBox option;
     initStyleOption(&option);
     const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
     // The style draws the label one pixel inside the field on each side.
-    return field.width() - 2;
+    return field.adjusted(1, 0, -1, 0);
 }
 
-QString ElidingComboBox::shownText() const
+int ElidingComboBox::labelWidth() const
+{
+    return labelRect().width();
+}
+
+PaintedTitle::Painted ElidingComboBox::paintedTitle() const
+{
+    if (isEditable())
+        return {};
+    return {wholeText(), shownText(), QRectF(labelRect()), font(), true};
+}
+
+QString ElidingComboBox::wholeText() const
 {
     QStyleOptionComboBox option;
     initStyleOption(&option);
@@ -26,6 +38,12 @@ QString ElidingComboBox::shownText() const
         if (closed.isValid())
             text = closed.toString();
     }
+    return text;
+}
+
+QString ElidingComboBox::shownText() const
+{
+    const QString text = wholeText();
     const QFontMetricsF metrics(font());
     const qreal room = labelWidth();
     if (metrics.horizontalAdvance(text) <= room)

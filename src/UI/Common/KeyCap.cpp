@@ -46,6 +46,19 @@ void KeyCap::setActive(bool active)
     m_animation->start();
 }
 
+QFont KeyCap::labelFont() const
+{
+    QFont font = this->font();
+    font.setPixelSize(18);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+PaintedTitle::Painted KeyCap::paintedTitle() const
+{
+    return {m_label, m_label, QRectF(rect()), labelFont()};
+}
+
 void KeyCap::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -57,10 +70,7 @@ void KeyCap::paintEvent(QPaintEvent *)
     p.fillPath(shape, mix(withAlpha(secondary, 0.12), accentGreen, m_lit));
     p.setPen(QPen(mix(withAlpha(secondary, 0.3), accentGreen, m_lit), 1));
     p.drawPath(shape);
-    QFont font = this->font();
-    font.setPixelSize(18);
-    font.setWeight(QFont::DemiBold);
-    p.setFont(font);
+    p.setFont(labelFont());
     p.setPen(mix(primary, Qt::white, m_lit));
     p.drawText(rect(), Qt::AlignCenter, m_label);
 }

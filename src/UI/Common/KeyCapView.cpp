@@ -107,15 +107,38 @@ QSize KeyCapView::sizeHint() const
     return {width, height};
 }
 
-void KeyCapView::paintEvent(QPaintEvent *)
+QRectF KeyCapView::capRect() const
+{
+    // Room for the shadow below the cap.
+    return QRectF(rect()).adjusted(frameX / 2.0, 1, -frameX / 2.0, 1 - frameY);
+}
+
+QRectF KeyCapView::symbolRect() const
 {
     const Metrics m = metrics(m_size);
+    const QRectF content = capRect().adjusted(m.horizontalInset, m.verticalInset, -m.horizontalInset, -m.verticalInset);
+    return QRectF(content.left(), content.top(), content.width(), QFontMetrics(symbolFont()).height());
+}
+
+QRectF KeyCapView::nameRect() const
+{
+    const QRectF symbol = symbolRect();
+    return QRectF(symbol.left(), symbol.bottom() + symbolNameSpacing, symbol.width(), QFontMetrics(nameFont()).height());
+}
+
+PaintedTitle::Painted KeyCapView::paintedTitle() const
+{
+    const QRectF room = nameRect();
+    const QString shown = QFontMetrics(nameFont()).elidedText(m_name, Qt::ElideRight, int(room.width()));
+    return {m_name, shown, room, nameFont()};
+}
+
+void KeyCapView::paintEvent(QPaintEvent *)
+{
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    // Room for the shadow below the cap.
-    const QRectF capRect = QRectF(rect()).adjusted(frameX / 2.0, 1, -frameX / 2.0, 1 - frameY);
     QPainterPath shape;
-    shape.addRoundedRect(capRect, cornerRadius, cornerRadius);
+    shape.addRoundedRect(capRect(), cornerRadius, cornerRadius);
 
     const qreal shadowAlpha = 0.1 + (0.05 - 0.1) * m_lit;
     p.fillPath(shape.translated(0, 1 - m_lit), withAlpha(Qt::black, shadowAlpha));
@@ -123,18 +146,12 @@ void KeyCapView::paintEvent(QPaintEvent *)
     p.setPen(QPen(mix(withAlpha(Qt::gray, 0.25), accentGreen, m_lit), 1));
     p.drawPath(shape);
 
-    const QRectF content = capRect.adjusted(m.horizontalInset, m.verticalInset, -m.horizontalInset, -m.verticalInset);
-    const QFontMetrics symbolMetrics(symbolFont());
-    const QRectF symbolRect(content.left(), content.top(), content.width(), symbolMetrics.height());
     p.setFont(symbolFont());
     p.setPen(mix(palette().color(QPalette::WindowText), accentGreen, m_lit));
-    p.drawText(symbolRect, Qt::AlignCenter, m_symbol);
+    p.drawText(symbolRect(), Qt::AlignCenter, m_symbol);
 
-    const QFontMetrics nameMetrics(nameFont());
-    const QRectF nameRect(content.left(), symbolRect.bottom() + symbolNameSpacing, content.width(),
-                          nameMetrics.height());
+    const Painted name = paintedTitle();
     p.setFont(nameFont());
     p.setPen(palette().color(QPalette::PlaceholderText));
-    p.drawText(nameRect, Qt::AlignCenter | Qt::TextSingleLine,
-               nameMetrics.elidedText(m_name, Qt::ElideRight, int(nameRect.width())));
+    p.drawText(name.room, Qt::AlignCenter | Qt::TextSingleLine, name.shown);
 }

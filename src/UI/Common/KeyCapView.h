@@ -1,4 +1,6 @@
 #pragma once
+#include "UI/Common/PaintedTitle.h"
+
 #include <QWidget>
 
 class QVariantAnimation;
@@ -7,7 +9,7 @@ enum class KeyCapSize { small, medium, large };
 
 // One keyboard key cap: the key's symbol on top, its name underneath, optionally lit to show the
 // key is being pressed.
-class KeyCapView final : public QWidget {
+class KeyCapView final : public QWidget, public PaintedTitle {
     Q_OBJECT
 public:
     struct Metrics {
@@ -34,12 +36,17 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // The key's name under its symbol.
+    Painted paintedTitle() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QFont symbolFont() const;
+    QRectF capRect() const;
+    QRectF symbolRect() const;
+    QRectF nameRect() const;
     QFont nameFont() const;
 
     QString m_symbol;

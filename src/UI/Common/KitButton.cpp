@@ -167,6 +167,14 @@ bool KitButton::isTitleElided() const
     return titleLayout().title != text();
 }
 
+PaintedTitle::Painted KitButton::paintedTitle() const
+{
+    const TitleLayout layout = titleLayout();
+    // Drawn unclipped: across, it holds its advance; up and down, the button's edges cut it.
+    const QRectF room(layout.text.left(), 0, layout.text.width(), height());
+    return {text(), layout.title, room, font()};
+}
+
 void KitButton::keyPressEvent(QKeyEvent *event)
 {
     if (!ButtonKeys::pressOnReturn(this, event))

@@ -1,4 +1,6 @@
 #pragma once
+#include "UI/Common/PaintedTitle.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QMargins>
@@ -16,7 +18,7 @@
 //   auto *upgrade = new KitButton(KitButton::Style::filled, L("topup.pro_only.upgrade"));
 //   upgrade->setFont(Theme::font(14, QFont::DemiBold));
 //   upgrade->setFillsWidth(true);
-class KitButton final : public QAbstractButton {
+class KitButton final : public QAbstractButton, public PaintedTitle {
     Q_OBJECT
 public:
     enum class Style { filled, outlined, gradientCapsule, borderless };
@@ -54,6 +56,7 @@ public:
     QSize minimumSizeHint() const override;
     // Whether the title, at the current size, is painted cut short with "…".
     bool isTitleElided() const;
+    Painted paintedTitle() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

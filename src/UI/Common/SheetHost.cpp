@@ -2,6 +2,7 @@
 
 #include "UI/Common/CardShadowEffect.h"
 #include "UI/Common/KitButton.h"
+#include "UI/Common/Overlay.h"
 #include "UI/Common/Theme.h"
 
 #include <QAccessibleWidget>
@@ -117,6 +118,8 @@ QAccessibleInterface *cardFactory(const QString &className, QObject *object)
 SheetHost::SheetHost(QWidget *window)
     : QWidget(window)
 {
+    // Over the window's content, dimming it; a sheet presented over another one covers it.
+    Overlay::markCovering(this);
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(cardFactory);
         return true;
@@ -181,6 +184,7 @@ void SheetHost::present(QWidget *sheet, QSize size, std::function<void()> onDism
         }
         updateVisibility();
     });
+    Overlay::markCovering(card);
     card->show();
     updateVisibility();
     layoutCards();

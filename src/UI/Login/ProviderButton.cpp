@@ -39,6 +39,21 @@ void ProviderButton::keyPressEvent(QKeyEvent *event)
         QAbstractButton::keyPressEvent(event);
 }
 
+ProviderButton::Placement ProviderButton::placement() const
+{
+    const QFont iconFont = LoginStyle::font(m_look.iconPixelSize, m_look.iconWeight);
+    const int iconWidth = m_look.symbol.isEmpty() ? QFontMetrics(iconFont).horizontalAdvance(m_look.letter)
+                                                  : m_look.iconPixelSize;
+    const int textWidth = QFontMetrics(font()).horizontalAdvance(text());
+    const int x = (width() - (iconWidth + iconGap + textWidth)) / 2;
+    return {iconWidth, x, QRect(x + iconWidth + iconGap, 0, textWidth + 1, height())};
+}
+
+PaintedTitle::Painted ProviderButton::paintedTitle() const
+{
+    return {text(), text(), QRectF(placement().title), font()};
+}
+
 void ProviderButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -67,13 +82,10 @@ void ProviderButton::paintEvent(QPaintEvent *)
     }
 
     // The icon and the title, centred together.
-    QFont iconFont = LoginStyle::font(m_look.iconPixelSize, m_look.iconWeight);
-    const int iconWidth = m_look.symbol.isEmpty() ? QFontMetrics(iconFont).horizontalAdvance(m_look.letter)
-                                                  : m_look.iconPixelSize;
-    const QFontMetrics metrics(font());
-    const int textWidth = metrics.horizontalAdvance(text());
-    const int total = iconWidth + iconGap + textWidth;
-    int x = (width() - total) / 2;
+    const QFont iconFont = LoginStyle::font(m_look.iconPixelSize, m_look.iconWeight);
+    const Placement placed = placement();
+    const int iconWidth = placed.iconWidth;
+    const int x = placed.iconX;
     const int midY = height() / 2;
     if (!m_look.symbol.isEmpty()) {
         const QPixmap icon = SymbolIcon::pixmap(m_look.symbol, m_look.iconPixelSize, m_look.iconColor, devicePixelRatioF());
@@ -83,8 +95,7 @@ void ProviderButton::paintEvent(QPaintEvent *)
         painter.setPen(m_look.iconColor);
         painter.drawText(QRect(x, 0, iconWidth, height()), Qt::AlignCenter, m_look.letter);
     }
-    x += iconWidth + iconGap;
     painter.setFont(font());
     painter.setPen(m_look.textColor);
-    painter.drawText(QRect(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    painter.drawText(placed.title, Qt::AlignVCenter | Qt::AlignLeft, text());
 }

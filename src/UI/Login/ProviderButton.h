@@ -1,4 +1,6 @@
 #pragma once
+#include "UI/Common/PaintedTitle.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QString>
@@ -6,7 +8,7 @@
 // One of the four sign-in buttons: a rounded rectangle (radius 8, 44 high, as wide as its
 // column) with an icon and a title centred on it. The icon is a symbol of the symbol table or a
 // single letter (the Google "G"). A disabled button is drawn faded.
-class ProviderButton final : public QAbstractButton {
+class ProviderButton final : public QAbstractButton, public PaintedTitle {
     Q_OBJECT
 public:
     struct Look {
@@ -27,11 +29,20 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    Painted paintedTitle() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The icon's width and where the icon and the title start, centred together.
+    struct Placement {
+        int iconWidth;
+        int iconX;
+        QRect title;
+    };
+    Placement placement() const;
+
     Look m_look;
 };

@@ -79,6 +79,23 @@ QSize FooterButton::minimumSizeHint() const
     return QSize(marginX * 2 + symbolFrame, sizeHint().height());
 }
 
+QRect FooterButton::titleRect() const
+{
+    const QRect content = rect().adjusted(marginX, marginY, -marginX, -marginY);
+    int right = content.right();
+    if (!m_subtitle.isEmpty())
+        right -= QFontMetrics(subtitleFont()).horizontalAdvance(m_subtitle) + spacing;
+    const int titleX = content.x() + symbolFrame + spacing;
+    return QRect(titleX, content.y(), qMax(0, right - titleX + 1), content.height());
+}
+
+PaintedTitle::Painted FooterButton::paintedTitle() const
+{
+    const QRect room = titleRect();
+    const QString shown = QFontMetrics(titleFont()).elidedText(text(), Qt::ElideRight, room.width());
+    return {text(), shown, QRectF(room), titleFont()};
+}
+
 void FooterButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -93,21 +110,17 @@ void FooterButton::paintEvent(QPaintEvent *)
     const QPixmap symbol = SymbolIcon::pixmap(m_icon, symbolSize, iconColor, devicePixelRatioF());
     painter.drawPixmap(content.x() + (symbolFrame - symbolSize) / 2, content.y() + (content.height() - symbolSize) / 2, symbol);
 
-    int right = content.right();
     if (!m_subtitle.isEmpty()) {
         painter.setFont(subtitleFont());
         painter.setPen(SurfaceStyle::withAlpha(SurfaceStyle::gray(), 0.4));
         const int w = QFontMetrics(subtitleFont()).horizontalAdvance(m_subtitle);
-        painter.drawText(QRect(right - w + 1, content.y(), w, content.height()), Qt::AlignVCenter | Qt::AlignRight,
+        painter.drawText(QRect(content.right() - w + 1, content.y(), w, content.height()), Qt::AlignVCenter | Qt::AlignRight,
                          m_subtitle);
-        right -= w + spacing;
     }
-    const int titleX = content.x() + symbolFrame + spacing;
     painter.setFont(titleFont());
     painter.setPen(SurfaceStyle::withAlpha(SurfaceStyle::primaryText(this), 0.7));
-    const QRect titleRect(titleX, content.y(), qMax(0, right - titleX + 1), content.height());
-    painter.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft,
-                     QFontMetrics(titleFont()).elidedText(text(), Qt::ElideRight, titleRect.width()));
+    const Painted title = paintedTitle();
+    painter.drawText(title.room.toRect(), Qt::AlignVCenter | Qt::AlignLeft, title.shown);
     ButtonKeys::paintFocusRing(painter, this, QRectF(rect()).adjusted(highlightInset, 0, -highlightInset, 0), 6);
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "UI/Common/PaintedTitle.h"
+
 #include <QAbstractButton>
 #include <QColor>
 
@@ -8,7 +10,7 @@ class QVariantAnimation;
 // title, an optional subtitle at the right end, and a soft highlight while the pointer is over it.
 // No system chrome; the whole rectangle is clickable. Tab and arrows reach it, Space and Return
 // press it.
-class FooterButton final : public QAbstractButton {
+class FooterButton final : public QAbstractButton, public PaintedTitle {
     Q_OBJECT
 public:
     FooterButton(QString icon, QString title, QWidget *parent = nullptr);
@@ -26,6 +28,7 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    Painted paintedTitle() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -35,6 +38,8 @@ protected:
 
 private:
     void setHovering(bool hovering);
+    // Where the title goes at the current size, left of the subtitle.
+    QRect titleRect() const;
 
     QString m_icon;
     QString m_subtitle;

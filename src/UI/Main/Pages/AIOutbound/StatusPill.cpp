@@ -75,6 +75,12 @@ QSize StatusPill::sizeHint() const
     return {width, height};
 }
 
+PaintedTitle::Painted StatusPill::paintedTitle() const
+{
+    const QRectF room(kPadX + kDot + kGap, 0, width() - (kPadX + kDot + kGap), height());
+    return {m_label, m_label, room, labelFont()};
+}
+
 void StatusPill::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -101,6 +107,5 @@ void StatusPill::paintEvent(QPaintEvent *)
 
     p.setPen(m_color);
     p.setFont(labelFont());
-    const QRectF text(kPadX + kDot + kGap, 0, width() - (kPadX + kDot + kGap), height());
-    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, m_label);
+    p.drawText(paintedTitle().room, Qt::AlignVCenter | Qt::AlignLeft, m_label);
 }

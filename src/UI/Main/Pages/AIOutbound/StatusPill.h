@@ -1,5 +1,6 @@
 #pragma once
 #include "Models/OutboundTask.h"
+#include "UI/Common/PaintedTitle.h"
 
 #include <QWidget>
 
@@ -7,7 +8,7 @@ class QVariantAnimation;
 
 // The status capsule of a task: a dot (with an expanding, fading ring while the call runs) and the
 // status label in the status colour on a tint of it.
-class StatusPill final : public QWidget {
+class StatusPill final : public QWidget, public PaintedTitle {
     Q_OBJECT
 public:
     StatusPill(OutboundTask::Status status, bool pulse, bool connected, QWidget *parent = nullptr);
@@ -22,6 +23,7 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    Painted paintedTitle() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

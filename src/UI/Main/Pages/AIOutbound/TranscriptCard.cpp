@@ -4,6 +4,7 @@
 #include "UI/Common/KitAccessible.h"
 #include "UI/Common/KitButton.h"
 #include "UI/Common/LazyColumn.h"
+#include "UI/Common/PaintedTitle.h"
 #include "UI/Common/Theme.h"
 #include "UI/Main/Pages/AIOutbound/TaskSectionCard.h"
 #include "Utilities/L10n.h"
@@ -54,7 +55,7 @@ QLabel *lineLabel(QWidget *parent, Qt::Alignment alignment)
     return label;
 }
 
-class SegmentButton final : public QAbstractButton {
+class SegmentButton final : public QAbstractButton, public PaintedTitle {
 public:
     SegmentButton(const QString &text, QWidget *parent) : QAbstractButton(parent)
     {
@@ -69,6 +70,7 @@ public:
         const QFontMetrics metrics(font());
         return {metrics.horizontalAdvance(text()) + 20, 24};
     }
+    Painted paintedTitle() const override { return {text(), text(), QRectF(rect()), font()}; }
 
 protected:
     void paintEvent(QPaintEvent *) override

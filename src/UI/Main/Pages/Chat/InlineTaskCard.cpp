@@ -359,6 +359,18 @@ void CardConfirmButton::timerEvent(QTimerEvent *event)
     update();
 }
 
+QRectF CardConfirmButton::titleRect() const
+{
+    const qreal textWidth = QFontMetricsF(font()).horizontalAdvance(text());
+    const qreal x = (width() - (glyphSize() + 6 + textWidth)) / 2.0;
+    return QRectF(x + glyphSize() + 6, 0, textWidth + 1, height());
+}
+
+PaintedTitle::Painted CardConfirmButton::paintedTitle() const
+{
+    return {text(), text(), titleRect(), font()};
+}
+
 void CardConfirmButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -368,12 +380,9 @@ void CardConfirmButton::paintEvent(QPaintEvent *)
     // The fill follows only whether the card can be confirmed: a running confirmation keeps it full.
     painter.fillPath(shape, m_canConfirm ? Theme::secondaryContainer() : Theme::withAlpha(Theme::secondaryContainer(), 0.4));
 
-    const QFontMetricsF metrics(font());
-    const qreal textWidth = metrics.horizontalAdvance(text());
-    const int glyph = m_submitting ? 12 : 11;
-    const qreal contentWidth = glyph + 6 + textWidth;
-    const qreal x = (width() - contentWidth) / 2.0;
-    const QRectF glyphRect(x, (height() - glyph) / 2.0, glyph, glyph);
+    const QRectF title = titleRect();
+    const int glyph = glyphSize();
+    const QRectF glyphRect(title.left() - 6 - glyph, (height() - glyph) / 2.0, glyph, glyph);
     if (m_submitting) {
         // Twelve spokes, the brightest turning.
         painter.save();
@@ -391,7 +400,7 @@ void CardConfirmButton::paintEvent(QPaintEvent *)
     }
     painter.setPen(Qt::white);
     painter.setFont(font());
-    painter.drawText(QRectF(x + glyph + 6, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    painter.drawText(title, Qt::AlignVCenter | Qt::AlignLeft, text());
     ButtonKeys::paintFocusRing(painter, this, QRectF(rect()), 8);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "Models/OutboundPlan.h"
 #include "Models/ReferenceDate.h"
+#include "UI/Common/PaintedTitle.h"
 #include "UI/Main/Pages/Chat/PlanItem.h"
 
 #include <QAbstractButton>
@@ -20,7 +21,7 @@ class WhenToCallPicker;
 
 // The confirm button of the card: a rounded blue button, pale while the card cannot be confirmed;
 // while the confirmation runs it shows a spinner and "Scheduling…" at full colour, disabled.
-class CardConfirmButton final : public QAbstractButton {
+class CardConfirmButton final : public QAbstractButton, public PaintedTitle {
     Q_OBJECT
 public:
     explicit CardConfirmButton(QWidget *parent = nullptr);
@@ -28,6 +29,7 @@ public:
     bool canConfirm() const { return m_canConfirm; }
     bool isSubmitting() const { return m_submitting; }
     QSize sizeHint() const override;
+    Painted paintedTitle() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -38,6 +40,9 @@ protected:
 
 private:
     void updateSpinner();
+    // The glyph's size and the title's place, the two centred together.
+    int glyphSize() const { return m_submitting ? 12 : 11; }
+    QRectF titleRect() const;
     bool m_canConfirm = false;
     bool m_submitting = false;
     int m_spinnerTimer = 0;

@@ -1,6 +1,7 @@
 #include "UI/Main/Pages/Chat/OutboundChatPanel.h"
 
 #include "UI/Common/HairLine.h"
+#include "UI/Common/Overlay.h"
 #include "UI/Common/Theme.h"
 #include "UI/Common/UiAnimation.h"
 #include "UI/Main/Pages/Chat/ChatBubble.h"
@@ -33,6 +34,7 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_TranslucentBackground);
         setFocusPolicy(Qt::NoFocus);
+        Overlay::markCovering(this);
     }
 
 protected:

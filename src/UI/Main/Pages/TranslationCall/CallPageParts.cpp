@@ -57,6 +57,23 @@ void CallButton::setCallable(bool callable)
     QAbstractButton::update();
 }
 
+namespace {
+constexpr int callSymbolSize = 16;
+constexpr int callSymbolGap = 8;
+} // namespace
+
+QRect CallButton::titleRect() const
+{
+    const int textWidth = QFontMetrics(CS::h3()).horizontalAdvance(text());
+    const int x = (width() - (callSymbolSize + callSymbolGap + textWidth)) / 2 + callSymbolSize + callSymbolGap;
+    return QRect(x, 0, textWidth + 1, height());
+}
+
+PaintedTitle::Painted CallButton::paintedTitle() const
+{
+    return {text(), text(), QRectF(titleRect()), CS::h3()};
+}
+
 void CallButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -67,18 +84,13 @@ void CallButton::paintEvent(QPaintEvent *)
     if (isDown())
         fill = fill.darker(110);
     p.fillPath(shape, fill);
-    const QFont font = CS::h3();
-    const QFontMetrics metrics(font);
-    constexpr int symbolSize = 16;
-    const int textWidth = metrics.horizontalAdvance(text());
-    const int total = symbolSize + 8 + textWidth;
-    int x = (width() - total) / 2;
-    p.drawPixmap(QRect(x, (height() - symbolSize) / 2, symbolSize, symbolSize),
-                 SymbolIcon::pixmap(QStringLiteral("phone.fill"), symbolSize, CS::onPrimary(), devicePixelRatioF()));
-    x += symbolSize + 8;
-    p.setFont(font);
+    const QRect title = titleRect();
+    const int symbolX = title.left() - callSymbolGap - callSymbolSize;
+    p.drawPixmap(QRect(symbolX, (height() - callSymbolSize) / 2, callSymbolSize, callSymbolSize),
+                 SymbolIcon::pixmap(QStringLiteral("phone.fill"), callSymbolSize, CS::onPrimary(), devicePixelRatioF()));
+    p.setFont(CS::h3());
     p.setPen(CS::onPrimary());
-    p.drawText(QRect(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    p.drawText(title, Qt::AlignVCenter | Qt::AlignLeft, text());
     if (hasFocus()) {
         p.setPen(QPen(CS::withAlpha(CS::primary(), 0.6), 2));
         p.setBrush(Qt::NoBrush);

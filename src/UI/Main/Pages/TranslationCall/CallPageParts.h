@@ -1,6 +1,7 @@
 #pragma once
 // The painted pieces of the translated-call page.
 #include "Models/TranslationCaption.h"
+#include "UI/Common/PaintedTitle.h"
 
 #include <QAbstractButton>
 #include <QWidget>
@@ -9,15 +10,20 @@ class QLabel;
 
 // The dialler's full-width green Call button: bright with a soft shadow while a call can be
 // placed, faded without one while not (and then disabled).
-class CallButton final : public QAbstractButton {
+class CallButton final : public QAbstractButton, public PaintedTitle {
     Q_OBJECT
 public:
     explicit CallButton(QWidget *parent = nullptr);
     void setCallable(bool callable);
     QSize sizeHint() const override { return {320, 56}; }
+    Painted paintedTitle() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    // The title's place, after the phone symbol, the two centred together.
+    QRect titleRect() const;
 };
 
 // The ringing view's emblem: two rings around a phone.

@@ -61,6 +61,24 @@ QSize MenuFaceButton::sizeHint() const
     return {m_look.padding * 2 + metrics.horizontalAdvance(text()) + m_look.spacing + m_look.chevronPixelSize, 44};
 }
 
+QRect MenuFaceButton::textRect() const
+{
+    const QRect inner = rect().adjusted(m_look.padding, 0, -m_look.padding, 0);
+    const QFontMetrics metrics(m_look.font);
+    // Measured advances of scripts drawn through fallback fonts run short: elide only against the
+    // room there is.
+    const int room = inner.width() - m_look.chevronPixelSize - m_look.spacing;
+    const int textWidth = m_look.chevronAtEdge ? room : std::min(metrics.horizontalAdvance(text()) + 2, room);
+    return QRect(inner.left(), inner.top(), textWidth, inner.height());
+}
+
+PaintedTitle::Painted MenuFaceButton::paintedTitle() const
+{
+    const QRect room = textRect();
+    const QString shown = QFontMetrics(m_look.font).elidedText(text(), Qt::ElideRight, room.width());
+    return {text(), shown, QRectF(room), m_look.font, true};
+}
+
 void MenuFaceButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -74,15 +92,11 @@ void MenuFaceButton::paintEvent(QPaintEvent *)
     }
     const QRect inner = rect().adjusted(m_look.padding, 0, -m_look.padding, 0);
     const int chevron = m_look.chevronPixelSize;
-    const QFontMetrics metrics(m_look.font);
-    // Measured advances of scripts drawn through fallback fonts run short: elide only against the
-    // room there is.
-    const int room = inner.width() - chevron - m_look.spacing;
-    const int textWidth = m_look.chevronAtEdge ? room : std::min(metrics.horizontalAdvance(text()) + 2, room);
     p.setFont(m_look.font);
     p.setPen(m_look.textColor);
-    const QRect textRect(inner.left(), inner.top(), textWidth, inner.height());
-    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, metrics.elidedText(text(), Qt::ElideRight, textWidth));
+    const Painted title = paintedTitle();
+    const QRect textRect = title.room.toRect();
+    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, title.shown);
     const int chevronX = m_look.chevronAtEdge ? inner.right() - chevron + 1 : textRect.right() + 1 + m_look.spacing;
     const QPixmap symbol = SymbolIcon::pixmap(QStringLiteral("chevron.down"), chevron, Theme::outline(),
                                               devicePixelRatioF());

@@ -1,4 +1,6 @@
 #pragma once
+#include "UI/Common/PaintedTitle.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
@@ -7,7 +9,7 @@ class QMenu;
 
 // The face of a call-form menu: a rounded field with a text and a chevron, no system chrome.
 // Pressing it opens its menu under it.
-class MenuFaceButton final : public QAbstractButton {
+class MenuFaceButton final : public QAbstractButton, public PaintedTitle {
     Q_OBJECT
 public:
     struct Look {
@@ -26,6 +28,7 @@ public:
     void setMenu(QMenu *menu) { m_menu = menu; }
     QMenu *menu() const { return m_menu; }
     QSize sizeHint() const override;
+    Painted paintedTitle() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -33,6 +36,9 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // Where the value goes at the current size.
+    QRect textRect() const;
+
     Look m_look;
     QMenu *m_menu = nullptr;
 };
