@@ -3,6 +3,7 @@
 #include "UI/Common/Theme.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Main/Pages/TranslationCall/TranslationCallTexts.h"
+#include "UI/Common/ButtonKeys.h"
 
 #include <QFontMetrics>
 #include <QGraphicsDropShadowEffect>
@@ -79,11 +80,7 @@ void CallButton::paintEvent(QPaintEvent *)
     p.setFont(font);
     p.setPen(CS::onPrimary());
     p.drawText(QRect(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-    if (hasFocus()) {
-        p.setPen(QPen(CS::withAlpha(CS::primary(), 0.6), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 15, 15);
-    }
+    ButtonKeys::paintFocusRing(p, this, QRectF(rect()), 16);
 }
 
 RingingEmblem::RingingEmblem(QWidget *parent)
