@@ -15,6 +15,7 @@
 
 #include "App/AppServices.h"
 #include "App/AppShutdown.h"
+#include "UI/Common/Theme.h"
 
 #include <QApplication>
 #include <QDir>
@@ -110,6 +111,8 @@ int main(int argc, char **argv)
     QLocale::setDefault(QLocale(arguments.language));
     // The desktop's implementations, as the app's root installs them (permission probe, stores).
     AppServices::installPlatform();
+    // The application's one style and palette, as the app installs them before any window.
+    Theme::applyApplicationStyle();
     QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei")));
     if (!arguments.valid || !scratch.isValid()) {
         QTextStream(stderr) << "usage: talwen-render-surfaces [--language xx_YY] [--window WxH] [--check layout|accessibility] [--no-pictures] "

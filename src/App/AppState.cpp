@@ -143,7 +143,17 @@ void AppState::setIsPolishing(bool value)
 
 void AppState::setErrorMessage(const std::optional<QString> &value)
 {
+    if (assign(m_errorMessageIsConfirmation, false))
+        Q_EMIT errorMessageIsConfirmationChanged();
     if (assign(m_errorMessage, value))
+        Q_EMIT errorMessageChanged();
+}
+
+void AppState::setConfirmationMessage(const QString &value)
+{
+    if (assign(m_errorMessageIsConfirmation, true))
+        Q_EMIT errorMessageIsConfirmationChanged();
+    if (assign(m_errorMessage, std::optional<QString>(value)))
         Q_EMIT errorMessageChanged();
 }
 

@@ -62,7 +62,12 @@ public:
     bool isPolishing() const { return m_isPolishing; }
     void setIsPolishing(bool value);
     std::optional<QString> errorMessage() const { return m_errorMessage; }
+    // Sets the message slot to an error (or clears it); the slot then holds no confirmation.
     void setErrorMessage(const std::optional<QString> &value);
+    // The message slot holds a confirmation (a finished payment), not an error: shown as good news.
+    bool errorMessageIsConfirmation() const { return m_errorMessageIsConfirmation; }
+    // Puts a confirmation into the message slot: the flag is set before the message changes.
+    void setConfirmationMessage(const QString &value);
     bool fairUseWarningPending() const { return m_fairUseWarningPending; }
     void setFairUseWarningPending(bool value);
     qint64 inviteRewardJustGranted() const { return m_inviteRewardJustGranted; }
@@ -140,6 +145,7 @@ Q_SIGNALS:
     void recordingDurationChanged();
     void isPolishingChanged();
     void errorMessageChanged();
+    void errorMessageIsConfirmationChanged();
     void fairUseWarningPendingChanged();
     void inviteRewardJustGrantedChanged();
     void showingProUpgradePromptChanged();
@@ -176,6 +182,7 @@ private:
     double m_recordingDuration = 0;
     bool m_isPolishing = false;
     std::optional<QString> m_errorMessage;
+    bool m_errorMessageIsConfirmation = false;
     bool m_fairUseWarningPending = false;
     qint64 m_inviteRewardJustGranted = 0;
     bool m_showingProUpgradePrompt = false;

@@ -159,7 +159,7 @@ QCoro::Task<> SessionPayments::runPaymentCallback(std::optional<QString> orderId
         co_return;
 
     const QString name = planDisplayName(plan);
-    m_owner.m_appState->setErrorMessage(QStringLiteral("Upgraded to ") + name + QStringLiteral("!"));
+    m_owner.m_appState->setConfirmationMessage(QStringLiteral("Upgraded to ") + name + QStringLiteral("!"));
     m_owner.dismissErrorAfterDelay(5);
     vlog(QStringLiteral("Payment confirmed, upgraded to ") + name);
 }

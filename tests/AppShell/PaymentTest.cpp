@@ -60,6 +60,7 @@ TEST_F(Payments, CallbackConfirmsAPaidOrder)
     ASSERT_TRUE(waitUntil([&] { return rig.state().errorMessage().has_value(); }));
 
     EXPECT_EQ(rig.state().errorMessage(), QStringLiteral("Upgraded to Pro!"));
+    EXPECT_TRUE(rig.state().errorMessageIsConfirmation());
     EXPECT_EQ(rig.requestsTo("GET", "/order/o1/status"), 1);
     EXPECT_EQ(rig.requestsTo("GET", "/quota"), 1);
     EXPECT_TRUE(log.contains("Payment callback: orderId=o1, plan=pro"));
@@ -70,6 +71,7 @@ TEST_F(Payments, CallbackConfirmsAPaidOrder)
     EXPECT_TRUE(rig.state().errorMessage().has_value());
     rig.timers->advance(1ms);
     EXPECT_FALSE(rig.state().errorMessage().has_value());
+    EXPECT_FALSE(rig.state().errorMessageIsConfirmation());
 }
 
 TEST_F(Payments, CallbackRows)

@@ -85,18 +85,27 @@ TEST_F(LoginViewTest, AnAttemptDisablesBothProviderButtonsOnly)
     EXPECT_TRUE(view->weChatButton()->isEnabled());
     EXPECT_TRUE(view->phoneButton()->isEnabled());
 
-    // WeChat during the attempt: the alert, with plain text and one "OK".
+    // WeChat during the attempt: the kit's alert in the window's sheet layer (no desktop message box
+    // with its icon), with plain text and one "OK".
     click(view->weChatButton());
-    QMessageBox *alert = view->comingSoonAlert();
+    QWidget *alert = view->comingSoonAlert();
     ASSERT_TRUE(alert);
     EXPECT_TRUE(alert->isVisible());
-    EXPECT_EQ(alert->icon(), QMessageBox::Information);
-    EXPECT_EQ(alert->windowTitle(), QStringLiteral("中国大陆版即将上线"));
-    EXPECT_EQ(alert->text(), QStringLiteral("微信登录将在中国大陆版上线时启用。\n现在请先用 Apple、Google 或手机号登录。"));
-    EXPECT_EQ(alert->textFormat(), Qt::PlainText);
-    ASSERT_EQ(alert->buttons().size(), 1);
-    EXPECT_EQ(alert->buttons().first()->text(), QStringLiteral("OK"));
-    click(alert->buttons().first());
+    EXPECT_FALSE(qobject_cast<QMessageBox *>(alert));
+    ASSERT_TRUE(SheetHost::of(view));
+    EXPECT_TRUE(SheetHost::of(view)->isPresenting(alert));
+    EXPECT_EQ(alert->accessibleName(), QStringLiteral("中国大陆版即将上线"));
+    QStringList texts;
+    for (QLabel *label : alert->findChildren<QLabel *>()) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        texts << label->text();
+    }
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("中国大陆版即将上线"),
+                                  QStringLiteral("微信登录将在中国大陆版上线时启用。\n现在请先用 Apple、Google 或手机号登录。")}));
+    const QList<QAbstractButton *> alertButtons = alert->findChildren<QAbstractButton *>();
+    ASSERT_EQ(alertButtons.size(), 1);
+    EXPECT_EQ(alertButtons.first()->text(), QStringLiteral("OK"));
+    click(alertButtons.first());
     EXPECT_FALSE(view->model()->comingSoonProvider());
     EXPECT_FALSE(view->comingSoonAlert());
     EXPECT_EQ(view->model()->inFlight(), LoginModel::AuthInFlight::apple);

@@ -7,6 +7,7 @@
 #include "UI/Common/ChipButton.h"
 #include "UI/Common/ScreenPlacement.h"
 #include "UI/Common/SurfaceStyle.h"
+#include "UI/Common/Theme.h"
 #include "UI/Common/UiAnimation.h"
 #include "UI/RecordingPanel/FlatLineView.h"
 #include "UI/FloatingPill/FloatingPillController.h"
@@ -224,6 +225,35 @@ TEST_F(OverlayTest, PaymentConfirmationIsNoUpgradeCard)
     EXPECT_EQ(view.topSlot(), TopSlot::errorText);
     EXPECT_FALSE(view.upgradeChip()->isVisible());
     EXPECT_EQ(view.errorLabel()->text(), QStringLiteral("Upgraded to Pro!"));
+}
+
+// The message slot shows a confirmation in the primary colour and an error in red, whichever came
+// before it.
+TEST_F(OverlayTest, ConfirmationShowsInThePrimaryColourAndErrorsStayRed)
+{
+    RecordingOverlayView &view = overlay();
+    const auto shown = [&view] { return view.errorLabel()->palette().color(QPalette::WindowText); };
+    const QColor red = SurfaceStyle::withAlpha(SurfaceStyle::red(), 0.9);
+
+    state.setConfirmationMessage(QStringLiteral("Upgraded to Pro!"));
+    EXPECT_TRUE(state.errorMessageIsConfirmation());
+    EXPECT_EQ(view.topSlot(), TopSlot::errorText);
+    EXPECT_EQ(view.errorLabel()->text(), QStringLiteral("Upgraded to Pro!"));
+    EXPECT_EQ(shown(), Theme::primary());
+
+    state.setErrorMessage(QStringLiteral("Network error"));
+    EXPECT_FALSE(state.errorMessageIsConfirmation());
+    EXPECT_EQ(shown(), red);
+
+    state.setConfirmationMessage(QStringLiteral("Upgraded to Plus!"));
+    EXPECT_EQ(shown(), Theme::primary());
+    state.setErrorMessage(std::nullopt);
+    EXPECT_FALSE(state.errorMessageIsConfirmation());
+    EXPECT_EQ(view.topSlot(), TopSlot::nothing);
+
+    // The same text set as an error is an error.
+    state.setErrorMessage(QStringLiteral("Upgraded to Pro!"));
+    EXPECT_EQ(shown(), red);
 }
 
 TEST_F(OverlayTest, UpgradeChipOpensThePaymentPageAndKeepsTheError)

@@ -2,6 +2,7 @@
 // without the focus (given by Tab) looks different.
 #include "Models/OutboundTask.h"
 #include "Models/ReferenceDate.h"
+#include "UI/Common/ButtonKeys.h"
 #include "UI/Common/ChipButton.h"
 #include "UI/Common/CircleSymbolButton.h"
 #include "UI/Common/ElidingComboBox.h"
@@ -171,6 +172,71 @@ TEST(FocusRing, EveryKindOfControlShowsTheFocus)
         EXPECT_NE(with, without) << "no ring drawn";
     }
     UiAnimation::setFrozen(false);
+}
+
+// The ring shows only where the keyboard put the focus: a control focused by a click or by the
+// program looks as it does without the focus.
+TEST(FocusRing, NoRingWithoutTheKeyboard)
+{
+    UiAnimation::setFrozen(true);
+    for (const Kind &kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(20, 20, 20, 20);
+        auto *elsewhere = new KitButton(KitButton::Style::borderless, QStringLiteral("Elsewhere"));
+        column->addWidget(elsewhere);
+        QWidget *control = kind.build(&window);
+        window.resize(420, 320);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+        elsewhere->setFocus(Qt::TabFocusReason);
+        const QImage without = control->grab().toImage();
+        for (const Qt::FocusReason reason : {Qt::MouseFocusReason, Qt::OtherFocusReason}) {
+            elsewhere->setFocus(Qt::TabFocusReason);
+            control->setFocus(reason);
+            ASSERT_TRUE(control->hasFocus());
+            EXPECT_FALSE(ButtonKeys::showsFocusRing(control));
+            EXPECT_EQ(control->grab().toImage(), without) << "a ring after focus reason " << reason;
+        }
+        // Given by Tab, the same focus shows the ring.
+        elsewhere->setFocus(Qt::TabFocusReason);
+        control->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(ButtonKeys::showsFocusRing(control));
+    }
+    UiAnimation::setFrozen(false);
+}
+
+// The ring is the theme's: the primary colour at the control's edge, with a light line inside it,
+// so it shows on a white button and on a green one alike (it was the desktop's blue).
+TEST(FocusRing, TheRingIsInTheThemesColourOnWhiteAndOnGreen)
+{
+    for (const KitButton::Style style : {KitButton::Style::outlined, KitButton::Style::filled}) {
+        SCOPED_TRACE(style == KitButton::Style::filled ? "filled" : "outlined");
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *elsewhere = new KitButton(KitButton::Style::borderless, QStringLiteral("Elsewhere"));
+        column->addWidget(elsewhere);
+        auto *button = new KitButton(style, QStringLiteral("升级"));
+        button->setFixedSize(120, 36);
+        column->addWidget(button);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        button->setFocus(Qt::TabFocusReason);
+        const QImage image = button->grab().toImage();
+        const int middle = image.height() / 2;
+        // At the left edge, inside the 2 px ring: the primary colour.
+        const QColor edge = image.pixelColor(1, middle);
+        EXPECT_LE(std::abs(edge.red() - Theme::primary().red()) + std::abs(edge.green() - Theme::primary().green())
+                      + std::abs(edge.blue() - Theme::primary().blue()),
+                  30)
+            << edge.name().toStdString();
+        // Just inside the ring: a light line, then the button's own fill.
+        EXPECT_GT(image.pixelColor(3, middle).lightness(), 200) << image.pixelColor(3, middle).name().toStdString();
+    }
 }
 
 } // namespace

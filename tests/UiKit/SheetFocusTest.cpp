@@ -1,5 +1,6 @@
 // Sheets to assistive technology and the keyboard: a dialog (or alert) named by its title that
 // takes the focus when it opens, keeps Tab inside while it shows and gives the focus back after.
+#include "UI/Common/ButtonKeys.h"
 #include "UI/Common/KitButton.h"
 #include "UI/Common/SheetHost.h"
 
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -88,6 +90,8 @@ TEST(SheetFocus, FocusMovesInTabStaysInsideAndComesBackOnClose)
 {
     Window window;
     QWidget *sheet = formSheet(QStringLiteral("First"));
+    // The user is on the keyboard: a key pressed on the control that opens the sheet.
+    QTest::keyClick(window.opener, Qt::Key_Shift);
     window.host->present(sheet, QSize(320, 0));
     EXPECT_EQ(focusedName(), QStringLiteral("field"));
 
@@ -119,6 +123,42 @@ TEST(SheetFocus, FocusMovesInTabStaysInsideAndComesBackOnClose)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(window.host->isPresenting(sheet));
     EXPECT_EQ(focusedName(), QStringLiteral("opener"));
+}
+
+// Opened by the pointer, the sheet itself holds the focus: no control of it looks chosen (the close
+// button showed a ring), and Tab starts at its first control. Opened from the keyboard, its first
+// control takes the focus and shows the ring.
+TEST(SheetFocus, APointerOpenedSheetHoldsTheFocusItselfAKeyboardOpenedOneGivesItToItsFirstControl)
+{
+    Window window;
+    QPointer<QWidget> sheet;
+    QObject::connect(window.opener, &QAbstractButton::clicked, &window.root, [&] {
+        sheet = formSheet(QStringLiteral("Upgrade"));
+        window.host->present(sheet, QSize(320, 0));
+    });
+
+    QTest::mouseClick(window.opener, Qt::LeftButton);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(QApplication::focusWidget(), window.host->cardOf(sheet));
+    for (QWidget *control : sheet->findChildren<QWidget *>()) {
+        EXPECT_FALSE(control->hasFocus()) << control->objectName().toStdString();
+        EXPECT_FALSE(ButtonKeys::showsFocusRing(control)) << control->objectName().toStdString();
+    }
+    // Focus on the card stays: it is inside the sheet's layer.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), window.host->cardOf(sheet));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(focusedName(), QStringLiteral("field"));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_FALSE(window.host->isPresenting(sheet));
+    EXPECT_EQ(focusedName(), QStringLiteral("opener"));
+
+    // From the keyboard: Return on the opener.
+    QTest::keyClick(window.opener, Qt::Key_Return);
+    ASSERT_TRUE(sheet && window.host->isPresenting(sheet));
+    EXPECT_EQ(focusedName(), QStringLiteral("field"));
+    EXPECT_TRUE(ButtonKeys::showsFocusRing(QApplication::focusWidget()));
 }
 
 } // namespace

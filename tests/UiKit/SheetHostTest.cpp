@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -120,6 +121,52 @@ TEST(SheetHost, AClickOnTheScrimDoesNothing)
     QTest::mouseClick(w.host, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(requests, 0);
     EXPECT_TRUE(w.host->isPresenting(s));
+}
+
+// An alert over a sheet dims the sheet as the first sheet dims the window: the pixels of the sheet
+// beside the alert are darker than with the sheet alone, the alert's own are not, and closing the
+// alert brings the sheet back to full light.
+TEST(SheetHost, AnAlertOverASheetDimsTheSheet)
+{
+    Window w;
+    auto *form = new QWidget;
+    form->setAutoFillBackground(true);
+    QPalette white = form->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    form->setPalette(white);
+    w.host->present(form, QSize(600, 500));
+    QCoreApplication::processEvents();
+    const auto lightness = [&w](QPoint at) { return w.root.grab().toImage().pixelColor(at).lightness(); };
+    const QRect sheetArea(w.host->cardOf(form)->geometry());
+    // Beside the alert, still on the sheet: left of the centre, and above the centre.
+    const QPoint besideLeft(sheetArea.left() + 20, sheetArea.center().y());
+    const QPoint besideTop(sheetArea.center().x(), sheetArea.top() + 20);
+    const QPoint window(5, 5);
+    const int sheetAlone = lightness(besideLeft);
+    const int windowUnderSheet = lightness(window);
+    EXPECT_EQ(sheetAlone, 255);
+
+    QWidget *alert = w.host->alert(QStringLiteral("Number already registered"), QStringLiteral("Use another number."),
+                                   {{QStringLiteral("OK"), SheetHost::AlertButton::Role::cancel, {}}});
+    QCoreApplication::processEvents();
+    const QRect alertArea = w.host->cardOf(alert)->geometry();
+    ASSERT_FALSE(alertArea.contains(besideLeft));
+    ASSERT_FALSE(alertArea.contains(besideTop));
+    EXPECT_LT(lightness(besideLeft), sheetAlone - 30);
+    EXPECT_LT(lightness(besideTop), sheetAlone - 30);
+    EXPECT_LT(lightness(window), windowUnderSheet - 20) << "the window is dimmed twice";
+    EXPECT_EQ(lightness(alertArea.center() + QPoint(0, -alertArea.height() / 2 + 6)), 255) << "the alert is not dimmed";
+
+    // A click on the veil does nothing.
+    QTest::mouseClick(w.host, Qt::LeftButton, {}, besideLeft);
+    EXPECT_TRUE(w.host->isPresenting(alert));
+
+    sendEscape(w.host);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.host->isPresenting(alert));
+    QTest::qWait(0);
+    EXPECT_EQ(lightness(besideLeft), sheetAlone);
+    EXPECT_EQ(lightness(window), windowUnderSheet);
 }
 
 TEST(SheetHost, AlertButtonsCloseTheAlertThenActAndEscapeCancels)

@@ -380,6 +380,12 @@ QList<QWidget *> AccessibilityCheck::tabCycle(QWidget *window, QWidget *start, b
         QTest::keyClick(window, backwards ? Qt::Key_Backtab : Qt::Key_Tab);
         current = QApplication::focusWidget();
     }
+    // A focus held where Tab does not stop (a sheet's card, opened by the pointer) starts the
+    // cycle at the next stop.
+    if (current && !(current->focusPolicy() & Qt::TabFocus)) {
+        QTest::keyClick(current, backwards ? Qt::Key_Backtab : Qt::Key_Tab);
+        current = QApplication::focusWidget();
+    }
     for (int bound = 0; current && bound < 500; ++bound) {
         if (!visited.isEmpty() && current == visited.first())
             break;

@@ -55,7 +55,7 @@ void renderLogin(Context &context)
     {
         LoginView view(state, *accounts.session, *accounts.manager);
         view.model()->chooseWeChat();
-        if (QMessageBox *alert = view.comingSoonAlert()) {
+        if (QWidget *alert = view.comingSoonAlert()) {
             context.show(QStringLiteral("login-wechat-alert"), alert, Frame::surface, {}, Look{desktopColour()});
             alert->hide();
         }

@@ -1,11 +1,18 @@
 #include "UI/Common/ButtonKeys.h"
 
+#include "UI/Common/Theme.h"
+
 #include <QAbstractButton>
 #include <QAction>
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPalette>
+#include <QPointer>
+#include <QWidget>
 
 bool ButtonKeys::pressOnReturn(QAbstractButton *button, QKeyEvent *event)
 {
@@ -42,14 +49,118 @@ void ButtonKeys::popupAtChoice(QMenu *menu, QPoint globalPos, QAction *current)
     }
 }
 
-void ButtonKeys::paintFocusRing(QPainter &painter, const QWidget *widget, const QRectF &shape, qreal radius)
+namespace {
+
+// Watches the application's input for the focus ring: which widget the keyboard last focused and
+// which device the user last used. Installed on the application as soon as it exists.
+class InputWatcher final : public QObject {
+public:
+    using QObject::QObject;
+    QPointer<QWidget> keyboardFocus;
+    bool keyboardLast = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            keyboardLast = true;
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress:
+            keyboardLast = false;
+            break;
+        case QEvent::FocusIn:
+            if (auto *widget = qobject_cast<QWidget *>(watched))
+                noteFocus(widget, static_cast<QFocusEvent *>(event)->reason());
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void noteFocus(QWidget *widget, Qt::FocusReason reason)
+    {
+        switch (reason) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ShortcutFocusReason:
+            keyboardFocus = widget;
+            break;
+        case Qt::ActiveWindowFocusReason:
+        case Qt::PopupFocusReason:
+            // The focus comes back to where it was: so does its ring, if it had one.
+            break;
+        default:
+            keyboardFocus = nullptr;
+            break;
+        }
+    }
+};
+
+QPointer<InputWatcher> &watcher()
 {
-    if (!widget->hasFocus())
+    static QPointer<InputWatcher> instance;
+    return instance;
+}
+
+void installInputWatcher()
+{
+    if (watcher() || !QCoreApplication::instance())
         return;
+    watcher() = new InputWatcher(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(watcher());
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installInputWatcher)
+
+bool ButtonKeys::showsFocusRing(const QWidget *widget)
+{
+    return widget->hasFocus() && watcher() && watcher()->keyboardFocus == widget;
+}
+
+bool ButtonKeys::lastInputWasKeyboard()
+{
+    return watcher() && watcher()->keyboardLast;
+}
+
+void ButtonKeys::drawFocusRing(QPainter &painter, const QPainterPath &shape)
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(widget->palette().color(QPalette::Highlight), 2));
-    painter.drawRoundedRect(shape.adjusted(1, 1, -1, -1), radius, radius);
+    painter.setOpacity(1);
+    // The path is the control's outline and the ring lies just inside it (a pen centred on the
+    // outline, clipped to it): 2 px of the primary colour, then a light line that keeps the ring
+    // apart from a fill of the same colour.
+    painter.setClipPath(shape, Qt::IntersectClip);
+    painter.setPen(QPen(Theme::surfaceContainerLowest(), 7));
+    painter.drawPath(shape);
+    painter.setPen(QPen(Theme::primary(), 4));
+    painter.drawPath(shape);
     painter.restore();
+}
+
+void ButtonKeys::paintFocusRing(QPainter &painter, const QWidget *widget, const QRectF &shape, qreal radius)
+{
+    if (!showsFocusRing(widget))
+        return;
+    QPainterPath path;
+    path.addRoundedRect(shape, radius, radius);
+    drawFocusRing(painter, path);
+}
+
+void ButtonKeys::paintFocusRingEllipse(QPainter &painter, const QWidget *widget, const QRectF &ellipse)
+{
+    if (!showsFocusRing(widget))
+        return;
+    QPainterPath path;
+    path.addEllipse(ellipse);
+    drawFocusRing(painter, path);
 }

@@ -7,6 +7,7 @@ class QAction;
 class QKeyEvent;
 class QMenu;
 class QPainter;
+class QPainterPath;
 class QWidget;
 
 // Keyboard habits shared by the painted buttons of the floating surfaces and the tray panel, so
@@ -24,8 +25,18 @@ bool openOnKey(QAbstractButton *button, QKeyEvent *event);
 // default the checked entry), so that the arrows move on from it and Return keeps it.
 void popupAtChoice(QMenu *menu, QPoint globalPos, QAction *current = nullptr);
 
-// The ring that shows which painted button has the keyboard focus; drawn only while it has it
-// (the buttons take focus from Tab and arrows, never from a click, so mouse use looks as before).
+// The ring that shows which control has the keyboard focus, in the theme's colour; drawn only
+// while the widget holds a focus the keyboard gave it (Tab, Shift+Tab, a shortcut), never after a
+// click or a focus the program gave on its own, so pointer use shows no ring.
 void paintFocusRing(QPainter &painter, const QWidget *widget, const QRectF &shape, qreal radius);
+// The same ring around an ellipse (round buttons).
+void paintFocusRingEllipse(QPainter &painter, const QWidget *widget, const QRectF &ellipse);
+// Draws the ring unconditionally: a 2 px line in the primary colour with a 1 px light line inside
+// it, so that it shows on a white control and on one filled with the primary colour alike.
+void drawFocusRing(QPainter &painter, const QPainterPath &shape);
+// Whether `widget` has the focus and the keyboard gave it.
+bool showsFocusRing(const QWidget *widget);
+// Whether the user's latest input was a key press rather than a pointer press.
+bool lastInputWasKeyboard();
 
 } // namespace ButtonKeys

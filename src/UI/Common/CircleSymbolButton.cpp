@@ -43,12 +43,7 @@ void CircleSymbolButton::paintEvent(QPaintEvent *)
     const QPixmap glyph = SymbolIcon::pixmap(m_symbol, m_symbolSize, m_symbolColor, qMax<qreal>(dpr, 2));
     const qreal offset = (m_diameter - m_symbolSize) / 2.0;
     painter.drawPixmap(QRectF(offset, offset, m_symbolSize, m_symbolSize), glyph, QRectF(glyph.rect()));
-    if (hasFocus()) {
-        painter.setOpacity(1);
-        painter.setPen(QPen(Theme::withAlpha(Theme::secondary(), 0.6), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(QRectF(1, 1, m_diameter - 2, m_diameter - 2));
-    }
+    ButtonKeys::paintFocusRingEllipse(painter, this, QRectF(0, 0, m_diameter, m_diameter));
 }
 
 void CircleSymbolButton::keyPressEvent(QKeyEvent *event)

@@ -9,6 +9,7 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVariantAnimation>
 
 HoverRow::HoverRow(QWidget *parent)
@@ -145,8 +146,8 @@ void HoverRow::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
     }
     if (showsFocusRing()) {
-        painter.setPen(QPen(Theme::withAlpha(Theme::secondary(), 0.6), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), m_radius, m_radius);
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+        ButtonKeys::drawFocusRing(painter, ring);
     }
 }

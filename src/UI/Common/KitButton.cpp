@@ -1,6 +1,7 @@
 #include "UI/Common/KitButton.h"
 
 #include "UI/Common/ButtonKeys.h"
+#include "UI/Common/Contrast.h"
 #include "UI/Common/KitAccessible.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Common/Theme.h"
@@ -12,6 +13,37 @@
 #include <QPainterPath>
 
 #include <cmath>
+
+namespace {
+
+constexpr qreal disabledOpacity = 0.4;
+// The contrast a disabled label's colour is given: well above 3:1, so that the thin, smoothed strokes
+// of a small label still reach 3:1 where they are drawn.
+constexpr qreal disabledLabelContrast = 4.5;
+// What a button stands on, for the contrast of a disabled label: the page's background, the
+// darkest the kit puts buttons on (a card's white gives more).
+QColor backdrop() { return Theme::surface(); }
+
+QColor disabledTextColor(KitButton::Style style, const QColor &tint, const QColor &foreground)
+{
+    using Style = KitButton::Style;
+    // A disabled button fades; its label stays readable: a shade of the button's own hue, darkened
+    // only as far as it needs to stand out from the faded fill (or the background).
+    switch (style) {
+    case Style::filled:
+    case Style::gradientCapsule: {
+        const QColor fill = Contrast::over(Theme::withAlpha(tint, disabledOpacity), backdrop());
+        return Contrast::textShade(tint, fill, disabledLabelContrast);
+    }
+    case Style::outlined:
+    case Style::borderless:
+        break;
+    }
+    const QColor faded = Contrast::over(Theme::withAlpha(foreground, disabledOpacity), backdrop());
+    return Contrast::textShade(faded, backdrop(), disabledLabelContrast);
+}
+
+} // namespace
 
 KitButton::KitButton(Style style, const QString &text, QWidget *parent)
     : QAbstractButton(parent)
@@ -200,7 +232,7 @@ void KitButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled())
-        painter.setOpacity(0.4);
+        painter.setOpacity(disabledOpacity);
 
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal radius = m_radius < 0 ? box.height() / 2 : m_radius;
@@ -229,15 +261,16 @@ void KitButton::paintEvent(QPaintEvent *)
     // Feedback: a light veil on hover, a darker one while pressed.
     if (isEnabled() && m_style != Style::borderless && (isDown() || m_hovered))
         painter.fillPath(shape, isDown() ? QColor(0, 0, 0, 36) : QColor(255, 255, 255, 28));
-    if (hasFocus()) {
-        painter.setPen(QPen(Theme::withAlpha(Theme::secondary(), 0.6), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(shape);
-    }
+    if (ButtonKeys::showsFocusRing(this))
+        ButtonKeys::drawFocusRing(painter, shape);
 
     QColor foreground = textColor();
     if (m_style == Style::borderless && isDown())
         foreground = Theme::withAlpha(foreground, 0.6);
+    if (!isEnabled()) {
+        painter.setOpacity(1);
+        foreground = disabledTextColor(m_style, m_tint, foreground);
+    }
     const TitleLayout layout = titleLayout();
     if (!layout.symbol.isEmpty()) {
         const QPixmap symbol = SymbolIcon::pixmap(m_symbol, symbolSize(), foreground, devicePixelRatioF());

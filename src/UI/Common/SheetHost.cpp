@@ -1,5 +1,6 @@
 #include "UI/Common/SheetHost.h"
 
+#include "UI/Common/ButtonKeys.h"
 #include "UI/Common/CardShadowEffect.h"
 #include "UI/Common/KitButton.h"
 #include "UI/Common/Overlay.h"
@@ -11,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -43,6 +45,24 @@ protected:
 };
 
 const char *const alertProperty = "sheetIsAlert";
+
+// What lies under a sheet is dimmed by this veil: the window under the first sheet, and a sheet
+// under a sheet or alert presented over it.
+const QColor scrimColour(0, 0, 0, 56);
+
+// The veil between a sheet and the sheet presented over it; it swallows clicks as the host does.
+class Scrim final : public QWidget {
+public:
+    explicit Scrim(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("sheetScrim"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), scrimColour); }
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+};
 
 bool takesTab(const QWidget *widget, const QWidget *within)
 {
@@ -172,11 +192,21 @@ void SheetHost::present(QWidget *sheet, QSize size, std::function<void()> onDism
     QWidget *focusBefore = QApplication::focusWidget();
     if (focusBefore && focusBefore->window() != window())
         focusBefore = nullptr;
-    m_entries.push_back(Entry{sheet, card, size, std::move(onDismissRequest), focusBefore});
+    // A sheet over a sheet dims the one below, as the host dims the window under the first.
+    QWidget *scrim = nullptr;
+    if (!m_entries.empty()) {
+        scrim = new Scrim(this);
+        scrim->setGeometry(rect());
+        scrim->show();
+        scrim->raise();
+    }
+    m_entries.push_back(Entry{sheet, card, scrim, size, std::move(onDismissRequest), focusBefore});
     connect(sheet, &QObject::destroyed, this, [this, card] {
         // A sheet deleted by its owner takes its entry along.
         for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
             if (it->card == card) {
+                if (it->scrim)
+                    it->scrim->deleteLater();
                 m_entries.erase(it);
                 card->deleteLater();
                 break;
@@ -189,7 +219,12 @@ void SheetHost::present(QWidget *sheet, QSize size, std::function<void()> onDism
     updateVisibility();
     layoutCards();
     card->raise();
-    focusTop(this);
+    // Opened from the keyboard, the sheet's first control takes the focus (and shows its ring);
+    // opened by the pointer or by the program, the sheet itself does, so no control looks chosen.
+    if (ButtonKeys::lastInputWasKeyboard())
+        focusTop(this);
+    else
+        card->setFocus(Qt::OtherFocusReason);
     Q_EMIT sheetPresented(sheet);
 }
 
@@ -199,6 +234,10 @@ void SheetHost::close(QWidget *sheet)
         if (it->sheet != sheet)
             continue;
         QPointer<QWidget> card = it->card;
+        if (it->scrim) {
+            it->scrim->hide();
+            it->scrim->deleteLater();
+        }
         const bool wasTop = std::next(it) == m_entries.end();
         QPointer<QWidget> focusBefore = it->focusBefore;
         m_entries.erase(it);
@@ -299,7 +338,7 @@ void SheetHost::keepFocusInside(QWidget *now)
     if (m_entries.empty() || !now || now->window() != window() || !m_entries.back().card)
         return;
     QWidget *card = m_entries.back().card;
-    if (now == this || card->isAncestorOf(now) || !isVisible())
+    if (now == this || now == card || card->isAncestorOf(now) || !isVisible())
         return;
     // The focus went behind the scrim (a click, a shortcut, a page's own setFocus): bring it back.
     focusTop(this);
@@ -336,6 +375,9 @@ bool SheetHost::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
+        for (const Entry &entry : m_entries)
+            if (entry.scrim)
+                entry.scrim->setGeometry(rect());
         layoutCards();
     }
     if (event->type() == QEvent::LayoutRequest && !m_entries.empty())
@@ -346,7 +388,7 @@ bool SheetHost::eventFilter(QObject *watched, QEvent *event)
 void SheetHost::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 56));
+    painter.fillRect(rect(), scrimColour);
 }
 
 void SheetHost::mousePressEvent(QMouseEvent *event)

@@ -22,9 +22,11 @@
 // sheet's own close controls, only ever clear the flag; the binding does the rest.
 //
 // To assistive technology and the keyboard each card is a dialog (an alert's an alert) named by the
-// sheet's title: its accessible name, else its window title, else its first label. Presenting moves
-// the focus to the sheet's first control, Tab and Shift+Tab stay within the top sheet while it
-// shows, and closing the top sheet gives the focus back to where it was before it opened.
+// sheet's title: its accessible name, else its window title, else its first label. Presenting from
+// the keyboard moves the focus to the sheet's first control; presenting by the pointer (or by the
+// program) gives it to the sheet's card, so that no control looks chosen and Tab starts at the
+// first. Tab and Shift+Tab stay within the top sheet while it shows, and closing the top sheet
+// gives the focus back to where it was before it opened. A sheet over a sheet dims the one below.
 class SheetHost final : public QWidget {
     Q_OBJECT
 public:
@@ -97,6 +99,7 @@ private:
     struct Entry {
         QPointer<QWidget> sheet;
         QPointer<QWidget> card;
+        QPointer<QWidget> scrim; // over the sheets below; none for the first
         QSize size;
         std::function<void()> onDismissRequest;
         QPointer<QWidget> focusBefore; // where the focus was when the sheet came

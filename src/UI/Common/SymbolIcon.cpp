@@ -132,6 +132,13 @@ bool SymbolIcon::isKnown(const QString &symbol)
     return table().contains(symbol);
 }
 
+QStringList SymbolIcon::names()
+{
+    QStringList all = table().keys();
+    all.sort();
+    return all;
+}
+
 QIcon SymbolIcon::icon(const QString &symbol)
 {
     const QIcon own(resourcePath(symbol));

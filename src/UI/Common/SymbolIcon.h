@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 // The symbols the interface names ("mic.fill", "gear", …) drawn from one table: the desktop's
 // icon theme when it has a matching freedesktop icon, else an SVG of our own under :/icons/.
@@ -14,6 +15,8 @@ QString themeName(const QString &symbol);
 QString resourcePath(const QString &symbol);
 // Whether the table knows the symbol.
 bool isKnown(const QString &symbol);
+// Every symbol the table knows, sorted by name.
+QStringList names();
 
 // The theme icon, or our drawing.
 QIcon icon(const QString &symbol);

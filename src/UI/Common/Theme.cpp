@@ -1,8 +1,9 @@
 #include "UI/Common/Theme.h"
 
+#include "UI/Common/KitStyle.h"
+
 #include <QApplication>
 #include <QLabel>
-#include <QStyleFactory>
 
 namespace {
 QColor rgb(unsigned value)
@@ -109,8 +110,7 @@ QPalette Theme::lightPalette()
 
 void Theme::applyApplicationStyle()
 {
-    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(fusion);
+    QApplication::setStyle(new KitStyle);
     QApplication::setPalette(lightPalette());
 }
 

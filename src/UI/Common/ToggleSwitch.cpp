@@ -42,12 +42,7 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
     painter.drawEllipse(QRectF(x, track.top() + 2.6, knob, knob));
     painter.setBrush(Qt::white);
     painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-    if (hasFocus()) {
-        painter.setOpacity(1);
-        painter.setPen(QPen(Theme::withAlpha(Theme::secondary(), 0.6), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(track.adjusted(0.5, 0.5, -0.5, -0.5), track.height() / 2, track.height() / 2);
-    }
+    ButtonKeys::paintFocusRing(painter, this, track, track.height() / 2);
 }
 
 void ToggleSwitch::keyPressEvent(QKeyEvent *event)

@@ -194,8 +194,12 @@ LoginView::~LoginView()
         m_sheetHost->close(m_sheet);
     if (m_sheetFrame)
         delete m_sheetFrame.data();
-    if (m_alert)
-        delete m_alert.data();
+    if (m_alert) {
+        if (m_sheetHost && m_sheetHost->isPresenting(m_alert))
+            m_sheetHost->close(m_alert);
+        else
+            delete m_alert.data();
+    }
     if (m_model)
         m_model->release();
 }
@@ -226,23 +230,38 @@ void LoginView::syncAlert()
         return;
     const std::optional<LoginModel::ComingSoon> provider = m_model->comingSoonProvider();
     if (provider && !m_alert) {
-        auto *alert = new QMessageBox(QMessageBox::Information, LoginModel::comingSoonTitle(),
+        // Dismissing the alert, however it happens, clears the provider.
+        QPointer<LoginModel> model = m_model;
+        const auto dismissed = [model] {
+            if (model)
+                model->dismissComingSoon();
+        };
+        if (SheetHost *host = SheetHost::of(this)) {
+            m_sheetHost = host;
+            m_alert = host->alert(LoginModel::comingSoonTitle(), LoginModel::comingSoonMessage(*provider),
+                                  {{QStringLiteral("OK"), SheetHost::AlertButton::Role::cancel, dismissed}});
+            m_alert->setObjectName(QStringLiteral("comingSoonAlert"));
+            return;
+        }
+        // A page standing alone: a message box in the application's style, without the
+        // desktop's information icon.
+        auto *alert = new QMessageBox(QMessageBox::NoIcon, LoginModel::comingSoonTitle(),
                                       LoginModel::comingSoonMessage(*provider), QMessageBox::NoButton, this);
         alert->setObjectName(QStringLiteral("comingSoonAlert"));
         alert->setTextFormat(Qt::PlainText);
         alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
         alert->setWindowModality(Qt::WindowModal);
-        // Dismissing the alert, however it happens, clears the provider.
-        connect(alert, &QDialog::finished, this, [this] {
-            if (m_model)
-                m_model->dismissComingSoon();
-        });
+        connect(alert, &QDialog::finished, this, dismissed);
         connect(alert, &QDialog::finished, alert, &QObject::deleteLater);
         m_alert = alert;
         alert->open();
     } else if (!provider && m_alert) {
-        QMessageBox *alert = m_alert;
+        QPointer<QWidget> alert = m_alert;
         m_alert = nullptr;
+        if (SheetHost *host = SheetHost::of(alert); host && host->isPresenting(alert)) {
+            host->close(alert);
+            return;
+        }
         alert->hide();
         alert->deleteLater();
     }

@@ -37,8 +37,9 @@ public:
     QAbstractButton *weChatButton() const { return m_weChat; }
     QAbstractButton *phoneButton() const { return m_phone; }
     QLabel *errorLabel() const { return m_error; }
-    // The coming-soon alert while it shows.
-    QMessageBox *comingSoonAlert() const { return m_alert; }
+    // The coming-soon alert while it shows: an alert of the window's sheet layer, or a message box
+    // of its own where the page stands without one.
+    QWidget *comingSoonAlert() const { return m_alert; }
     // The phone sheet while it shows.
     PhoneSignInSheet *phoneSheet() const { return m_sheet; }
 
@@ -55,7 +56,7 @@ private:
     QAbstractButton *m_weChat;
     QAbstractButton *m_phone;
     QLabel *m_error;
-    QPointer<QMessageBox> m_alert;
+    QPointer<QWidget> m_alert;
     QPointer<PhoneSignInSheet> m_sheet;
     QPointer<QWidget> m_sheetFrame;
     QPointer<SheetHost> m_sheetHost;

@@ -74,12 +74,7 @@ void ProviderButton::paintEvent(QPaintEvent *)
         painter.setPen(QPen(m_look.border, 1));
         painter.drawPath(inner);
     }
-    if (hasFocus()) {
-        QPainterPath ring;
-        ring.addRoundedRect(box.adjusted(1.5, 1.5, -1.5, -1.5), radius - 1, radius - 1);
-        painter.setPen(QPen(QColor(0, 122, 255, 160), 2));
-        painter.drawPath(ring);
-    }
+    ButtonKeys::paintFocusRing(painter, this, box, radius);
 
     // The icon and the title, centred together.
     const QFont iconFont = LoginStyle::font(m_look.iconPixelSize, m_look.iconWeight);

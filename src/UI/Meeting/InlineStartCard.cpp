@@ -144,11 +144,7 @@ void StartButton::paintEvent(QPaintEvent *)
     painter.setBrush(Theme::primaryContainer());
     painter.drawEllipse(circle);
 
-    if (hasFocus()) {
-        painter.setPen(QPen(Theme::withAlpha(Theme::secondary(), 0.6), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(circle.adjusted(-3, -3, 3, 3));
-    }
+    ButtonKeys::paintFocusRingEllipse(painter, this, circle);
     if (m_starting) {
         const QRectF ring(-16, -16, 32, 32);
         painter.setPen(QPen(Theme::withAlpha(Qt::white, 0.35), 3.5));

@@ -227,11 +227,7 @@ void PanelButton::paintEvent(QPaintEvent *)
     painter.setPen(m_strokeWidth > 0 && m_stroke.alpha() > 0 ? QPen(m_stroke, m_strokeWidth) : QPen(Qt::NoPen));
     painter.setBrush(fill);
     painter.drawRoundedRect(box, radius, radius);
-    if (hasFocus()) {
-        painter.setPen(QPen(Theme::withAlpha(Theme::primary(), 0.6), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), radius, radius);
-    }
+    ButtonKeys::paintFocusRing(painter, this, box, radius);
 }
 
 // MARK: - SelectableText

@@ -2,6 +2,8 @@
 
 #include "App/AppState.h"
 #include "Network/PaymentPage.h"
+#include "UI/Common/SurfaceStyle.h"
+#include "UI/Common/Theme.h"
 #include "Utilities/Graphemes.h"
 #include "Utilities/L10n.h"
 #include "Utilities/LocalizedFormat.h"
@@ -15,6 +17,7 @@ Inputs Inputs::from(const AppState &state)
     inputs.inviteRewardJustGranted = state.inviteRewardJustGranted();
     inputs.fairUseWarningPending = state.fairUseWarningPending();
     inputs.errorMessage = state.errorMessage();
+    inputs.errorMessageIsConfirmation = state.errorMessageIsConfirmation();
     inputs.displayTranscript = state.displayTranscript();
     inputs.isRecording = state.isRecording();
     inputs.isPolishing = state.isPolishing();
@@ -43,6 +46,13 @@ TopSlot RecordingOverlayModel::topSlot(const Inputs &inputs)
     if (!inputs.displayTranscript.isEmpty())
         return TopSlot::liveTranscript;
     return TopSlot::nothing;
+}
+
+QColor RecordingOverlayModel::messageColor(const Inputs &inputs)
+{
+    if (inputs.errorMessage && inputs.errorMessageIsConfirmation)
+        return Theme::primary();
+    return SurfaceStyle::withAlpha(SurfaceStyle::red(), 0.9);
 }
 
 BottomRow RecordingOverlayModel::bottomRow(const Inputs &inputs)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QColor>
 #include <QString>
 #include <QUrl>
 
@@ -18,6 +19,7 @@ struct Inputs {
     qint64 inviteRewardJustGranted = 0;
     bool fairUseWarningPending = false;
     std::optional<QString> errorMessage;
+    bool errorMessageIsConfirmation = false;
     QString displayTranscript;
     bool isRecording = false;
     bool isPolishing = false;
@@ -30,6 +32,8 @@ struct Inputs {
 bool isUpgradePrompt(const std::optional<QString> &errorMessage);
 
 TopSlot topSlot(const Inputs &inputs);
+// The colour of the message slot's text: a confirmation in the primary colour, an error in red.
+QColor messageColor(const Inputs &inputs);
 BottomRow bottomRow(const Inputs &inputs);
 
 // The last `count` characters (grapheme clusters) of the transcript, or all of it when shorter.

@@ -203,7 +203,8 @@ RecordingOverlayView::RecordingOverlayView(AppState &appState, std::function<voi
     });
 
     for (auto signal : {&AppState::inviteRewardJustGrantedChanged, &AppState::fairUseWarningPendingChanged,
-                        &AppState::errorMessageChanged, &AppState::displayTranscriptChanged,
+                        &AppState::errorMessageChanged, &AppState::errorMessageIsConfirmationChanged,
+                        &AppState::displayTranscriptChanged,
                         &AppState::isPolishingChanged, &AppState::isRecordingChanged})
         connect(&m_appState, signal, this, &RecordingOverlayView::refresh);
     connect(&m_appState, &AppState::currentModeChanged, this, &RecordingOverlayView::refreshColors);
@@ -332,6 +333,9 @@ void RecordingOverlayView::refresh()
     m_toastText->setText(referralToastText(inputs.inviteRewardJustGranted));
     m_upgradeText->setText(inputs.errorMessage.value_or(QString()));
     m_errorText->setText(inputs.errorMessage.value_or(QString()));
+    QPalette messagePalette = m_errorText->palette();
+    messagePalette.setColor(QPalette::WindowText, RecordingOverlayModel::messageColor(inputs));
+    m_errorText->setPalette(messagePalette);
     m_transcript->setText(transcriptTail(inputs.displayTranscript));
     fitTwoLines(m_upgradeText, contentWidth);
     fitTwoLines(m_errorText, contentWidth);

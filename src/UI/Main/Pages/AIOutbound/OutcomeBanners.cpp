@@ -1,5 +1,6 @@
 #include "UI/Main/Pages/AIOutbound/OutcomeBanners.h"
 
+#include "UI/Common/Contrast.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Common/Theme.h"
 #include "Utilities/L10n.h"
@@ -81,7 +82,11 @@ ExplanationBanner::ExplanationBanner(Explanation kind, QWidget *parent)
     header->addWidget(symbolLabel(look.symbol, 12, accent.accent, this), 0, Qt::AlignVCenter);
     QFont headerFont = Theme::labelSm();
     headerFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-    m_header = Theme::label(upperCased(L(look.headerKey)), headerFont, accent.accent, this);
+    // The heading keeps the banner's hue in a shade dark enough to read on its tint, which lies
+    // over the page's background.
+    const QColor tint = Contrast::over(accent.fill, Theme::background());
+    const QColor heading = Contrast::textShade(accent.accent, tint, Contrast::textMinimum(accent.accent));
+    m_header = Theme::label(upperCased(L(look.headerKey)), headerFont, heading, this);
     header->addWidget(m_header, 0, Qt::AlignVCenter);
     header->addStretch(1);
     column->addLayout(header);

@@ -1,5 +1,6 @@
 #include "UI/Main/Pages/AIOutbound/StatusPill.h"
 
+#include "UI/Common/Contrast.h"
 #include "UI/Common/Theme.h"
 #include "UI/Common/UiAnimation.h"
 #include "UI/Main/Pages/AIOutbound/TaskListModel.h"
@@ -105,7 +106,10 @@ void StatusPill::paintEvent(QPaintEvent *)
         p.drawEllipse(centre, radius, radius);
     }
 
-    p.setPen(m_color);
+    // The pill keeps its hue; its small label takes a shade of it dark enough to read on the
+    // pill's tint (a light hue such as the amber of "uncertain" needs it).
+    const QColor tint = Contrast::over(Theme::withAlpha(m_color, 0.12), Theme::surfaceContainerLowest());
+    p.setPen(Contrast::textShade(m_color, tint, Contrast::textMinimum(m_color)));
     p.setFont(labelFont());
     p.drawText(paintedTitle().room, Qt::AlignVCenter | Qt::AlignLeft, m_label);
 }

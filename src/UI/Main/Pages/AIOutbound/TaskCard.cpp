@@ -150,10 +150,5 @@ void TaskCard::paintEvent(QPaintEvent *)
     p.setPen(border);
     p.setBrush(Qt::NoBrush);
     p.drawPath(shape);
-    if (hasFocus()) {
-        QPen focus(Theme::primary());
-        focus.setWidthF(2);
-        p.setPen(focus);
-        p.drawRoundedRect(bounds.adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);
-    }
+    ButtonKeys::paintFocusRing(p, this, bounds, kRadius);
 }

@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr int fieldHeight = 36;
+
 WhenToCallPicker::Clock &clockOverride()
 {
     static WhenToCallPicker::Clock clock;
@@ -56,6 +58,8 @@ WhenToCallPicker::WhenToCallPicker(std::optional<ReferenceDate> scheduledAt, OnC
     m_dateEdit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
     m_dateEdit->setFont(Theme::font(13));
     m_dateEdit->setAccessibleName(QStringLiteral("Date"));
+    // As tall as the card's other fields (the dial-code picker and the number beside them).
+    m_dateEdit->setMinimumHeight(fieldHeight);
     m_dateEdit->calendarWidget()->installEventFilter(this);
     row->addWidget(m_dateEdit);
 
@@ -63,6 +67,7 @@ WhenToCallPicker::WhenToCallPicker(std::optional<ReferenceDate> scheduledAt, OnC
     m_timeEdit->setDisplayFormat(QStringLiteral("HH:mm"));
     m_timeEdit->setFont(Theme::font(13));
     m_timeEdit->setAccessibleName(QStringLiteral("Time"));
+    m_timeEdit->setMinimumHeight(fieldHeight);
     row->addWidget(m_timeEdit);
     row->addStretch(1);
 

@@ -6,6 +6,7 @@
 #include "UI/Common/SymbolIcon.h"
 #include "Utilities/L10n.h"
 #include "Utilities/LocalizedFormat.h"
+#include "UI/Common/ButtonKeys.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -111,9 +112,5 @@ void TopUpPackRow::paintEvent(QPaintEvent *)
     painter.setBrush(SurfaceStyle::withAlpha(selected ? green : gray, selected ? 0.06 : 0.04));
     painter.setPen(QPen(selected ? green : SurfaceStyle::withAlpha(gray, 0.2), width));
     painter.drawRoundedRect(box, 10, 10);
-    if (hasFocus()) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(SurfaceStyle::withAlpha(green, 0.5), 2));
-        painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 9, 9);
-    }
+    ButtonKeys::paintFocusRing(painter, this, box, 10);
 }

@@ -3,6 +3,7 @@
 #include "UI/Common/Theme.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Main/Pages/TranslationCall/TranslationCallTexts.h"
+#include "UI/Common/ButtonKeys.h"
 
 #include <QFontMetrics>
 #include <QGraphicsDropShadowEffect>
@@ -91,11 +92,7 @@ void CallButton::paintEvent(QPaintEvent *)
     p.setFont(CS::h3());
     p.setPen(CS::onPrimary());
     p.drawText(title, Qt::AlignVCenter | Qt::AlignLeft, text());
-    if (hasFocus()) {
-        p.setPen(QPen(CS::withAlpha(CS::primary(), 0.6), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 15, 15);
-    }
+    ButtonKeys::paintFocusRing(p, this, QRectF(rect()), 16);
 }
 
 RingingEmblem::RingingEmblem(QWidget *parent)

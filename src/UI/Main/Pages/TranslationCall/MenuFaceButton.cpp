@@ -101,9 +101,5 @@ void MenuFaceButton::paintEvent(QPaintEvent *)
     const QPixmap symbol = SymbolIcon::pixmap(QStringLiteral("chevron.down"), chevron, Theme::outline(),
                                               devicePixelRatioF());
     p.drawPixmap(QRect(chevronX, (height() - chevron) / 2, chevron, chevron), symbol);
-    if (hasFocus()) {
-        p.setPen(QPen(Theme::withAlpha(Theme::primaryContainer(), 0.8), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
-    }
+    ButtonKeys::paintFocusRing(p, this, QRectF(rect()), 8);
 }

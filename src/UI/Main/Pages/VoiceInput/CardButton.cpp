@@ -2,6 +2,7 @@
 
 #include "UI/Common/CardShadowEffect.h"
 #include "UI/Common/Theme.h"
+#include "UI/Common/ButtonKeys.h"
 
 #include <QChildEvent>
 #include <QLayout>
@@ -32,10 +33,8 @@ void CardButton::paintEvent(QPaintEvent *)
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), radius, radius);
     painter.fillPath(path, Theme::surfaceContainerLowest());
-    if (hasFocus()) {
-        painter.setPen(QPen(Theme::primary(), 2));
-        painter.drawPath(path);
-    }
+    if (ButtonKeys::showsFocusRing(this))
+        ButtonKeys::drawFocusRing(painter, path);
 }
 
 void CardButton::childEvent(QChildEvent *event)
