@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -64,13 +65,18 @@ protected:
     {
         switch (event->type()) {
         case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
             keyboardLast = true;
+            noteKeyPress();
             break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::TouchBegin:
         case QEvent::TabletPress:
+        case QEvent::Wheel:
             keyboardLast = false;
+            m_inKeyPress = false;
             break;
         case QEvent::FocusIn:
             if (auto *widget = qobject_cast<QWidget *>(watched))
@@ -83,13 +89,28 @@ protected:
     }
 
 private:
+    // Set while a key press (or the shortcut it triggers) is being delivered; cleared by a call
+    // queued behind it, so that it never outlasts that event's handling.
+    bool m_inKeyPress = false;
+
+    void noteKeyPress()
+    {
+        if (m_inKeyPress)
+            return;
+        m_inKeyPress = true;
+        QMetaObject::invokeMethod(this, [this] { m_inKeyPress = false; }, Qt::QueuedConnection);
+    }
+
     void noteFocus(QWidget *widget, Qt::FocusReason reason)
     {
         switch (reason) {
         case Qt::TabFocusReason:
         case Qt::BacktabFocusReason:
         case Qt::ShortcutFocusReason:
-            keyboardFocus = widget;
+            // Qt also gives the Tab reason to moves nobody made with the keyboard: a window's
+            // first focus, and the hand-off when the focused widget is hidden (a page replaced).
+            // Only a move made while a key press is handled is the keyboard's.
+            keyboardFocus = m_inKeyPress ? widget : nullptr;
             break;
         case Qt::ActiveWindowFocusReason:
         case Qt::PopupFocusReason:

@@ -1,7 +1,6 @@
 #include "UI/Common/HoverRow.h"
 
 #include "UI/Common/ButtonKeys.h"
-#include "UI/Common/KeyboardFocus.h"
 #include "UI/Common/KitAccessible.h"
 #include "UI/Common/Theme.h"
 #include "UI/Common/UiAnimation.h"
@@ -24,7 +23,6 @@ HoverRow::HoverRow(QWidget *parent)
     // Clicks take the focus too, so that it never stays behind (ring and all) on a row the
     // pointer has left for another.
     setFocusPolicy(Qt::StrongFocus);
-    KeyboardFocus::watch();
     setAttribute(Qt::WA_Hover);
     m_row->setContentsMargins(10, 8, 10, 8);
     m_row->setSpacing(8);
@@ -97,21 +95,19 @@ void HoverRow::leaveEvent(QEvent *event)
 
 bool HoverRow::showsFocusRing() const
 {
-    return hasFocus() && m_keyboardFocus;
+    return ButtonKeys::showsFocusRing(this);
 }
 
 void HoverRow::focusInEvent(QFocusEvent *event)
 {
     // The ring shows where the keyboard is; a row chosen with the pointer or given the focus by
     // the program (the window's first focus, a hand-off from a page that went) draws none.
-    m_keyboardFocus = KeyboardFocus::movedByKeyboard(event->reason());
     QAbstractButton::focusInEvent(event);
     update();
 }
 
 void HoverRow::focusOutEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = false;
     QAbstractButton::focusOutEvent(event);
     update();
 }

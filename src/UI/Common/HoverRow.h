@@ -55,7 +55,6 @@ private:
     qreal m_hoverOpacity = 0.40;
     qreal m_radius = 8;
     bool m_hovering = false;
-    bool m_keyboardFocus = false;
     qreal m_hoverLevel = 0; // 0..1, animated
     QVariantAnimation *m_hoverAnimation;
 };
