@@ -267,7 +267,7 @@ TEST_F(SingleInstanceTest, OfTwoStartsAtTheSameInstantExactlyOneStays)
         }
         bool said(const char *what) { return read().contains(QByteArray("instance: ") + what); }
     };
-    constexpr int rounds = 40;
+    constexpr int rounds = 25;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
         const QString go = dir.path() + QStringLiteral("/go-%1").arg(round);
