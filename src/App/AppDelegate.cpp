@@ -21,8 +21,10 @@ void AppDelegate::applicationDidFinishLaunching()
     vlog(QStringLiteral("App launched"));
 }
 
-void AppDelegate::handleUrl(const QString &text)
+void AppDelegate::handleUrl(const QString &given)
 {
+    // Schemes are case-insensitive ("TALWEN://activate" is ours); hosts are compared as written.
+    const QString text = RawUrlParts::withLowerCaseScheme(given);
     const QUrl url(text, QUrl::StrictMode);
     if (text.isEmpty() || !url.isValid())
         return;

@@ -3,6 +3,7 @@
 #include "App/AppState.h"
 #include "Utilities/DebugLog.h"
 #include "App/SessionController.h"
+#include "Core/CallSocketSupport.h"
 #include "Core/MeetingCoordinator.h"
 #include "Utilities/LocalizedError.h"
 #include "Utilities/QuitSteps.h"
@@ -86,6 +87,9 @@ QCoro::Task<> QuitRoutine::run()
         co_return;
     m_quitting = true;
     QPointer<QuitRoutine> self(this);
+    // A backend that floods a call's event socket would keep the event loop, and with it the
+    // time limit below, busy: from here on the call sockets read nothing.
+    CallSocketReading::shared().stop();
 
     std::vector<std::pair<QString, std::function<QCoro::Task<>()>>> steps;
     QPointer<MeetingCoordinator> meeting = m_environment.meeting ? m_environment.meeting : m_appState.meeting();

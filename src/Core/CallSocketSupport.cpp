@@ -49,3 +49,27 @@ void closeAndReleaseCallSocket(QWebSocket *webSocket)
     webSocket->abort();
     webSocket->deleteLater();
 }
+
+void dropCallSocket(QWebSocket *webSocket)
+{
+    if (webSocket->state() == QAbstractSocket::ConnectedState) {
+        webSocket->close(QWebSocketProtocol::CloseCodeGoingAway);
+        webSocket->flush();
+    }
+    webSocket->abort();
+    webSocket->deleteLater();
+}
+
+CallSocketReading &CallSocketReading::shared()
+{
+    static CallSocketReading *reading = new CallSocketReading;
+    return *reading;
+}
+
+void CallSocketReading::stop()
+{
+    if (m_stopped)
+        return;
+    m_stopped = true;
+    Q_EMIT readingStopped();
+}

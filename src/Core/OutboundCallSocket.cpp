@@ -318,6 +318,8 @@ OutboundCallSocket::OutboundCallSocket(QString callId, QUuid taskId, OutboundTas
 {
     if (!m_options.timers)
         m_options.timers = TimerSource::qt();
+    QObject::connect(&CallSocketReading::shared(), &CallSocketReading::readingStopped, this,
+                     &OutboundCallSocket::stopReading);
 }
 
 OutboundCallSocket::~OutboundCallSocket()
@@ -346,6 +348,10 @@ void OutboundCallSocket::connect()
 {
     if (m_webSocket || m_closed)
         return;
+    if (CallSocketReading::shared().stopped()) {
+        stopReading();
+        return;
+    }
     const auto address = eventAddress(OutboundEndpoint::baseURL(), m_callId);
     if (!address) {
         markFailedIfStillCalling(URLError(URLError::Code::badURL).errorDescription());
@@ -364,6 +370,21 @@ void OutboundCallSocket::connect()
     QObject::connect(m_webSocket, &QWebSocket::disconnected, this, &OutboundCallSocket::onDisconnected);
     m_webSocket->open(*address);
     armWatchdog();
+}
+
+void OutboundCallSocket::stopReading()
+{
+    // The application quits: the task keeps its state (a call still running is watched again at
+    // the next start), nothing more is read, and the watchdog does not fail the call meanwhile.
+    m_closed = true;
+    m_watchdog.reset();
+    releaseOpenWaiters();
+    if (m_webSocket) {
+        QWebSocket *webSocket = m_webSocket;
+        m_webSocket = nullptr;
+        QObject::disconnect(webSocket, nullptr, this, nullptr);
+        dropCallSocket(webSocket);
+    }
 }
 
 void OutboundCallSocket::disconnect()

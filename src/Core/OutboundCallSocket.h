@@ -70,6 +70,7 @@ Q_SIGNALS:
 private:
     OutboundCallSocket(QString callId, QUuid taskId, OutboundTaskStore *store, Options options);
 
+    void stopReading();
     void onTextMessage(const QString &text);
     void onBinaryMessage(const QByteArray &data);
     void onConnectionError(QAbstractSocket::SocketError error);

@@ -2,15 +2,30 @@
 
 #include <QRegularExpression>
 
-RawUrlParts RawUrlParts::of(const QString &text)
+namespace {
+const QRegularExpression &shape()
 {
     static const QRegularExpression shape(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):(?://([^/?#]*))?"));
-    const QRegularExpressionMatch m = shape.match(text);
+    return shape;
+}
+} // namespace
+
+RawUrlParts RawUrlParts::of(const QString &text)
+{
+    const QRegularExpressionMatch m = shape().match(text);
     if (!m.hasMatch())
         return {};
     QString authority = m.captured(2);
     authority = authority.section(QLatin1Char('@'), -1); // drop user info
     static const QRegularExpression port(QStringLiteral(":[0-9]*$"));
     authority.remove(port);
-    return {m.captured(1), authority};
+    return {m.captured(1).toLower(), authority};
+}
+
+QString RawUrlParts::withLowerCaseScheme(const QString &text)
+{
+    const QRegularExpressionMatch m = shape().match(text);
+    if (!m.hasMatch())
+        return text;
+    return m.captured(1).toLower() + text.mid(m.capturedEnd(1));
 }

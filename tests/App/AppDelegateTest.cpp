@@ -53,7 +53,12 @@ TEST(AppDelegate, RoutesTheApplicationUrls)
         {"talwen://activate", QString(), false, 1},
         {"talwen://payment-success?order=1", talwenPaymentCallback, false, 0},
         {"talwen://", talwenPaymentCallback, false, 0},
-        {"TALWEN-MAC://payment-complete", talwenPaymentCallback, false, 0},
+        // Schemes are case-insensitive; hosts are not.
+        {"TALWEN-MAC://payment-complete", talwenPaymentComplete, false, 0},
+        {"Talwen-Mac://apple-callback?code=abc", QString(), true, 0},
+        {"TALWEN://activate", QString(), false, 1},
+        {"TaLwEn://payment-success?order=1", talwenPaymentCallback, false, 0},
+        {"TALWEN://Activate", talwenPaymentCallback, false, 0},
         {"", QString(), false, 0},
     };
     for (const Case &c : cases) {
@@ -63,6 +68,10 @@ TEST(AppDelegate, RoutesTheApplicationUrls)
         EXPECT_EQ(r.activations, c.activations) << c.url;
         if (!c.notification.isEmpty()) {
             EXPECT_EQ(r.object, QUrl(QString::fromUtf8(c.url))) << c.url;
+            EXPECT_TRUE(r.object.toString().startsWith(QLatin1String("talwen"))) << c.url;
+        }
+        if (c.apple) {
+            EXPECT_TRUE(r.apple.toString().startsWith(QLatin1String("talwen-mac:"))) << c.url;
         }
     }
 }
@@ -74,6 +83,8 @@ TEST(AppDelegate, LogsOnlySchemeAndHost)
     EXPECT_EQ(log.matching(QStringLiteral("URL scheme received")),
               QStringList{QStringLiteral("URL scheme received: talwen-mac://apple-callback")});
     EXPECT_FALSE(log.contains(QStringLiteral("SECRET")));
+    route(QStringLiteral("TALWEN://activate"));
+    EXPECT_TRUE(log.matching(QStringLiteral("URL scheme received")).contains(QStringLiteral("URL scheme received: talwen://activate")));
 }
 
 TEST(SingleInstance, ASecondLaunchForwardsItsArgumentsAndStepsBack)

@@ -7,13 +7,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDataStream>
+#include <QEventLoop>
+#include <QFile>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QtEndian>
 
+#include <algorithm>
+#include <array>
+#include <csignal>
+#include <cstdio>
 #include <memory>
 
 using testing_support::waitUntil;
@@ -31,7 +40,9 @@ TEST_F(SingleInstanceTest, OnlyApplicationUrlsOfBoundedSizeAreAccepted)
 {
     EXPECT_TRUE(SingleInstance::isApplicationUrl("talwen://payment-success?orderId=o1"));
     EXPECT_TRUE(SingleInstance::isApplicationUrl("talwen-mac://apple-callback"));
-    EXPECT_FALSE(SingleInstance::isApplicationUrl("TALWEN://activate"));
+    EXPECT_TRUE(SingleInstance::isApplicationUrl("TALWEN://activate"));
+    EXPECT_TRUE(SingleInstance::isApplicationUrl("Talwen-Mac://apple-callback"));
+    EXPECT_FALSE(SingleInstance::isApplicationUrl("talwenx://activate"));
     EXPECT_FALSE(SingleInstance::isApplicationUrl("https://example.com"));
     EXPECT_FALSE(SingleInstance::isApplicationUrl("--platform"));
     EXPECT_FALSE(SingleInstance::isApplicationUrl("talwen://a\nb"));
@@ -216,6 +227,91 @@ TEST_F(SingleInstancePeers, ARealHandOffGetsThroughAFloodOfIdlePeers)
     ASSERT_TRUE(waitUntil([&] { return received.count() == 1; }));
     EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList{"talwen://activate"});
     EXPECT_LE(first.peerCount(), SingleInstance::maxPeers);
+}
+
+// Run by the test below as a process of its own: waits for the starting signal (a file), claims,
+// says how that went and, when it stays, every message it hears, until it is killed.
+TEST(SingleInstanceProcess, DISABLED_ClaimsAtTheSignalAndReportsWhatItHears)
+{
+    const QString name = qEnvironmentVariable("TALWEN_TEST_INSTANCE_NAME");
+    const QString go = qEnvironmentVariable("TALWEN_TEST_INSTANCE_GO");
+    ASSERT_FALSE(name.isEmpty());
+    while (!QFile::exists(go))
+        QThread::usleep(200);
+    SingleInstance instance(name);
+    const bool stays = instance.claim({QStringLiteral("talwen://activate?from=%1").arg(QCoreApplication::applicationPid())});
+    std::printf("instance: %s\n", stays ? "stays" : "handed over");
+    std::fflush(stdout);
+    if (!stays)
+        return;
+    QObject::connect(&instance, &SingleInstance::messageReceived, [](const QStringList &urls) {
+        std::printf("instance: heard %s\n", qPrintable(urls.join(QLatin1Char(' '))));
+        std::fflush(stdout);
+    });
+    QEventLoop().exec();
+}
+
+// Two starts at the same instant: exactly one stays, the other hands its URL to it, and a URL
+// handed over later reaches the one that stays. Each round ends with a kill -9, so the next one
+// also starts over a stale socket and lock file.
+TEST_F(SingleInstanceTest, OfTwoStartsAtTheSameInstantExactlyOneStays)
+{
+    struct Start {
+        std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+        qint64 pid = 0;
+        QByteArray output;
+        QByteArray read()
+        {
+            output += process->readAllStandardOutput();
+            return output;
+        }
+        bool said(const char *what) { return read().contains(QByteArray("instance: ") + what); }
+    };
+    constexpr int rounds = 25;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        const QString go = dir.path() + QStringLiteral("/go-%1").arg(round);
+        std::array<Start, 2> starts;
+        for (Start &start : starts) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("TALWEN_TEST_INSTANCE_NAME"), name());
+            environment.insert(QStringLiteral("TALWEN_TEST_INSTANCE_GO"), go);
+            start.process->setProcessEnvironment(environment);
+            start.process->start(QCoreApplication::applicationFilePath(),
+                                 {QStringLiteral("--gtest_filter=SingleInstanceProcess.DISABLED_*"),
+                                  QStringLiteral("--gtest_also_run_disabled_tests")});
+            ASSERT_TRUE(start.process->waitForStarted(10000));
+            start.pid = start.process->processId();
+        }
+        QFile signal(go);
+        ASSERT_TRUE(signal.open(QIODevice::WriteOnly));
+        signal.close();
+
+        ASSERT_TRUE(waitUntil([&] {
+            return std::all_of(starts.begin(), starts.end(), [](Start &s) { return s.said("stays") || s.said("handed over"); });
+        }, 30s)) << starts[0].output.toStdString() << starts[1].output.toStdString();
+        const auto staying = std::count_if(starts.begin(), starts.end(), [](Start &s) { return s.said("stays"); });
+        ASSERT_EQ(staying, 1) << starts[0].output.toStdString() << starts[1].output.toStdString();
+        Start &stays = starts[0].said("stays") ? starts[0] : starts[1];
+        Start &left = &stays == &starts[0] ? starts[1] : starts[0];
+        ASSERT_TRUE(left.process->waitForFinished(10000));
+        EXPECT_EQ(left.process->exitCode(), 0);
+        const QByteArray leftsUrl = QByteArray("talwen://activate?from=") + QByteArray::number(left.pid);
+        EXPECT_TRUE(waitUntil([&] { return stays.read().contains("heard " + leftsUrl); }, 10s)) << stays.output.toStdString();
+
+        SingleInstance later(name());
+        const QString laterUrl = QStringLiteral("talwen://activate?round=%1").arg(round);
+        EXPECT_FALSE(later.claim({laterUrl}));
+        EXPECT_TRUE(waitUntil([&] { return stays.read().contains("heard " + laterUrl.toUtf8()); }, 10s))
+            << stays.output.toStdString();
+
+        ::kill(pid_t(stays.pid), SIGKILL);
+        ASSERT_TRUE(stays.process->waitForFinished(10000));
+    }
+    // The last one was killed too: a socket and a lock file are left, and neither holds up a start.
+    EXPECT_TRUE(QFile::exists(name()));
+    SingleInstance next(name());
+    EXPECT_TRUE(next.claim({}));
 }
 
 } // namespace

@@ -114,6 +114,23 @@ TEST_F(XdgUrlSchemesTest, DefaultsAreAddedWhereNobodyChoseAndEveryOtherLineIsKep
         {"no group yet, no final newline", "# kept\n[Added Associations]\na/b=c.desktop;",
          "# kept\n[Added Associations]\na/b=c.desktop;\n\n[Default Applications]\n"
          "x-scheme-handler/talwen=talwen.desktop;\nx-scheme-handler/talwen-mac=talwen.desktop;\n"},
+        {"the user's choice in a second such group",
+         "[Default Applications]\ntext/html=firefox.desktop\n\n[Added Associations]\na/b=c.desktop;\n\n"
+         "[Default Applications]\nx-scheme-handler/talwen-mac=mybrowser.desktop;\n",
+         "[Default Applications]\ntext/html=firefox.desktop\nx-scheme-handler/talwen=talwen.desktop;\n\n"
+         "[Added Associations]\na/b=c.desktop;\n\n[Default Applications]\nx-scheme-handler/talwen-mac=mybrowser.desktop;\n"},
+        {"both chosen, each in another such group",
+         "[Default Applications]\nx-scheme-handler/talwen=a.desktop\n[Default Applications]\nx-scheme-handler/talwen-mac=b.desktop\n",
+         std::nullopt},
+        {"an empty choice in the first group and a real one in the second",
+         "[Default Applications]\nx-scheme-handler/talwen-mac=\n[Default Applications]\nx-scheme-handler/talwen-mac=b.desktop\n",
+         "[Default Applications]\nx-scheme-handler/talwen-mac=\nx-scheme-handler/talwen=talwen.desktop;\n"
+         "[Default Applications]\nx-scheme-handler/talwen-mac=b.desktop\n"},
+        {"empty choices in two groups both become ours",
+         "[Default Applications]\nx-scheme-handler/talwen=\n[Default Applications]\nx-scheme-handler/talwen= ;\n"
+         "x-scheme-handler/talwen-mac=b.desktop\n",
+         "[Default Applications]\nx-scheme-handler/talwen=talwen.desktop;\n[Default Applications]\n"
+         "x-scheme-handler/talwen=talwen.desktop;\nx-scheme-handler/talwen-mac=b.desktop\n"},
         {"a key of another group does not count",
          "[Added Associations]\nx-scheme-handler/talwen=other.desktop;\n[Default Applications]\n",
          "[Added Associations]\nx-scheme-handler/talwen=other.desktop;\n[Default Applications]\n"
@@ -164,7 +181,7 @@ TEST_F(XdgUrlSchemesTest, ExecNamesTheProgramQuotedOnlyWhereTheFormatRequires)
 TEST_F(XdgUrlSchemesTest, AProgramInAFolderWithSpacesIsFoundAgain)
 {
     places.program = makeProgram(QStringLiteral("My Builds/100% new/talwen"));
-    EXPECT_EQ(XdgUrlSchemes::ensure(places).size(), 2);
+    EXPECT_EQ(XdgUrlSchemes::ensure(places).size(), 3);
     EXPECT_TRUE(XdgUrlSchemes::ensure(places).isEmpty());
 
     // Installed from there: its system entry is recognised through the quoting, and a stale user
@@ -172,7 +189,60 @@ TEST_F(XdgUrlSchemesTest, AProgramInAFolderWithSpacesIsFoundAgain)
     writeAll(systemEntryPath(), XdgUrlSchemes::desktopEntry(places.program));
     writeAll(entryPath(), XdgUrlSchemes::desktopEntry(root.filePath(QStringLiteral("gone/talwen"))));
     EXPECT_EQ(XdgUrlSchemes::ensure(places), QStringList{entryPath()});
-    EXPECT_EQ(readAll(entryPath()), XdgUrlSchemes::desktopEntry(places.program));
+    EXPECT_EQ(readAll(entryPath()), XdgUrlSchemes::desktopEntry(XdgUrlSchemes::linkPath(places)));
+}
+
+TEST_F(XdgUrlSchemesTest, AProgramWhosePathLaunchersMishandleIsStartedThroughAPlainLink)
+{
+    const QString link = XdgUrlSchemes::linkPath(places);
+    EXPECT_EQ(link, places.dataHome + QStringLiteral("/talwen/talwen"));
+    const struct {
+        const char *folder;
+        bool throughLink;
+    } rows[] = {
+        {"plain-1.0_x+y,z@w:v/bin", false},
+        {"with space", true},
+        {"with\"quote", true},
+        {"with'quote", true},
+        {"with\\backslash", true},
+        {"100%", true},
+        {"a$b", true},
+        {"a`b", true},
+        {"glob*?[x]", true},
+        {"tilde~", true},
+        {"a;b&c|d", true},
+        {"tab\there", true},
+        {"语音", false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.folder);
+        places.program = makeProgram(QString::fromUtf8(row.folder) + QStringLiteral("/talwen"));
+        const QStringList written = XdgUrlSchemes::ensure(places);
+        const QString exec = QString::fromUtf8(readAll(entryPath())).section(QStringLiteral("\nExec="), 1).section(QLatin1Char('\n'), 0, 0);
+        if (row.throughLink) {
+            EXPECT_EQ(exec, link + QStringLiteral(" %u"));
+            EXPECT_TRUE(written.contains(link));
+            EXPECT_EQ(QFileInfo(link).symLinkTarget(), places.program);
+            EXPECT_EQ(QFileInfo(link).canonicalFilePath(), QFileInfo(places.program).canonicalFilePath());
+        } else {
+            EXPECT_EQ(exec, places.program + QStringLiteral(" %u"));
+            EXPECT_FALSE(written.contains(link));
+        }
+        EXPECT_TRUE(XdgUrlSchemes::ensure(places).isEmpty());
+    }
+
+    // Another odd folder later: only the link follows; the entry already names it.
+    places.program = makeProgram(QStringLiteral("with space/talwen"));
+    XdgUrlSchemes::ensure(places);
+    places.program = makeProgram(QStringLiteral("other 100%/talwen"));
+    EXPECT_EQ(XdgUrlSchemes::ensure(places), QStringList{link});
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), places.program);
+
+    // Where the link's own folder is odd too, the program's own path, quoted, is all there is.
+    places.dataHome = root.filePath(QStringLiteral("odd data"));
+    XdgUrlSchemes::ensure(places);
+    EXPECT_TRUE(readAll(entryPath()).contains(XdgUrlSchemes::desktopEntry(places.program)));
+    EXPECT_FALSE(QFileInfo::exists(XdgUrlSchemes::linkPath(places)));
 }
 
 TEST_F(XdgUrlSchemesTest, AnInstalledCopyKeepsItsSystemEntry)

@@ -23,6 +23,7 @@ struct World final : SettingsFixture {
     void TestBody() override {}
     using SettingsFixture::build;
     using SettingsFixture::dir;
+    using SettingsFixture::offScreen;
     using SettingsFixture::host;
     using SettingsFixture::opener;
     using SettingsFixture::page;
@@ -36,6 +37,8 @@ struct World final : SettingsFixture {
         if (signedIn)
             signIn(UserPlan::pro);
         build();
+        if (offScreen)
+            return root.get();
         QApplication::setActiveWindow(root.get());
         EXPECT_TRUE(QTest::qWaitForWindowActive(root.get()));
         return root.get();
@@ -86,6 +89,10 @@ TEST(SettingsAccessibility, EachActionDoesWhatItsClickDoes)
         const auto build = [&]() -> QWidget * {
             world.reset();
             world = std::make_unique<World>();
+            // Each press and each click gets a page of its own: painting every one of them (the
+            // cards' shadows are blurred anew) was most of this test's time, and the comparison
+            // looks at state alone.
+            world->offScreen = true;
             QWidget *window = world->shown(signedIn);
             // Quitting ends the test program.
             skip = QStringList{AccessibilityCheck::pathOf(world->page->quitButton())};

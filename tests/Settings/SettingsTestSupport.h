@@ -129,6 +129,10 @@ protected:
         layout->addWidget(page);
         host->raise();
         root->resize(1100, 900);
+        if (offScreen) {
+            root->setAttribute(Qt::WA_DontShowOnScreen);
+            root->setUpdatesEnabled(false);
+        }
         root->show();
         return *page;
     }
@@ -158,6 +162,8 @@ protected:
     std::unique_ptr<QWidget> root;
     SheetHost *host = nullptr;
     SettingsPage *page = nullptr;
+    // Shown but never put on screen: nothing is painted, for checks of state alone.
+    bool offScreen = false;
 };
 
 } // namespace settings_testing

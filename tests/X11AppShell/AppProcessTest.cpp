@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <array>
+#include <csignal>
 #include <iostream>
 
 using fakes::ScriptedResponse;
@@ -150,6 +153,52 @@ TEST_F(AppProcess, SecondLaunchHandsThePaymentCallbackToTheRunningInstance)
     QTest::qWait(300);
     EXPECT_FALSE(log.contains("example.com"));
     EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+// Two starts at the same instant (a double click on the launcher): exactly one stays and the other
+// hands its URL over; a URL handed over later reaches the one that stays. Each round ends with a
+// kill -9, so the next starts over a stale socket.
+TEST_F(AppProcess, OfTwoStartsAtTheSameInstantExactlyOneStays)
+{
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        ProductLog log;
+        std::array<std::unique_ptr<QProcess>, 2> starts;
+        for (auto &start : starts) {
+            start = std::make_unique<QProcess>();
+            start->setProcessEnvironment(environment);
+            start->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        }
+        for (auto &start : starts)
+            start->start(program, {QStringLiteral("talwen://activate?start=%1").arg(round)});
+        for (auto &start : starts)
+            ASSERT_TRUE(start->waitForStarted(5000));
+        ASSERT_TRUE(waitUntil([&] {
+            return std::count_if(starts.begin(), starts.end(), [](const auto &p) { return p->state() == QProcess::NotRunning; }) >= 1;
+        }, 20s));
+        ASSERT_TRUE(waitUntil([&] { return log.contains("Setup complete - "); }, 15s)) << log.text().toStdString();
+        const auto running = std::find_if(starts.begin(), starts.end(), [](const auto &p) { return p->state() != QProcess::NotRunning; });
+        ASSERT_NE(running, starts.end());
+        const auto left = running == starts.begin() ? starts.begin() + 1 : starts.begin();
+        EXPECT_EQ((*left)->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ((*left)->exitCode(), 0);
+        // The one that stays heard both URLs: its own and the one handed over.
+        EXPECT_TRUE(waitUntil([&] { return log.text().count("URL scheme received: talwen://activate\n") == 2; }, 10s))
+            << log.text().toStdString();
+        EXPECT_EQ(log.text().count("Setup complete - "), 1);
+
+        EXPECT_EQ(launchWith(QStringLiteral("talwen://activate")), 0);
+        EXPECT_TRUE(waitUntil([&] { return log.text().count("URL scheme received: talwen://activate\n") == 3; }, 10s))
+            << log.text().toStdString();
+        // The scheme is case-insensitive; the host stays as written.
+        EXPECT_EQ(launchWith(QStringLiteral("TALWEN://activate")), 0);
+        EXPECT_TRUE(waitUntil([&] { return log.text().count("URL scheme received: talwen://activate\n") == 4; }, 10s))
+            << log.text().toStdString();
+        EXPECT_EQ((*running)->state(), QProcess::Running);
+
+        ::kill(pid_t((*running)->processId()), SIGKILL);
+        (*running)->waitForFinished(5000);
+    }
 }
 
 TEST_F(AppProcess, AUrlWithoutARunningInstanceIsRoutedAfterSetUp)

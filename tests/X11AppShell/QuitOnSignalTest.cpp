@@ -13,6 +13,7 @@
 #include "UI/Common/Theme.h"
 #include "UI/Main/AppPage.h"
 #include "fakes/FakeMeetingSessionApi.h"
+#include "fakes/FloodingEventPeer.h"
 #include "fakes/FakeProductBackend.h"
 #include "fakes/FakeRecognitionService.h"
 #include "support/RunSync.h"
@@ -38,6 +39,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <csignal>
+#include <iostream>
 #include <optional>
 
 using fakes::ScriptedResponse;
@@ -407,5 +409,56 @@ TEST_F(QuitOnSignal, TheLastChangesAreInTheSettingsFileAfterTheQuit)
 }
 
 #pragma pop_macro("Status")
+
+// A call backend that floods a running call's event socket without pause: the signal still ends
+// the program well within the quit's time limit, and the call is left running in the file, to be
+// watched again at the next start.
+TEST_F(QuitOnSignal, ACallBackendFloodingARunningCallDoesNotHoldTheQuit)
+{
+    fakes::FloodingEventPeer flood;
+    ProgramRun run;
+    QProcessEnvironment environment = run.process.processEnvironment();
+    environment.insert(QStringLiteral("TALWEN_PHONE_BASE_URL"), flood.httpBaseUrl().toString());
+    run.process.setProcessEnvironment(environment);
+    const QString defaultsPath = run.home.path() + QStringLiteral("/XDG_CONFIG_HOME/talwen/defaults.json");
+    OutboundTask running;
+    running.id = QUuid::createUuid();
+    running.title = QStringLiteral("running");
+    running.phoneNumber = QStringLiteral("+1 555 0100");
+    // (Xlib defines the word Status: the states are named by their text here.)
+    running.status = *OutboundTask::statusFromText(QStringLiteral("calling"));
+    running.callId = QStringLiteral("call_flood");
+    running.createdAt = ReferenceDate::now();
+    running.calledAt = running.createdAt;
+    running.connectedAt = running.createdAt;
+    {
+        UserDefaults defaults(defaultsPath);
+        defaults.setData(OutboundTaskStore::kDefaultsKey,
+                         QJsonDocument(OutboundTask::listToJson({running})).toJson(QJsonDocument::Compact));
+    }
+
+    ProductLog log;
+    ASSERT_TRUE(run.start({}));
+    ASSERT_TRUE(waitUntil([&] { return log.contains("Setup complete - ") && flood.upgrades() == 1; }, 15s))
+        << log.text().toStdString();
+    // Well into the flood.
+    const qint64 before = flood.eventsSent();
+    ASSERT_TRUE(waitUntil([&] { return flood.eventsSent() > before + 100000; }, 15s));
+
+    const std::optional<qint64> exitMs = run.endWith(SIGTERM, 15s);
+    ASSERT_TRUE(exitMs) << "still running 15 s after the signal\n" << log.text().right(3000).toStdString();
+    std::cout << "[ measure ] exit under a flood: " << *exitMs << " ms" << std::endl;
+    EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.process.exitCode(), 0);
+    EXPECT_TRUE(waitUntil([&] { return flood.connectionEnded(); }, 5s));
+    EXPECT_TRUE(log.contains(QStringLiteral("Quit: stopped nothing")));
+
+    UserDefaults reread(defaultsPath);
+    const auto data = reread.dataValue(OutboundTaskStore::kDefaultsKey);
+    ASSERT_TRUE(data);
+    const auto tasks = OutboundTask::listFromJson(QJsonDocument::fromJson(*data).array());
+    ASSERT_TRUE(tasks && tasks->size() == 1);
+    EXPECT_EQ(OutboundTask::statusText(tasks->first().status), QStringLiteral("calling"));
+}
 
 } // namespace

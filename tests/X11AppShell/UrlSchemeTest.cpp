@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <csignal>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -293,5 +295,85 @@ TEST_F(UrlSchemes, TheUsersOwnChoiceAndEveryOtherLineAreKept)
     EXPECT_EQ(defaultFor(QStringLiteral("talwen")), QStringLiteral("talwen.desktop"));
     EXPECT_EQ(defaultFor(QStringLiteral("talwen-mac")), QStringLiteral("mybrowser.desktop"));
 }
+
+// The program copied to a folder whose path launchers mishandle: after its first start, the link
+// opened by xdg-open (which runs the program and waits for it) and by gio (which starts it and
+// returns) starts that very copy.
+class OddFolders : public UrlSchemes, public ::testing::WithParamInterface<const char *> {
+protected:
+    // The process running `path`, or 0.
+    static qint64 runningCopy(const QString &path)
+    {
+        const QString wanted = QFileInfo(path).canonicalFilePath();
+        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool number = false;
+            const qint64 pid = entry.toLongLong(&number);
+            if (number && QFileInfo(QStringLiteral("/proc/") + entry + QStringLiteral("/exe")).symLinkTarget() == wanted)
+                return pid;
+        }
+        return 0;
+    }
+    void endCopy(qint64 pid)
+    {
+        ::kill(pid_t(pid), SIGTERM);
+        EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(QStringLiteral("/proc/%1/exe").arg(pid)) || runningCopy(copy) != pid; }, 10s));
+    }
+    QString copy;
+};
+
+TEST_P(OddFolders, XdgOpenAndGioStartTheProgramFromThere)
+{
+    const QString folder = home.path() + QLatin1Char('/') + QString::fromUtf8(GetParam());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    copy = folder + QStringLiteral("/talwen");
+    ASSERT_TRUE(QFile::copy(program, copy));
+    ASSERT_TRUE(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    program = copy;
+
+    {
+        ProductLog log;
+        start();
+        ASSERT_TRUE(waitUntil([&] { return log.contains("URL schemes: registered the talwen and talwen-mac links in "); }, 15s))
+            << log.text().toStdString();
+        stop();
+    }
+    const QString link = dataHome + QStringLiteral("/talwen/talwen");
+    EXPECT_TRUE(readAll(entry()).contains("\nExec=" + link.toUtf8() + " %u\n")) << readAll(entry()).constData();
+    EXPECT_EQ(QFileInfo(link).canonicalFilePath(), QFileInfo(copy).canonicalFilePath());
+
+    {
+        ProductLog log;
+        QProcess opener;
+        opener.setProcessEnvironment(environment);
+        opener.start(QStringLiteral("xdg-open"), {QStringLiteral("talwen://activate")});
+        ASSERT_TRUE(opener.waitForStarted(5000));
+        qint64 pid = 0;
+        ASSERT_TRUE(waitUntil([&] { return (pid = runningCopy(copy)) != 0; }, 15s)) << "xdg-open did not start the copy";
+        EXPECT_TRUE(waitUntil([&] { return log.contains("URL scheme received: talwen://activate\n"); }, 15s))
+            << log.text().toStdString();
+        endCopy(pid);
+        EXPECT_TRUE(waitUntil([&] { return opener.state() == QProcess::NotRunning; }, 10s));
+        EXPECT_EQ(opener.exitCode(), 0);
+    }
+
+    if (QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty())
+        return;
+    {
+        ProductLog log;
+        EXPECT_EQ(run(QStringLiteral("gio"), {QStringLiteral("open"), QStringLiteral("talwen://activate")}).first, 0);
+        qint64 pid = 0;
+        ASSERT_TRUE(waitUntil([&] { return (pid = runningCopy(copy)) != 0; }, 15s)) << "gio did not start the copy";
+        EXPECT_TRUE(waitUntil([&] { return log.contains("URL scheme received: talwen://activate\n"); }, 15s))
+            << log.text().toStdString();
+        endCopy(pid);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, OddFolders,
+                         ::testing::Values("with space", "with\"quote", "with'quote", "with\\backslash", "100%",
+                                           "glob*?[x] $HOME;`id`"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string("folder") + std::to_string(info.index);
+                         });
 
 } // namespace

@@ -2,18 +2,29 @@
 
 #include "Platform/HandOffMessage.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 namespace {
 constexpr int connectTimeoutMs = 1000;
+// How long a later start waits for the instance holding the lock to listen: it takes the lock
+// before its socket, so a start right beside it finds the lock held and nobody listening yet.
+constexpr int handOverWaitMs = 10000;
+constexpr int handOverRetryMs = 25;
 // The socket file is private to the user already; the peer's credentials are checked as well, so
 // that a socket reached some other way (a shared runtime folder, a race at creation) still only
 // serves its owner.
@@ -34,7 +45,9 @@ bool SingleInstance::isApplicationUrl(const QString &text)
 {
     if (text.isEmpty() || text.size() > maxUrlLength)
         return false;
-    if (!text.startsWith(QLatin1String("talwen:")) && !text.startsWith(QLatin1String("talwen-mac:")))
+    // Schemes are case-insensitive.
+    if (!text.startsWith(QLatin1String("talwen:"), Qt::CaseInsensitive)
+        && !text.startsWith(QLatin1String("talwen-mac:"), Qt::CaseInsensitive))
         return false;
     for (const QChar c : text) {
         if (c.category() == QChar::Other_Control)
@@ -99,6 +112,11 @@ SingleInstance::~SingleInstance()
 {
     while (!m_peers.empty())
         drop(m_peers.front().get());
+    // The socket goes before the lock: closing a server removes its file, which must not be the
+    // one of an instance that took the lock meanwhile.
+    delete m_server;
+    if (m_lock >= 0)
+        ::close(m_lock);
 }
 
 QString SingleInstance::defaultName()
@@ -110,18 +128,66 @@ QString SingleInstance::defaultName()
     return QStringLiteral("talwen-%1").arg(::getuid());
 }
 
-bool SingleInstance::claim(const QStringList &arguments)
+QString SingleInstance::lockPath() const
+{
+    // Beside the socket: a bare name is a socket in the temporary folder, as the server makes it.
+    const QString socket = QDir::isAbsolutePath(m_name) ? m_name : QDir::tempPath() + QLatin1Char('/') + m_name;
+    return socket + QStringLiteral(".lock");
+}
+
+SingleInstance::Lock SingleInstance::tryLock()
+{
+    if (m_lock < 0) {
+        const QByteArray path = QFile::encodeName(lockPath());
+        m_lock = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_lock < 0)
+            return Lock::unavailable;
+    }
+    int result;
+    do {
+        result = ::flock(m_lock, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return Lock::taken;
+    return errno == EWOULDBLOCK ? Lock::held : Lock::unavailable;
+}
+
+bool SingleInstance::handOver(const QStringList &arguments)
 {
     QLocalSocket probe;
     probe.connectToServer(m_name);
-    if (probe.waitForConnected(connectTimeoutMs)) {
-        probe.write(HandOffMessage::encode(arguments));
-        probe.waitForBytesWritten(connectTimeoutMs);
-        probe.disconnectFromServer();
+    if (!probe.waitForConnected(connectTimeoutMs))
         return false;
-    }
+    probe.write(HandOffMessage::encode(arguments));
+    probe.waitForBytesWritten(connectTimeoutMs);
+    probe.disconnectFromServer();
+    return true;
+}
 
-    // Nobody answers: a socket file left by a crashed instance is stale.
+bool SingleInstance::claim(const QStringList &arguments)
+{
+    // The lock decides, not the socket: probing and then listening lets two starts at the same
+    // instant both find nobody and both listen, each removing the other's socket. The kernel
+    // lets the lock go with the process however it ends, so a killed instance leaves nothing
+    // that holds up the next start.
+    const QDeadlineTimer deadline(handOverWaitMs);
+    Lock lock;
+    while ((lock = tryLock()) == Lock::held) {
+        if (handOver(arguments))
+            return false;
+        if (deadline.hasExpired()) {
+            // Another instance holds the lock and never answers: one stuck instance is better
+            // than two running.
+            qWarning("talwen: another instance holds %s but does not answer", qPrintable(lockPath()));
+            return false;
+        }
+        QThread::msleep(handOverRetryMs);
+    }
+    // No lock can be had (a read-only or odd folder): the socket alone decides, as best it can.
+    if (lock == Lock::unavailable && handOver(arguments))
+        return false;
+
+    // Ours now: a socket file left by a killed instance is stale.
     QLocalServer::removeServer(m_name);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);

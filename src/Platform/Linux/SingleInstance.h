@@ -29,10 +29,12 @@ public:
     static QString defaultName();
 
     // True when this process is now the one instance; false when another one took `arguments`.
+    // The one instance holds a lock file beside the socket ("<name>.lock") for its lifetime, so
+    // of starts at the same instant exactly one stays.
     bool claim(const QStringList &arguments);
 
-    // Whether a text is one of the application's own URLs ("talwen:" or "talwen-mac:", scheme as
-    // written) of a sensible length; nothing else is ever routed.
+    // Whether a text is one of the application's own URLs ("talwen:" or "talwen-mac:", in any
+    // case) of a sensible length; nothing else is ever routed.
     static bool isApplicationUrl(const QString &text);
     // The application URLs among command-line arguments, in order.
     static QStringList applicationUrls(const QStringList &arguments);
@@ -56,12 +58,17 @@ Q_SIGNALS:
 private:
     struct Peer;
 
+    enum class Lock { taken, held, unavailable };
+    QString lockPath() const;
+    Lock tryLock();
+    bool handOver(const QStringList &arguments);
     void acceptConnections();
     void read(Peer *peer);
     void drop(Peer *peer);
 
     QString m_name;
     QLocalServer *m_server = nullptr;
+    int m_lock = -1; // the lock file while this object exists
     std::shared_ptr<TimerSource> m_timers;
     std::vector<std::unique_ptr<Peer>> m_peers; // oldest first
 };

@@ -8,10 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#include <cstdio>
 
 const QStringList XdgUrlSchemes::schemes{QStringLiteral("talwen"), QStringLiteral("talwen-mac")};
 
@@ -42,6 +45,40 @@ QString execArgument(const QString &program)
         return XdgAutostartEntry::execArgument(program);
     QString value = program;
     return value.replace(QLatin1Char('%'), QStringLiteral("%%"));
+}
+
+// Whether every launcher runs a program of this path from an unquoted Exec: no character that the
+// format reserves, that needs "%%", or that a shell-based launcher (generic xdg-open reads the
+// line with `read` and passes the word unquoted to `which`) would split, unescape or expand.
+bool launchersTakeAsItIs(const QString &program)
+{
+    static const QString unsafe = QStringLiteral(" \t\n\r\"'\\><~|&;$*?#()`%[]{}!^=");
+    if (program.isEmpty() || !QDir::isAbsolutePath(program))
+        return false;
+    for (const QChar c : program) {
+        if (unsafe.contains(c) || !c.isPrint())
+            return false;
+    }
+    return true;
+}
+
+// Points `link` at `program` unless it already does; the new link replaces the old in one step.
+bool linkTo(const QString &link, const QString &program)
+{
+    const QFileInfo current(link);
+    if (current.isSymLink() && current.symLinkTarget() == program)
+        return true;
+    if (!QDir().mkpath(current.absolutePath()))
+        return false;
+    const QString fresh = link + QStringLiteral(".new");
+    QFile::remove(fresh);
+    if (!QFile::link(program, fresh))
+        return false;
+    if (::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(link).constData()) != 0) {
+        QFile::remove(fresh);
+        return false;
+    }
+    return true;
 }
 
 // The value of a key in the [Desktop Entry] group, its string escapes undone.
@@ -139,6 +176,11 @@ XdgUrlSchemes::Places XdgUrlSchemes::Places::fromEnvironment()
     return places;
 }
 
+QString XdgUrlSchemes::linkPath(const Places &places)
+{
+    return places.dataHome + QStringLiteral("/talwen/talwen");
+}
+
 QByteArray XdgUrlSchemes::desktopEntry(const QString &program)
 {
     QString text;
@@ -187,61 +229,73 @@ std::optional<QByteArray> XdgUrlSchemes::withDefaults(const QByteArray &mimeapps
     if (endedWithNewline)
         lines.removeLast();
 
-    qsizetype groupStart = -1; // the header line
-    qsizetype groupEnd = -1;   // after its last non-blank line
-    QList<QByteArray> missing;
-    bool changed = false;
+    QList<QByteArray> keys;
     for (const QString &scheme : schemes)
-        missing << QByteArrayLiteral("x-scheme-handler/") + scheme.toUtf8();
+        keys << QByteArrayLiteral("x-scheme-handler/") + scheme.toUtf8();
 
+    // Every group of that name counts: xdg-mime takes the first line of a key in any of them, GLib
+    // the last, so a choice anywhere is the user's and only keys nobody chose get ours.
+    qsizetype firstGroupEnd = -1; // after the first group's last non-blank line
+    QList<QByteArray> chosen;
+    QMap<QByteArray, QList<qsizetype>> emptyLines; // lines that name a key but nobody
     bool inGroup = false;
+    bool inFirstGroup = false;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QByteArray line = lines[i].trimmed();
         if (line.startsWith('[')) {
-            // Only the first such group counts, as readers of the file take it.
-            inGroup = line == group && groupStart < 0;
-            if (inGroup)
-                groupStart = groupEnd = i + 1;
+            inGroup = line == group;
+            inFirstGroup = inGroup && firstGroupEnd < 0;
+            if (inFirstGroup)
+                firstGroupEnd = i + 1;
             continue;
         }
         if (!inGroup)
             continue;
-        if (!line.isEmpty())
-            groupEnd = i + 1;
+        if (inFirstGroup && !line.isEmpty())
+            firstGroupEnd = i + 1;
         const qsizetype eq = line.indexOf('=');
         if (eq < 0)
             continue;
         const QByteArray key = line.left(eq).trimmed();
-        if (!missing.contains(key))
+        if (!keys.contains(key))
             continue;
-        missing.removeAll(key);
-        // The first handler named is the one in force; an empty value chooses nobody.
-        QByteArray chosen;
-        for (const QByteArray &item : line.mid(eq + 1).split(';')) {
-            if (!item.trimmed().isEmpty()) {
-                chosen = item.trimmed();
-                break;
-            }
-        }
-        if (chosen.isEmpty()) {
-            lines[i] = key + '=' + entryName.toUtf8() + ';';
+        // An empty value chooses nobody.
+        bool named = false;
+        for (const QByteArray &item : line.mid(eq + 1).split(';'))
+            named = named || !item.trimmed().isEmpty();
+        if (named)
+            chosen << key;
+        else
+            emptyLines[key] << i;
+    }
+
+    bool changed = false;
+    QList<QByteArray> added;
+    for (const QByteArray &key : keys) {
+        if (chosen.contains(key))
+            continue;
+        const QByteArray ours = key + '=' + entryName.toUtf8() + ';';
+        if (emptyLines.contains(key)) {
+            for (const qsizetype i : emptyLines.value(key))
+                lines[i] = ours;
             changed = true;
+        } else {
+            added << ours;
         }
     }
-    if (missing.isEmpty() && !changed)
+    if (added.isEmpty() && !changed)
         return std::nullopt;
 
-    QList<QByteArray> added;
-    for (const QByteArray &key : missing)
-        added << key + '=' + entryName.toUtf8() + ';';
-    if (groupStart < 0) {
-        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
-            lines << QByteArray();
-        lines << group;
-        lines << added;
+    if (firstGroupEnd < 0) {
+        if (!added.isEmpty()) {
+            if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+                lines << QByteArray();
+            lines << group;
+            lines << added;
+        }
     } else {
         for (qsizetype k = 0; k < added.size(); ++k)
-            lines.insert(groupEnd + k, added[k]);
+            lines.insert(firstGroupEnd + k, added[k]);
     }
     QByteArray text = lines.join('\n');
     text += '\n';
@@ -256,9 +310,25 @@ QStringList XdgUrlSchemes::ensure(const Places &places)
     const QString entryPath = applications + QLatin1Char('/') + entryName;
 
     const std::optional<QByteArray> existing = readFile(entryPath);
-    const QByteArray wanted = desktopEntry(places.program);
+    const bool installed = installedCopy(places);
+    // A program whose path launchers mishandle is started through a link of a plain name.
+    QString launched = places.program;
+    const QString link = linkPath(places);
+    if (!launchersTakeAsItIs(places.program) && launchersTakeAsItIs(link)) {
+        const bool needed = !installed || (existing && resolvedProgram(*existing).isEmpty());
+        const QFileInfo before(link);
+        const bool current = before.isSymLink() && before.symLinkTarget() == places.program;
+        if (needed && linkTo(link, places.program)) {
+            launched = link;
+            if (!current)
+                written << link;
+        } else if (needed) {
+            failed << link; // the program's own path, quoted, is the best left
+        }
+    }
+    const QByteArray wanted = desktopEntry(launched);
     bool writeEntry;
-    if (installedCopy(places))
+    if (installed)
         writeEntry = existing && resolvedProgram(*existing).isEmpty();
     else
         writeEntry = existing != wanted;

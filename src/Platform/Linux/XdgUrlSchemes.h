@@ -9,7 +9,9 @@
 // entry "talwen.desktop" in $XDG_DATA_HOME/applications whose Exec is this program's absolute
 // path, and, unless the user already chose another handler, the default for both schemes in
 // $XDG_CONFIG_HOME/mimeapps.list. An installed copy, whose system entry already runs it, keeps
-// that entry; a user entry whose program is gone would hide it, so it is replaced.
+// that entry; a user entry whose program is gone would hide it, so it is replaced. A program in a
+// folder whose path launchers mishandle (a space, a quote, a backslash, a "%", ...) is named in
+// Exec through a link of a plain name to it, $XDG_DATA_HOME/talwen/talwen.
 class XdgUrlSchemes {
 public:
     static inline const QString entryName = QStringLiteral("talwen.desktop");
@@ -30,11 +32,14 @@ public:
     // returns the files written. Logs one line when something was written, one per failure.
     static QStringList ensure(const Places &places);
 
+    // The link that stands for a program whose path launchers mishandle.
+    static QString linkPath(const Places &places);
     // The user entry's text for a program.
     static QByteArray desktopEntry(const QString &program);
     // The program of an Exec line (its first argument, unquoted and unescaped); none if empty.
     static std::optional<QString> execProgram(const QString &execValue);
-    // mimeapps.list with our entry as the default for each scheme that has none yet; none when
-    // nothing would change. Every other line is kept as it is.
+    // mimeapps.list with our entry as the default for each scheme that has none yet in any
+    // [Default Applications] group (readers disagree on which of several wins, so a choice in any
+    // of them is the user's); none when nothing would change. Every other line is kept as it is.
     static std::optional<QByteArray> withDefaults(const QByteArray &mimeapps);
 };
