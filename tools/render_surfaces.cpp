@@ -1,4 +1,4 @@
-// talwen-render-surfaces [--language TAG] [--window WxH] [--check layout|accessibility] [--no-pictures] OUTDIR [GROUP...]
+// talwen-render-surfaces [--language TAG] [--window WxH] [--check layout|accessibility|picture] [--no-pictures] OUTDIR [GROUP...]
 //
 // Renders the app's windows, pages, sheets and surfaces in the states worth looking at, each to
 // OUTDIR/<state>.png at twice the design size; with GROUP arguments only those groups. Every state
@@ -9,9 +9,13 @@
 //
 // --check NAME runs a check over every state as well and writes what it finds to
 // OUTDIR/<NAME>-check.txt, one line per fault: "<state>\t<fault>"; --no-pictures writes only that.
+// The "picture" check asks whether the picture shows what the state is about: drawn as the
+// window's own painting draws it (the path the screen takes), and with the part the state is
+// named for in view.
 #include "snapshots/SnapshotKit.h"
 #include "support/AccessibilityCheck.h"
 #include "support/LayoutCheck.h"
+#include "support/PaintedBlocks.h"
 
 #include "App/AppServices.h"
 #include "App/AppShutdown.h"
@@ -22,6 +26,7 @@
 #include <QFile>
 #include <QFont>
 #include <QLocale>
+#include <QAbstractScrollArea>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -31,6 +36,43 @@
 namespace {
 
 using Check = std::function<QStringList(const Snapshots::State &)>;
+
+// The faults of a state's picture: drawn otherwise than the window paints itself, or without the
+// part it is named for.
+QStringList pictureFaults(const Snapshots::State &state)
+{
+    QStringList faults;
+    QWidget *window = state.window;
+    // States drawn by hand, without their window's background, or cut by a mask have no painting
+    // of their own to compare with.
+    if (!state.compose && (state.look.flags & QWidget::DrawWindowBackground) && window->mask().isEmpty()) {
+        const QImage picture = Snapshots::picture(state);
+        const int margin = int(state.look.margin * Snapshots::scale);
+        const QImage drawn = picture.copy(margin, margin, int(window->width() * Snapshots::scale),
+                                          int(window->height() * Snapshots::scale));
+        const QList<QRect> blocks = PaintedBlocks::differing(drawn, window->grab().toImage(), window->size(), 16, 48);
+        if (!blocks.isEmpty())
+            faults << QStringLiteral("the picture differs from the window's own painting in ") + PaintedBlocks::describe(blocks);
+    }
+    if (QWidget *part = state.subject) {
+        const QRect shown = Snapshots::shownRect(part);
+        // A part taller than the scroll area it lies in shows from its top down.
+        int room = window->height();
+        for (QWidget *ancestor = part->parentWidget(); ancestor; ancestor = ancestor->parentWidget())
+            if (auto *area = qobject_cast<QAbstractScrollArea *>(ancestor)) {
+                room = area->viewport()->height();
+                break;
+            }
+        const bool whole = shown == part->rect();
+        const bool fromTop = shown.top() == 0 && shown.width() == part->width() && shown.height() >= qMin(part->height(), room);
+        if (!part->isVisible() || (!whole && !fromTop))
+            faults << QStringLiteral("the part the state is named for (%1) is not in view: %2 of its %3 px rows shown")
+                          .arg(part->objectName().isEmpty() ? QString::fromLatin1(part->metaObject()->className()) : part->objectName())
+                          .arg(part->isVisible() ? shown.height() : 0)
+                          .arg(part->height());
+    }
+    return faults;
+}
 
 // The checks a run can ask for, by name.
 const std::map<QString, Check> &checks()
@@ -44,6 +86,7 @@ const std::map<QString, Check> &checks()
          }},
         {QStringLiteral("accessibility"),
          [](const Snapshots::State &state) { return AccessibilityCheck::run(state.window); }},
+        {QStringLiteral("picture"), pictureFaults},
     };
     return all;
 }
@@ -115,7 +158,7 @@ int main(int argc, char **argv)
     Theme::applyApplicationStyle();
     QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei")));
     if (!arguments.valid || !scratch.isValid()) {
-        QTextStream(stderr) << "usage: talwen-render-surfaces [--language xx_YY] [--window WxH] [--check layout|accessibility] [--no-pictures] "
+        QTextStream(stderr) << "usage: talwen-render-surfaces [--language xx_YY] [--window WxH] [--check layout|accessibility|picture] [--no-pictures] "
                                "OUTDIR [GROUP...]"
                             << Qt::endl;
         return 2;

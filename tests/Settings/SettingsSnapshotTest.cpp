@@ -42,6 +42,13 @@ TEST(SettingsSnapshots, EveryStatePassesTheLayoutCheck)
 
 // Every control of every settings state has its role, a name that tells it apart, its state and an
 // action; every sheet is a named dialog.
+// Every picture, in both window sizes and both languages, is drawn as the window paints itself and
+// shows what its state is named for: the open sound-style picker lies below the fold.
+TEST(SettingsSnapshots, EveryPictureShowsItsStateAsTheWindowPaintsIt)
+{
+    EXPECT_TRUE(pictureCheckPasses(QStringLiteral("settings")));
+}
+
 TEST(SettingsSnapshots, EveryStatePassesTheAccessibilityCheck)
 {
     EXPECT_TRUE(accessibilityCheckPasses(QStringLiteral("settings")));

@@ -45,6 +45,9 @@ TEST(RenderSurfacesTool, WritesEveryStateAsANonBlankPicture)
     // Pictures of different states differ.
     EXPECT_NE(QImage(out.path() + QStringLiteral("/overlay-recording-quiet.png")),
               QImage(out.path() + QStringLiteral("/overlay-recording-level-1.0.png")));
+    // The hovered card's border and shrink are drawn at their end, not at the start of their easing.
+    EXPECT_NE(QImage(out.path() + QStringLiteral("/menubar-signed-out.png")),
+              QImage(out.path() + QStringLiteral("/menubar-hover-direct.png")));
 }
 
 // Runs the tool on one group into `out`; the tool's errors go to the test's output.
@@ -107,6 +110,14 @@ TEST(RenderSurfacesTool, EverySurfacePassesTheLayoutCheck)
 {
     EXPECT_TRUE(layoutCheckPasses(QStringLiteral("surfaces")));
     EXPECT_TRUE(layoutCheckPasses(QStringLiteral("surfaces-nocompositor")));
+}
+
+// Every picture of the surfaces, in both window sizes and both languages, is drawn as the window
+// paints itself on screen: the tray panel's mode cards stand where the panel lays them out (not over
+// the meeting and privacy rows), the translate card with them, and a hovered card shows its border.
+TEST(RenderSurfacesTool, EveryPictureShowsTheSurfaceAsTheWindowPaintsIt)
+{
+    EXPECT_TRUE(pictureCheckPasses(QStringLiteral("surfaces")));
 }
 
 // Every control of the tray panel, the pill and the overlay, with and without a compositing

@@ -242,4 +242,69 @@ TEST(ScaleFadeEffect, DrawsTheWidgetWithItsChildrenScaledAboutItsCentreAndFaded)
     EXPECT_EQ(QColor(draw().pixel(50, 50)), QColor(Qt::red));
 }
 
+// The black square's bounding box in `image`, in the image's own pixels.
+QRect blackArea(const QImage &image)
+{
+    QRect area;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 60)
+                area |= QRect(x, y, 1, 1);
+    return area;
+}
+
+// A widget away from its window's origin, inside another one, draws at its own place in a picture
+// of the window (QWidget::render, at the snapshots' twice the size) as the window's own painting
+// does: whole, shrunk and faded.
+TEST(ScaleFadeEffect, APictureOfTheWindowShowsTheWidgetWhereTheWindowDoes)
+{
+    QWidget window;
+    window.setAutoFillBackground(true);
+    QPalette white = window.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    window.setPalette(white);
+    window.resize(200, 200);
+    auto *middle = new QWidget(&window);
+    middle->setGeometry(10, 30, 160, 160);
+    auto *card = new QWidget(middle);
+    card->setGeometry(20, 40, 60, 40);
+    card->setAutoFillBackground(true);
+    QPalette black = card->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    card->setPalette(black);
+    auto *effect = new ScaleFadeEffect(card);
+    card->setGraphicsEffect(effect);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const struct {
+        qreal scale;
+        QRect at; // in the window
+    } cases[] = {{1.0, {30, 70, 60, 40}}, {0.5, {45, 80, 30, 20}}};
+    for (const auto &c : cases) {
+        effect->setScale(c.scale);
+        QImage picture(window.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(2);
+        picture.fill(Qt::red);
+        {
+            QPainter painter(&picture);
+            window.render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        }
+        const QRect drawn = blackArea(picture);
+        EXPECT_EQ(QRect(drawn.topLeft() / 2, drawn.size() / 2), c.at) << "scale " << c.scale;
+        EXPECT_EQ(blackArea(window.grab().toImage()), c.at) << "scale " << c.scale;
+    }
+    // Faded to half, it is grey where it stands.
+    effect->setScale(1);
+    effect->setOpacity(0.5);
+    QImage picture(window.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::red);
+    {
+        QPainter painter(&picture);
+        window.render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+    EXPECT_NEAR(qGray(picture.pixel(60, 90)), 128, 8);
+    EXPECT_EQ(QColor(picture.pixel(25, 60)), QColor(Qt::white));
+}
+
 } // namespace

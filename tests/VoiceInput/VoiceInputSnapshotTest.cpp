@@ -47,6 +47,13 @@ TEST(VoiceInputSnapshots, EveryStatePassesTheLayoutCheck)
     EXPECT_TRUE(layoutCheckPasses(QStringLiteral("voiceinput")));
 }
 
+// Every picture, in both window sizes and both languages, is drawn as the window paints itself and
+// shows what its state is named for: the empty chords are the hotkey card further down the page.
+TEST(VoiceInputSnapshots, EveryPictureShowsItsStateAsTheWindowPaintsIt)
+{
+    EXPECT_TRUE(pictureCheckPasses(QStringLiteral("voiceinput")));
+}
+
 // Every control of every voice input state, in both window sizes and both languages, has its role,
 // a name that tells it apart, its state and an action; every sheet is a named dialog.
 TEST(VoiceInputSnapshots, EveryStatePassesTheAccessibilityCheck)

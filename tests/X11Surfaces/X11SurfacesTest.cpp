@@ -6,6 +6,7 @@
 #include "Platform/UserDefaults.h"
 #include "UI/FloatingPill/FloatingPillController.h"
 #include "UI/MenuBar/MenuBarController.h"
+#include "support/PaintedBlocks.h"
 #include "support/RunSync.h"
 #include "support/X11InputLock.h"
 
@@ -16,6 +17,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
@@ -183,6 +186,46 @@ TEST_F(X11SurfacesTest, ClickingThePillTogglesWithoutTakingTheFocus)
     EXPECT_FALSE(recording);
     QTest::qWait(200);
     EXPECT_TRUE(editor.focused());
+}
+
+// The tray panel read back from the X server is what a picture of it drawn offscreen shows (the
+// snapshots' way: QWidget::render at twice the size): the mode cards stand where the panel lays
+// them out, above the meeting and privacy rows, and the translate card is there.
+TEST_F(X11SurfacesTest, TheTrayPanelOnScreenIsWhatItsOffscreenPictureShows)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.path() + QStringLiteral("/d.json"));
+    testing_support::WiredAppState state(defaults);
+    MenuBarController controller(state, MenuBarActions{});
+    controller.showPanel();
+    QWidget *panel = controller.panel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    const QRect area(panel->mapToGlobal(QPoint(0, 0)), panel->size());
+
+    QImage picture(panel->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(2);
+    picture.fill(Qt::white);
+    {
+        QPainter painter(&picture);
+        panel->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+    QImage shot;
+    QList<QRect> differing;
+    const bool same = waitUntil(
+        [&] {
+            shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+            differing = PaintedBlocks::differing(shot, picture, panel->size(), 16, 48);
+            return differing.isEmpty();
+        },
+        5s);
+    const QString folder = qEnvironmentVariable("TALWEN_REAL_WINDOW_PICTURES");
+    if (!folder.isEmpty()) {
+        shot.save(folder + QStringLiteral("/tray-panel-real.png"));
+        picture.save(folder + QStringLiteral("/tray-panel-offscreen.png"));
+    }
+    EXPECT_TRUE(same) << PaintedBlocks::describe(differing).toStdString();
+    panel->hide();
 }
 
 TEST_F(X11SurfacesTest, ThreeModeChangesShowOneLabelThatHides1200msAfterTheLast)

@@ -259,3 +259,10 @@ inline ::testing::AssertionResult accessibilityCheckPasses(const QString &group)
 {
     return snapshotCheckPasses(group, QStringLiteral("accessibility"), knownAccessibilityFaults());
 }
+
+// The picture check over every state of `group`: each picture is drawn as the window paints itself
+// on screen, and shows the part its state is named for.
+inline ::testing::AssertionResult pictureCheckPasses(const QString &group)
+{
+    return snapshotCheckPasses(group, QStringLiteral("picture"), {});
+}

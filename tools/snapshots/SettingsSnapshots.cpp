@@ -158,7 +158,7 @@ void renderSettings(Context &context)
         SettingsPage &page = w.build();
         page.model().setSoundPickerExpanded(true);
         page.model().chooseStyle(SoundEffectStyle::bellPair);
-        context.show(QStringLiteral("settings-style-picker-open"), w.root.get(), Frame::page);
+        context.show(QStringLiteral("settings-style-picker-open"), w.root.get(), Frame::page, {}, {}, {}, page.stylePicker());
     }
     {
         SettingsWindow w(scratch, QStringLiteral("settings-sound-off"));

@@ -6,8 +6,10 @@
 #include "UI/Main/MainAppView.h"
 #include "UI/Main/SidebarView.h"
 
+#include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QLayout>
+#include <QScrollBar>
 #include <QPainter>
 #include <QTextStream>
 #include <QGuiApplication>
@@ -120,6 +122,39 @@ void settle()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
+void bringIntoView(QWidget *part)
+{
+    // A little of what surrounds the part shows with it, as when a user scrolls to it.
+    const int margin = 16;
+    for (QWidget *ancestor = part->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        auto *area = qobject_cast<QAbstractScrollArea *>(ancestor);
+        if (!area)
+            continue;
+        QWidget *viewport = area->viewport();
+        const QRect rect(part->mapTo(viewport, QPoint(0, 0)), part->size());
+        const auto scroll = [margin](QScrollBar *bar, int start, int length, int room) {
+            if (start < 0 || length > room)
+                bar->setValue(bar->value() + start - qMin(margin, qMax(0, room - length)));
+            else if (start + length > room)
+                bar->setValue(bar->value() + start + length - room + qMin(margin, room - length));
+        };
+        scroll(area->verticalScrollBar(), rect.top(), rect.height(), viewport->height());
+        scroll(area->horizontalScrollBar(), rect.left(), rect.width(), viewport->width());
+        settle();
+    }
+}
+
+QRect shownRect(const QWidget *part)
+{
+    QRect shown = part->rect();
+    for (const QWidget *ancestor = part->parentWidget(); ancestor && !part->isWindow(); ancestor = ancestor->parentWidget()) {
+        shown &= ancestor->rect().translated(-part->mapTo(ancestor, QPoint(0, 0)));
+        if (ancestor->isWindow())
+            break;
+    }
+    return shown;
+}
+
 QImage picture(const State &state)
 {
     if (state.compose)
@@ -156,9 +191,9 @@ std::unique_ptr<QWidget> sheetWindow(QSize size)
 } // namespace
 
 void Context::show(const QString &name, QWidget *widget, Frame frame, QSize size, const Look &look,
-                   const std::function<void()> &whileShown)
+                   const std::function<void()> &whileShown, QWidget *subject)
 {
-    State state{group, name, widget, widget, frame, look, {}};
+    State state{group, name, widget, widget, frame, look, {}, subject};
     std::unique_ptr<QWidget> holder;
     QPointer<SheetHost> host;
     QWidget *owner = nullptr;
@@ -192,6 +227,8 @@ void Context::show(const QString &name, QWidget *widget, Frame frame, QSize size
         whileShown();
         settle();
     }
+    if (subject)
+        bringIntoView(subject);
     if (visit)
         visit(state);
     if (frame == Frame::sheet) {

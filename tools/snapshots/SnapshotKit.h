@@ -116,6 +116,9 @@ struct State {
     Look look;
     // Draws the picture when a state is more than its window (two windows side by side).
     std::function<QImage()> compose;
+    // The part of `widget` the state is named for, when it is not the whole of it (a card further
+    // down a page): scrolled into view before anything looks at the state.
+    QWidget *subject = nullptr;
 };
 using StateVisitor = std::function<void(const State &)>;
 
@@ -126,6 +129,13 @@ QImage picture(const State &state);
 // drawn is what a user sees.
 void settle();
 
+// Scrolls every scroll area that holds `part` so that all of it shows, or as much of it from its
+// top as the viewport holds, and lets the result settle.
+void bringIntoView(QWidget *part);
+// The part of `part` (in its own coordinates) that its window shows: its rectangle clipped by
+// every widget it lies in.
+QRect shownRect(const QWidget *part);
+
 struct Context {
     QString scratch;   // a private folder for settings files and the like
     QSize windowSize;  // the main window's size in this run
@@ -134,10 +144,11 @@ struct Context {
 
     // Shows `widget` as `frame` says (`size` for Frame::fixed; for Frame::sheet the card's size as
     // SheetHost::present takes it), lets it settle, runs `whileShown` (a change made while the
-    // state is on screen) and lets it settle again, and hands it to the visitor. A sheet goes back
-    // to its owner afterwards; everything else stays where it was put.
+    // state is on screen) and lets it settle again, brings `subject` (the part the state is named
+    // for, when not the whole) into view, and hands it to the visitor. A sheet goes back to its
+    // owner afterwards; everything else stays where it was put.
     void show(const QString &name, QWidget *widget, Frame frame, QSize size = {}, const Look &look = {},
-              const std::function<void()> &whileShown = {});
+              const std::function<void()> &whileShown = {}, QWidget *subject = nullptr);
     // A state whose picture is composed by hand; `widget` is still what the checks look at.
     void show(const QString &name, QWidget *widget, Frame frame, QSize size, std::function<QImage()> compose);
 };

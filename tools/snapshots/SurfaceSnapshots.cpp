@@ -8,6 +8,7 @@
 #include "UI/RecordingPanel/RecordingOverlayView.h"
 #include "UI/Common/FloatingWindow.h"
 #include "UI/Common/SurfaceStyle.h"
+#include "UI/Common/UiAnimation.h"
 #include "Platform/CompositingManager.h"
 
 #include <QCoreApplication>
@@ -31,6 +32,8 @@ UserQuota registeredQuota(UserPlan plan)
 
 void renderMenuBar(Context &context)
 {
+    // The cards' border and shrink under the pointer at their end, as a user sees them at rest.
+    UiAnimation::setFrozen(true);
     const QString &scratch = context.scratch;
     const auto panel = [&](const QString &name, const std::function<void(AppState &)> &prepare,
                            const std::function<void(MenuBarView &)> &interact = {}) {
@@ -71,6 +74,7 @@ void renderMenuBar(Context &context)
     panel(QStringLiteral("menubar-translate-ja"), [](AppState &state) {
         state.setTranslateTargetLanguage(QStringLiteral("ja"));
     });
+    UiAnimation::setFrozen(false);
 }
 
 // `suffix` names the variant: empty with a compositing manager, "-nocompositor" without.

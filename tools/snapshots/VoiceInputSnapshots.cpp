@@ -32,13 +32,15 @@ void renderPages(Context &context)
 {
     const QString &scratch = context.scratch;
     SessionController controller;
+    // `subject` names the part of the page the state is about, when it is not the top of the page.
     const auto page = [&](const QString &name, const std::function<void(AppState &)> &prepare,
-                          std::chrono::milliseconds typed = 1680ms) {
+                          std::chrono::milliseconds typed = 1680ms, const char *subject = nullptr) {
         Scene scene = makeScene(scratch, name);
         prepare(*scene.state);
         auto clock = std::make_shared<VirtualTimerSource>();
         VoiceInputPage view(*scene.state, controller, VoiceInputPage::Seams{clock, {}});
-        context.show(name, &view, Frame::page, {}, {}, [&] { clock->advance(typed); });
+        QWidget *part = subject ? view.findChild<QWidget *>(QLatin1String(subject)) : nullptr;
+        context.show(name, &view, Frame::page, {}, {}, [&] { clock->advance(typed); }, part);
     };
 
     page(QStringLiteral("voiceinput-no-quota"), [](AppState &) {});
@@ -51,10 +53,13 @@ void renderPages(Context &context)
         state.setUserPlan(UserPlan::plus);
         state.setCurrentMode(TranscriptionMode::direct);
     });
-    page(QStringLiteral("voiceinput-empty-chords"), [](AppState &state) {
-        state.setHotkeySpec(HotkeySpec{});
-        state.setModeHotkeySpec(HotkeySpec{});
-    });
+    page(
+        QStringLiteral("voiceinput-empty-chords"),
+        [](AppState &state) {
+            state.setHotkeySpec(HotkeySpec{});
+            state.setModeHotkeySpec(HotkeySpec{});
+        },
+        1680ms, "hotkeyCard");
     // "Email me wh" with the cursor after it.
     page(QStringLiteral("voiceinput-demo-mid-typing"), [](AppState &) {}, 700ms);
 }

@@ -26,23 +26,25 @@ void ScaleFadeEffect::setOpacity(qreal opacity)
 
 void ScaleFadeEffect::draw(QPainter *painter)
 {
-    if (qFuzzyCompare(m_scale, 1) && qFuzzyCompare(m_opacity, 1)) {
-        drawSource(painter);
-        return;
-    }
     if (m_opacity <= 0)
         return;
+    // Always from a device pixmap, as Qt's own effects draw their source: drawSource() puts a
+    // widget that is not at its parent's origin at twice its offset under QWidget::render(), so
+    // a picture of the window would show it where the window never does.
     QPoint offset;
-    const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    const QPixmap picture = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
     if (picture.isNull())
         return;
-    const QPointF centre = sourceBoundingRect(Qt::LogicalCoordinates).center();
+    const QPointF centre = sourceBoundingRect(Qt::DeviceCoordinates).center();
     painter->save();
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->setWorldTransform(QTransform());
     painter->setOpacity(painter->opacity() * m_opacity);
-    painter->translate(centre);
-    painter->scale(m_scale, m_scale);
-    painter->translate(-centre);
+    if (!qFuzzyCompare(m_scale, 1)) {
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->translate(centre);
+        painter->scale(m_scale, m_scale);
+        painter->translate(-centre);
+    }
     painter->drawPixmap(offset, picture);
     painter->restore();
 }

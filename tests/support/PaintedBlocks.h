@@ -1,0 +1,98 @@
+#pragma once
+// Tolerant comparisons of two pictures of the same window: block by block, by mean grey, so that
+// what differs is where things are painted, not how a font draws its glyphs or how a picture at
+// twice the size was scaled down. Also finds blocks that nothing painted on an X server (black).
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <cstdlib>
+#include <vector>
+
+namespace PaintedBlocks {
+
+// The mean grey (0–255) of every `side` × `side` block of `image` taken at `size` (a picture at
+// twice the size is scaled down to it first); a last partial block counts what it has.
+struct Grid {
+    int side = 0;
+    int columns = 0;
+    int rows = 0;
+    std::vector<int> grey;
+    int at(int column, int row) const { return grey[std::size_t(row * columns + column)]; }
+    QRect block(int column, int row) const { return QRect(column * side, row * side, side, side); }
+};
+
+inline Grid greys(const QImage &image, QSize size, int side)
+{
+    QImage scaled = image.size() == size ? image : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled = scaled.convertToFormat(QImage::Format_RGB32);
+    Grid grid;
+    grid.side = side;
+    grid.columns = (size.width() + side - 1) / side;
+    grid.rows = (size.height() + side - 1) / side;
+    std::vector<long> sums(std::size_t(grid.columns * grid.rows), 0);
+    std::vector<int> counts(sums.size(), 0);
+    for (int y = 0; y < scaled.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(scaled.constScanLine(y));
+        for (int x = 0; x < scaled.width(); ++x) {
+            const std::size_t index = std::size_t((y / side) * grid.columns + x / side);
+            sums[index] += qGray(line[x]);
+            ++counts[index];
+        }
+    }
+    grid.grey.resize(sums.size());
+    for (std::size_t i = 0; i < sums.size(); ++i)
+        grid.grey[i] = counts[i] ? int(sums[i] / counts[i]) : 0;
+    return grid;
+}
+
+// The blocks of `size` whose mean grey differs by more than `tolerance` between `a` and `b` (each
+// a picture of the same area, at any scale).
+inline QList<QRect> differing(const QImage &a, const QImage &b, QSize size, int side, int tolerance)
+{
+    const Grid first = greys(a, size, side);
+    const Grid second = greys(b, size, side);
+    QList<QRect> blocks;
+    for (int row = 0; row < first.rows; ++row)
+        for (int column = 0; column < first.columns; ++column)
+            if (std::abs(first.at(column, row) - second.at(column, row)) > tolerance)
+                blocks << first.block(column, row);
+    return blocks;
+}
+
+// The `side` × `side` blocks of `image` (at its own scale) that are black in every pixel: on an X
+// server, where nothing paints, the window shows black.
+inline QList<QRect> black(const QImage &image, int side)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    QList<QRect> blocks;
+    for (int top = 0; top + side <= rgb.height(); top += side) {
+        for (int left = 0; left + side <= rgb.width(); left += side) {
+            bool allBlack = true;
+            for (int y = top; y < top + side && allBlack; ++y) {
+                const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+                for (int x = left; x < left + side && allBlack; ++x)
+                    allBlack = (line[x] & 0xffffff) == 0;
+            }
+            if (allBlack)
+                blocks << QRect(left, top, side, side);
+        }
+    }
+    return blocks;
+}
+
+// "N blocks, the first ones at x,y x,y …" for a report.
+inline QString describe(const QList<QRect> &blocks)
+{
+    QStringList first;
+    for (const QRect &block : blocks.mid(0, 6))
+        first << QStringLiteral("%1,%2").arg(block.x()).arg(block.y());
+    return QStringLiteral("%1 blocks of %2 px, at %3%4")
+        .arg(blocks.size())
+        .arg(blocks.isEmpty() ? 0 : blocks.first().width())
+        .arg(first.join(QLatin1Char(' ')), blocks.size() > first.size() ? QStringLiteral(" …") : QString());
+}
+
+} // namespace PaintedBlocks
