@@ -6,8 +6,11 @@
 #include "Platform/InAppModifierSource.h"
 #include "Platform/ModifierFlags.h"
 
+#include "support/AccessibilityCheck.h"
+
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -162,6 +165,23 @@ QString labelText(QWidget *sheet, const char *name)
 {
     auto *label = sheet->findChild<QLabel *>(QString::fromLatin1(name));
     return label && label->isVisible() ? label->text() : QString();
+}
+
+// A screen reader announces the dialog by its title when it opens.
+TEST(HotkeyCaptureSheet, IsADialogNamedByItsTitle)
+{
+    for (const HotkeyRole role : {HotkeyRole::record, HotkeyRole::cycle}) {
+        HotkeyCaptureSheet sheet(role, Mode::automatic, [](const HotkeySpec &) {}, [] {});
+        sheet.show();
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&sheet);
+        ASSERT_TRUE(face);
+        EXPECT_EQ(face->role(), QAccessible::Dialog);
+        EXPECT_EQ(face->text(QAccessible::Name), labelText(&sheet, "title"));
+        EXPECT_EQ(sheet.windowTitle(), HotkeyCaptureSheetModel::titleText());
+        for (const QString &fault : AccessibilityCheck::run(&sheet))
+            EXPECT_FALSE(fault.contains(QStringLiteral("without a name"))) << fault.toStdString();
+        sheet.close();
+    }
 }
 
 TEST(HotkeyCaptureSheet, ListensWhileShownAndShowsTheChord)

@@ -42,7 +42,8 @@ TEST(MainWindowSnapshots, WritesEveryStateAsANonBlankPicture)
         QStringLiteral("main-sheet-usage"),       QStringLiteral("main-sheet-quota"),
         QStringLiteral("main-popover-signed-out"), QStringLiteral("main-popover-signed-in"),
         QStringLiteral("main-popover-confirming"), QStringLiteral("main-popover-long-name"),
-        QStringLiteral("main-long-name"),
+        QStringLiteral("main-long-name"),         QStringLiteral("main-popover-open"),
+        QStringLiteral("main-popover-open-confirming"),
     };
     for (const char *page : {"translationCall", "aiOutbound", "voiceInput", "meeting", "dictionary", "settings"})
         states << QStringLiteral("main-page-") + QString::fromLatin1(page);
@@ -61,6 +62,9 @@ TEST(MainWindowSnapshots, WritesEveryStateAsANonBlankPicture)
     EXPECT_NE(image("main-hovered-row"), image("main-page-voiceInput"));
     EXPECT_NE(image("main-sheet-quota"), image("main-page-voiceInput"));
     EXPECT_NE(image("main-popover-confirming"), image("main-popover-signed-in"));
+    // The popover opened over the window shows in its picture.
+    EXPECT_NE(image("main-popover-open"), image("main-page-voiceInput"));
+    EXPECT_NE(image("main-popover-open-confirming"), image("main-popover-open"));
 }
 
 // Every state, in both window sizes and both languages, with no text cut, nothing outside its

@@ -100,6 +100,30 @@ TEST_F(LiveScreenTest, TheMeterLightsItsBarsAtTheirThresholds)
     stopMeeting();
 }
 
+// A screen reader reads the meter as a named level of 0 to 100 that follows the bars.
+TEST_F(LiveScreenTest, TheMeterReadsAsANamedLevel)
+{
+    MicMeter meter;
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&meter);
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(face->text(QAccessible::Name), L("meeting.mic_level"));
+    ASSERT_TRUE(face->valueInterface());
+    EXPECT_EQ(face->valueInterface()->minimumValue().toInt(), 0);
+    EXPECT_EQ(face->valueInterface()->maximumValue().toInt(), 100);
+    const struct {
+        float level;
+        bool active;
+        int value;
+    } cases[] = {{0.0f, true, 0}, {0.42f, true, 42}, {1.5f, true, 100}, {0.6f, false, 0}};
+    for (const auto &c : cases) {
+        meter.setLevel(c.level, c.active);
+        EXPECT_EQ(face->valueInterface()->currentValue().toInt(), c.value) << c.level;
+        EXPECT_EQ(face->text(QAccessible::Value), QString::number(c.value)) << c.level;
+    }
+    stopMeeting();
+}
+
 TEST_F(LiveScreenTest, TheSourceLabelFollowsTheFirstDetectedLanguage)
 {
     EXPECT_EQ(bar->sourceLabel()->text(), L("meeting.controlbar.auto"));

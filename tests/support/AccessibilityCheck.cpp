@@ -13,15 +13,20 @@
 #include <QComboBox>
 #include <QHash>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
 #include <QTabBar>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolButton>
 
 namespace {
 
@@ -61,6 +66,14 @@ const std::initializer_list<QAccessible::Role> pressableRoles{
     QAccessible::Button,   QAccessible::ButtonMenu, QAccessible::ButtonDropDown, QAccessible::Link,
     QAccessible::RadioButton, QAccessible::CheckBox, QAccessible::ComboBox,      QAccessible::PageTab};
 
+// Roles that only hold other elements: a focus stop with one of these and no name says nothing.
+const std::initializer_list<QAccessible::Role> containerRoles{
+    QAccessible::NoRole,  QAccessible::Client,  QAccessible::Pane,    QAccessible::Grouping, QAccessible::Window,
+    QAccessible::Border,  QAccessible::Section, QAccessible::LayeredPane, QAccessible::Whitespace};
+
+// Roles that show a level.
+const std::initializer_list<QAccessible::Role> levelRoles{QAccessible::ProgressBar, QAccessible::Indicator};
+
 QString roleName(QAccessible::Role role)
 {
     switch (role) {
@@ -71,6 +84,12 @@ QString roleName(QAccessible::Role role)
     case QAccessible::ComboBox: return QStringLiteral("combo box");
     case QAccessible::EditableText: return QStringLiteral("text field");
     case QAccessible::ListItem: return QStringLiteral("list item");
+    case QAccessible::ButtonMenu: return QStringLiteral("popup button");
+    case QAccessible::ButtonDropDown: return QStringLiteral("drop-down button");
+    case QAccessible::Client: return QStringLiteral("client");
+    case QAccessible::Dialog: return QStringLiteral("dialog");
+    case QAccessible::AlertMessage: return QStringLiteral("alert");
+    case QAccessible::ProgressBar: return QStringLiteral("progress bar");
     default: return QStringLiteral("role 0x") + QString::number(int(role), 16);
     }
 }
@@ -90,12 +109,113 @@ QWidget *widgetOf(QAccessibleInterface *face)
     return object && object->isWidgetType() ? static_cast<QWidget *>(object) : nullptr;
 }
 
+// The widget is a stop of the Tab cycle of its window.
+bool isTabStop(const QWidget *widget)
+{
+    return widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy()
+        && !(widget->window()->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+}
+
+// A text that asks something: it ends with a question mark, Latin or full width.
+bool asks(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.endsWith(QLatin1Char('?')) || trimmed.endsWith(QChar(0xFF1F));
+}
+
+// A widget that shows a level: one of the level roles, the platform's progress bar, or a painted
+// widget whose class says it is one (a meter, level bars), whatever role it announces.
+bool showsLevel(const QWidget *widget, QAccessible::Role role)
+{
+    if (isRole(role, levelRoles) || qobject_cast<const QProgressBar *>(widget))
+        return true;
+    if (qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QLabel *>(widget)
+        || qobject_cast<const QAbstractSlider *>(widget))
+        return false;
+    const QString className = QString::fromLatin1(widget->metaObject()->className());
+    return className.contains(QLatin1String("Level")) || className.contains(QLatin1String("Meter"));
+}
+
+// A control that picks a value: a combo box, or a button that opens a menu of choices.
+bool picks(const QWidget *widget, QAccessible::Role role)
+{
+    if (isRole(role, {QAccessible::ComboBox, QAccessible::ButtonMenu, QAccessible::ButtonDropDown}))
+        return true;
+    if (const auto *button = qobject_cast<const QPushButton *>(widget))
+        return button->menu();
+    if (const auto *button = qobject_cast<const QToolButton *>(widget))
+        return button->menu();
+    return false;
+}
+
+// What a picker shows as its value: its current text, or its face's text.
+QString shownValue(QAccessibleInterface *face, const QWidget *widget)
+{
+    if (const auto *combo = qobject_cast<const QComboBox *>(widget))
+        return combo->currentText().trimmed();
+    if (const auto *button = qobject_cast<const QAbstractButton *>(widget)) {
+        QString text = button->text();
+        text.remove(QLatin1Char('&'));
+        if (!text.trimmed().isEmpty())
+            return text.trimmed();
+    }
+    return face->text(QAccessible::Value).trimmed();
+}
+
+// The layout that holds `widget` itself, searched from `layout` down.
+QLayout *holderOf(QLayout *layout, QWidget *widget)
+{
+    if (!layout)
+        return nullptr;
+    if (layout->indexOf(widget) >= 0)
+        return layout;
+    for (int i = 0; i < layout->count(); ++i)
+        if (QLayout *found = holderOf(layout->itemAt(i)->layout(), widget))
+            return found;
+    return nullptr;
+}
+
+bool isControlClass(const QWidget *widget)
+{
+    return qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QComboBox *>(widget)
+        || qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget)
+        || (qobject_cast<const QAbstractSlider *>(widget) && !qobject_cast<const QScrollBar *>(widget));
+}
+
+// The content a button opens in place: the widget right after it in its layout, hidden for now,
+// with controls of its own (a disclosure row and the choices it folds away).
+QWidget *contentOpenedInPlace(QAbstractButton *button)
+{
+    QWidget *parent = button->parentWidget();
+    QLayout *layout = parent ? holderOf(parent->layout(), button) : nullptr;
+    if (!layout)
+        return nullptr;
+    QLayoutItem *next = layout->itemAt(layout->indexOf(button) + 1);
+    QWidget *content = next ? next->widget() : nullptr;
+    if (!content || !content->isHidden())
+        return nullptr;
+    const QList<QWidget *> inside = content->findChildren<QWidget *>();
+    return std::any_of(inside.begin(), inside.end(), isControlClass) ? content : nullptr;
+}
+
+// A window that must say what it is when it appears: a popup (other than a menu or a combo box's
+// list) or a dialog.
+bool isPopupOrDialog(const QWidget *window)
+{
+    if (qobject_cast<const QMenu *>(window) || window->inherits("QComboBoxPrivateContainer"))
+        return false;
+    const Qt::WindowType type = window->windowType();
+    return type == Qt::Popup || type == Qt::Dialog || type == Qt::Sheet;
+}
+
 struct Walk {
     QWidget *window;
     QStringList faults;
     // role + name + description → the paths of the elements that carry them
     QHash<QString, QStringList> alike;
     QSet<QAccessibleInterface *> seen;
+    // Dialogs and popups whose name was already looked at (a sheet's card, a popup window).
+    QSet<QObject *> named;
 
     void fault(const QString &path, const QString &what) { faults << path + QStringLiteral(": ") + what; }
 
@@ -109,6 +229,10 @@ struct Walk {
                                     : parentPath + QStringLiteral("/[") + face->text(QAccessible::Name) + QLatin1Char(']');
         if (widget ? AccessibilityCheck::isInteractive(widget) : isRole(face->role(), {QAccessible::ListItem, QAccessible::TreeItem, QAccessible::Cell}))
             checkElement(face, widget, path);
+        else if (widget)
+            checkQuietElement(face, widget, path);
+        if (isRole(face->role(), {QAccessible::Dialog, QAccessible::AlertMessage}) && !named.contains(face->object()))
+            checkNamed(face, path, roleName(face->role()));
         // A button's children are its picture.
         if (widget && qobject_cast<QAbstractButton *>(widget))
             return;
@@ -129,6 +253,13 @@ struct Walk {
             fault(path, QStringLiteral("%1 without a name").arg(roleName(role)));
         else if (role != QAccessible::ScrollBar)
             alike[roleName(role) + QLatin1Char('\n') + name + QLatin1Char('\n') + face->text(QAccessible::Description)] << path;
+
+        if (!name.isEmpty() && picks(widget, role))
+            checkPicker(face, widget, path, name);
+        if (auto *button = qobject_cast<QAbstractButton *>(widget); button && !state.expandable) {
+            if (QWidget *content = contentOpenedInPlace(button))
+                fault(path, QStringLiteral("opens %1 in place, but has no expanded or collapsed state").arg(AccessibilityCheck::pathOf(content)));
+        }
 
         if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
             const QVariant selected = button->property("selected");
@@ -160,6 +291,88 @@ struct Walk {
         const bool takesFocus = widget && !(widget->window()->windowFlags() & Qt::WindowDoesNotAcceptFocus);
         if (takesFocus && widget->isEnabled() && !(widget->focusPolicy() & Qt::TabFocus) && !qobject_cast<QScrollBar *>(widget))
             fault(path, QStringLiteral("Tab cannot reach it"));
+    }
+
+    // A widget that is not a control: a Tab stop must still say what it is, a level its value.
+    void checkQuietElement(QAccessibleInterface *face, QWidget *widget, const QString &path)
+    {
+        const QAccessible::Role role = face->role();
+        const QString name = face->text(QAccessible::Name).trimmed();
+        if (isTabStop(widget) && name.isEmpty() && isRole(role, containerRoles))
+            fault(path, QStringLiteral("a Tab stop that says nothing: no name, and its role (%1) only holds other elements").arg(roleName(role)));
+        if (showsLevel(widget, role)) {
+            QStringList missing;
+            if (name.isEmpty())
+                missing << QStringLiteral("a name");
+            if (!isRole(role, levelRoles))
+                missing << QStringLiteral("a role that says so (%1)").arg(roleName(role));
+            if (!face->valueInterface() && face->text(QAccessible::Value).trimmed().isEmpty())
+                missing << QStringLiteral("a value");
+            if (!missing.isEmpty())
+                fault(path, QStringLiteral("shows a level, without ") + missing.join(QStringLiteral(", ")));
+        }
+    }
+
+    // A picker says what it picks: through a label, or a name that is more than its value.
+    void checkPicker(QAccessibleInterface *face, QWidget *widget, const QString &path, const QString &name)
+    {
+        for (const auto &relation : face->relations(QAccessible::Label)) {
+            if (relation.first && !relation.first->text(QAccessible::Name).trimmed().isEmpty())
+                return;
+        }
+        const QString value = shownValue(face, widget);
+        if (name == value || name == face->text(QAccessible::Value).trimmed())
+            fault(path, QStringLiteral("%1 \"%2\" says only its value: no label relation or name says what it picks").arg(roleName(face->role()), name));
+    }
+
+    void checkNamed(QAccessibleInterface *face, const QString &path, const QString &what)
+    {
+        named.insert(face->object());
+        if (face->text(QAccessible::Name).trimmed().isEmpty())
+            fault(path, what + QStringLiteral(" without a name"));
+    }
+
+    // A question asked in place with the buttons that answer it (a panel that holds only them) is
+    // an alert (or a dialog asking it) that holds them, so that a screen reader says the question
+    // with the button that has the focus.
+    void checkQuestions(QWidget *root)
+    {
+        for (QLabel *label : root->findChildren<QLabel *>()) {
+            if (!label->isVisible() || !asks(label->text()))
+                continue;
+            QWidget *group = label->parentWidget();
+            if (!group || qobject_cast<QAbstractButton *>(group))
+                continue;
+            QList<QAbstractButton *> buttons;
+            for (QAbstractButton *button : group->findChildren<QAbstractButton *>())
+                if (button->isVisible())
+                    buttons << button;
+            if (buttons.isEmpty())
+                continue;
+            // A view with texts of its own besides (a page that ends with a question) is no panel.
+            const QList<QLabel *> texts = group->findChildren<QLabel *>();
+            const bool moreText = std::any_of(texts.begin(), texts.end(), [&](QLabel *other) {
+                if (other == label || !other->isVisible() || other->text().trimmed().isEmpty())
+                    return false;
+                return std::none_of(buttons.begin(), buttons.end(), [other](QAbstractButton *b) { return b->isAncestorOf(other); });
+            });
+            if (moreText)
+                continue;
+            bool held = false;
+            for (QWidget *up = group; up && !held; up = up == root ? nullptr : up->parentWidget()) {
+                QAccessibleInterface *face = QAccessible::queryAccessibleInterface(up);
+                if (!face)
+                    continue;
+                const bool alert = face->role() == QAccessible::AlertMessage;
+                const bool asking = face->role() == QAccessible::Dialog
+                    && face->text(QAccessible::Name).simplified() == label->text().simplified();
+                held = (alert || asking)
+                    && std::all_of(buttons.begin(), buttons.end(), [up](QWidget *button) { return up->isAncestorOf(button); });
+            }
+            if (!held)
+                fault(AccessibilityCheck::pathOf(group),
+                      QStringLiteral("asks \"%1\" with buttons beside it, but is no alert that holds them").arg(label->text().simplified()));
+        }
     }
 
     void reportAlike()
@@ -215,7 +428,7 @@ bool AccessibilityCheck::isInteractive(const QWidget *widget)
 
 QStringList AccessibilityCheck::run(QWidget *window)
 {
-    Walk walk{window, {}, {}, {}};
+    Walk walk{window, {}, {}, {}, {}};
     // While a sheet shows, the top sheet is all that is reachable: it is what is checked.
     QWidget *root = window;
     for (SheetHost *host : window->findChildren<SheetHost *>()) {
@@ -226,10 +439,27 @@ QStringList AccessibilityCheck::run(QWidget *window)
         QAccessibleInterface *card = QAccessible::queryAccessibleInterface(root);
         if (!isRole(card->role(), {QAccessible::Dialog, QAccessible::AlertMessage}))
             walk.fault(pathOf(root), QStringLiteral("a sheet that is not a dialog"));
-        if (card->text(QAccessible::Name).trimmed().isEmpty())
-            walk.fault(pathOf(root), QStringLiteral("a sheet without a name"));
+        walk.checkNamed(card, pathOf(root), QStringLiteral("a sheet"));
     }
-    walk.visit(QAccessible::queryAccessibleInterface(root), pathOf(root));
+    // The window itself, and the popups and dialogs it has open (a popover, a capture dialog).
+    QList<QWidget *> roots{root};
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top == window || !top->isVisible())
+            continue;
+        for (QWidget *up = top->parentWidget(); up; up = up->parentWidget()) {
+            if (up == window) {
+                roots << top;
+                break;
+            }
+        }
+    }
+    for (QWidget *top : roots) {
+        if (top->isWindow() && isPopupOrDialog(top))
+            walk.checkNamed(QAccessible::queryAccessibleInterface(top), pathOf(top),
+                            top->windowType() == Qt::Popup ? QStringLiteral("a popup") : QStringLiteral("a dialog"));
+        walk.visit(QAccessible::queryAccessibleInterface(top), pathOf(top));
+        walk.checkQuestions(top);
+    }
     walk.reportAlike();
     return walk.faults;
 }

@@ -11,10 +11,20 @@
 //   - its checked state (checkable buttons: "checked" for check boxes and radio buttons,
 //     "selected" for the current row of a navigation);
 //   - an action (buttons, pickers, list items), unless it is disabled;
-//   - keyboard focus by Tab (except in a floating surface that never takes the focus).
+//   - keyboard focus by Tab (except in a floating surface that never takes the focus);
+//   - a picker (combo box, popup button) says what it picks, by a label relation or by a name that
+//     is more than the value it shows;
+//   - a button that opens content in place (the hidden widget right after it in its layout, with
+//     controls in it) has an expanded or collapsed state.
+//
+// And of the rest: a Tab stop that is no control still says what it is (a name, or a role other
+// than a container: a scroll area is no stop of its own); a widget that shows a level (a level
+// role, a progress bar, a class named for a level or a meter) has a level role, a name and a
+// value; a question asked in place with the buttons that answer it (a panel of just these) is an
+// alert that holds them (or a dialog that asks it); every dialog, alert and popup has a name.
 //
 // While a sheet shows, only the top sheet is reachable, and it is what is checked: it must be a
-// dialog (or an alert) with a name.
+// dialog (or an alert) with a name. The popups and dialogs the window has open are checked with it.
 //
 //   const QStringList faults = AccessibilityCheck::run(window);
 //

@@ -1,5 +1,6 @@
 // The main window: onboarding, sign-in, the signed-in layout on every page, a hovered sidebar row,
-// the banners, the three sheets and the profile popover signed out, signed in and confirming.
+// the banners, the three sheets and the profile popover signed out, signed in and confirming, on
+// its own and open over the window.
 #include "snapshots/SnapshotKit.h"
 
 #include "App/SessionController.h"
@@ -13,11 +14,14 @@
 #include "UI/Main/MainAppView.h"
 #include "UI/Main/SidebarItem.h"
 #include "UI/Main/SidebarView.h"
+#include "UI/Main/UserProfileFooter.h"
 #include "UI/Main/UserProfilePopover.h"
 
 #include <QApplication>
 #include <QEnterEvent>
 #include <QMap>
+#include <QPainter>
+#include <QPointer>
 #include <QStyle>
 
 using namespace Snapshots;
@@ -162,6 +166,37 @@ void renderPopovers(Context &context)
     popover(QStringLiteral("main-popover-signed-in"), true, false);
     popover(QStringLiteral("main-popover-confirming"), true, true);
     popover(QStringLiteral("main-popover-long-name"), true, false, true);
+
+    // Opened from the footer, as a popup over the window: what the keyboard and a screen reader meet.
+    const auto opened = [&](const QString &name, bool confirming) {
+        Window w(scratch, name);
+        w.signIn(identities);
+        MainAppView &view = w.build(AppPage::voiceInput);
+        view.resize(context.windowSize);
+        view.show();
+        settle();
+        UserProfileFooter *footer = view.sidebar()->footer();
+        footer->setShowingPopover(true);
+        if (confirming && footer->popover())
+            footer->popover()->setConfirmingSignOut(true);
+        settle();
+        QPointer<QWidget> popup = footer->popover() ? footer->popover()->window() : nullptr;
+        context.show(name, &view, Frame::window, context.windowSize, [&view, popup] {
+            QImage image(view.size() * scale, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(scale);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            view.render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+            if (popup)
+                popup->render(&painter, popup->pos() - view.mapToGlobal(QPoint(0, 0)), QRegion(),
+                              QWidget::DrawWindowBackground | QWidget::DrawChildren);
+            return image;
+        });
+        footer->setShowingPopover(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    opened(QStringLiteral("main-popover-open"), false);
+    opened(QStringLiteral("main-popover-open-confirming"), true);
 }
 
 void renderMainWindow(Context &context)

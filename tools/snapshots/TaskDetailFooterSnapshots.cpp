@@ -79,8 +79,8 @@ void optionCards(Context &context)
     };
     for (const OutboundTask::DecisionOption &option : options)
         layout->addWidget(new DecisionOptionCard(option, &column));
-    // The column holds the focus, so that no card's button shows a focus ring.
-    column.setFocusPolicy(Qt::StrongFocus);
+    // The column holds the focus, so that no card's button shows a focus ring; Tab never stops on it.
+    column.setFocusPolicy(Qt::ClickFocus);
     column.setFocus();
     context.show(QStringLiteral("taskfooter-option-cards"), &column, Frame::fixed,
                  QSize(640, column.heightForWidth(640) > 0 ? column.heightForWidth(640) : column.sizeHint().height()));

@@ -56,6 +56,8 @@ HotkeyCaptureSheet::HotkeyCaptureSheet(HotkeyRole role, CommitMode commitMode,
     , m_source(std::move(source))
 {
     setModal(true);
+    // Its title names the dialog: in the window's title bar and to a screen reader.
+    setWindowTitle(HotkeyCaptureSheetModel::titleText());
     build();
     connect(m_model, &HotkeyCaptureSheetModel::changed, this, &HotkeyCaptureSheet::refresh);
     refresh();

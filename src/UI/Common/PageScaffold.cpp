@@ -26,6 +26,8 @@ PageScaffold PageScaffold::build(QWidget *page, const QString &title, const QStr
     scaffold.scroll->setWidgetResizable(true);
     scaffold.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scaffold.scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The cards' controls are the Tab stops; the area itself would be a stop that says nothing.
+    scaffold.scroll->setFocusPolicy(Qt::NoFocus);
     scaffold.m_canvas = new QWidget(scaffold.scroll);
     auto *centring = new QHBoxLayout(scaffold.m_canvas);
     centring->setContentsMargins(0, 0, 0, 0);

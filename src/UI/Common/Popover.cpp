@@ -2,10 +2,50 @@
 
 #include "UI/Common/Theme.h"
 
+#include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
+
+namespace {
+
+// To assistive technology a popover is a dialog named by its content (the profile popover by its
+// person), announced when the focus enters it.
+class PopoverInterface final : public QAccessibleWidget {
+public:
+    explicit PopoverInterface(Popover *popover) : QAccessibleWidget(popover, QAccessible::Dialog) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString text = QAccessibleWidget::text(t);
+        const QWidget *content = static_cast<const Popover *>(widget())->content();
+        if (t == QAccessible::Name && text.isEmpty() && content)
+            text = content->accessibleName();
+        return text;
+    }
+};
+
+QAccessibleInterface *popoverFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("Popover"))
+        if (auto *popover = qobject_cast<Popover *>(object))
+            return new PopoverInterface(popover);
+    return nullptr;
+}
+
+// The first control of the popover in Tab order, or nullptr.
+QWidget *firstControl(QWidget *popover)
+{
+    for (QWidget *w = popover->nextInFocusChain(); w && w != popover; w = w->nextInFocusChain()) {
+        if (popover->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(popover)
+            && !w->focusProxy())
+            return w;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 Popover::Popover(QWidget *anchor, QWidget *content, std::function<void()> onHidden)
     : QWidget(anchor ? anchor->window() : nullptr, Qt::Popup | Qt::FramelessWindowHint)
@@ -13,6 +53,11 @@ Popover::Popover(QWidget *anchor, QWidget *content, std::function<void()> onHidd
     , m_content(content)
     , m_onHidden(std::move(onHidden))
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(popoverFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setObjectName(QStringLiteral("popover"));
     setAttribute(Qt::WA_DeleteOnClose);
     // Takes the focus when it opens; not a stop of the Tab cycle itself.
@@ -32,9 +77,12 @@ Popover *Popover::open(QWidget *anchor, QWidget *content, std::function<void()> 
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 4096, 4096);
     popover->move(placement(anchorRect, popover->size(), available));
     popover->show();
-    // The keyboard goes with the popover (Tab enters its controls, Escape closes it) without
-    // marking a control as focused for a pointer user.
-    popover->setFocus(Qt::PopupFocusReason);
+    // The keyboard goes with the popover (Tab moves among its controls, Escape closes it): the
+    // focus starts on its first control, so a screen reader says the popover and that control.
+    if (QWidget *first = firstControl(popover))
+        first->setFocus(Qt::PopupFocusReason);
+    else
+        popover->setFocus(Qt::PopupFocusReason);
     return popover;
 }
 

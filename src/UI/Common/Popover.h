@@ -7,7 +7,8 @@
 // A small window of content attached to a control (the profile popover): a Qt::Popup, so a click
 // outside it or Escape closes it, placed under its anchor, or above it when the screen has no room
 // below, kept on screen. It is deleted once hidden; `onHidden` runs then, whatever hid it, so
-// the owner clears the flag that shows it.
+// the owner clears the flag that shows it. The focus starts on its first control; to assistive
+// technology it is a dialog named by its content's accessible name.
 //
 //   m_popover = Popover::open(footer, new UserProfilePopover(...), [this] { setShowingPopover(false); });
 //   ... and to close it from code: m_popover->close();

@@ -6,6 +6,7 @@
 #include "UI/Common/SoftDivider.h"
 #include "UI/Common/AccountText.h"
 #include "UI/Common/ElidedLabel.h"
+#include "UI/Common/InlineAlert.h"
 #include "UI/Common/KitButton.h"
 #include "UI/Common/LetterAvatar.h"
 #include "UI/Common/SymbolIcon.h"
@@ -97,6 +98,8 @@ void UserProfilePopover::rebuild()
         m_body->hide();
         m_body->deleteLater();
     }
+    // The popover is named by whom it shows.
+    setAccessibleName(m_appState.isAuthenticated() ? m_authManager.effectiveDisplayName() : L("sidebar.profile.not_signed_in"));
     m_body = new QWidget(this);
     auto *column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -183,7 +186,8 @@ QWidget *UserProfilePopover::signOutButton()
         connect(button, &QAbstractButton::clicked, this, [this] { setConfirmingSignOut(true); });
         return button;
     }
-    auto *confirm = new QWidget(m_body);
+    // An alert named by its question and holding its two answers.
+    auto *confirm = new InlineAlert(L("sidebar.profile.signout_confirm"), m_body);
     confirm->setObjectName(QStringLiteral("signOutConfirmation"));
     auto *column = new QVBoxLayout(confirm);
     column->setContentsMargins(0, 0, 0, 0);

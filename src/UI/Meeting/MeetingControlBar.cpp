@@ -10,6 +10,9 @@
 #include "Utilities/DetachedTask.h"
 #include "Utilities/L10n.h"
 
+#include <algorithm>
+
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -106,10 +109,56 @@ void RecordingDot::paintEvent(QPaintEvent *)
 
 // MARK: - MicMeter
 
+namespace {
+
+// To assistive technology the meter is a level indicator of 0 to 100, read when asked: it sends no
+// change of its own, so the bars' many updates a second are never announced one by one.
+class MicMeterInterface final : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit MicMeterInterface(MicMeter *meter) : QAccessibleWidget(meter, QAccessible::ProgressBar) {}
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return QString::number(percent());
+        return QAccessibleWidget::text(t);
+    }
+    QVariant currentValue() const override { return percent(); }
+    void setCurrentValue(const QVariant &) override {}
+    QVariant maximumValue() const override { return 100; }
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    int percent() const { return static_cast<const MicMeter *>(widget())->percent(); }
+};
+
+QAccessibleInterface *micMeterFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("MicMeter"))
+        if (auto *meter = qobject_cast<MicMeter *>(object))
+            return new MicMeterInterface(meter);
+    return nullptr;
+}
+
+} // namespace
+
 MicMeter::MicMeter(QWidget *parent)
     : QWidget(parent)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(micMeterFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setObjectName(QStringLiteral("micMeter"));
+    setAccessibleName(L("meeting.mic_level"));
     setFixedSize(sizeHint());
 }
 
@@ -130,6 +179,11 @@ void MicMeter::setLevel(float level, bool active)
 int MicMeter::litBars() const
 {
     return MeetingPresentation::barsLit(m_level, m_active);
+}
+
+int MicMeter::percent() const
+{
+    return m_active ? qRound(std::clamp(m_level, 0.0f, 1.0f) * 100) : 0;
 }
 
 void MicMeter::paintEvent(QPaintEvent *)

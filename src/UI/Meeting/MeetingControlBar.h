@@ -39,6 +39,8 @@ public:
     explicit MicMeter(QWidget *parent = nullptr);
     void setLevel(float level, bool active);
     int litBars() const;
+    // The level shown, 0 to 100 (0 while paused): what assistive technology reads.
+    int percent() const;
     QSize sizeHint() const override;
 
 protected:

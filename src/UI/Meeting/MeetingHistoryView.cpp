@@ -90,6 +90,8 @@ MeetingHistoryView::MeetingHistoryView(MeetingCoordinator *coordinator, std::fun
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The rows are the Tab stops; the area itself would be a stop that says nothing.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->viewport()->setAutoFillBackground(false);
     auto *listWidget = new QWidget(m_scroll);
     listWidget->setAutoFillBackground(false);

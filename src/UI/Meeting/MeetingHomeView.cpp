@@ -19,6 +19,8 @@ MeetingHomeView::MeetingHomeView(MeetingCoordinator *coordinator, MeetingStartMo
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Its controls are the Tab stops; the area itself would be a stop that says nothing.
+    setFocusPolicy(Qt::NoFocus);
     viewport()->setAutoFillBackground(false);
 
     auto *content = new QWidget(this);

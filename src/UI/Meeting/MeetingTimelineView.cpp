@@ -65,6 +65,8 @@ MeetingTimelineView::MeetingTimelineView(MeetingDocument *document, bool isLive,
 
     m_list = new LazyListView(this);
     m_list->setObjectName(QStringLiteral("timelineScroll"));
+    // Scrolled by keys, with nothing focusable inside: a Tab stop that says what it holds.
+    m_list->setAccessibleName(L("meeting.timeline.name"));
     LazyColumn *column = m_list->column();
     column->setObjectName(QStringLiteral("timelineContent"));
     // 12 above and below the bubbles, and the 1-point bottom anchor after the last one.

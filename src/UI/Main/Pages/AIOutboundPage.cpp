@@ -212,6 +212,8 @@ QWidget *AIOutboundPage::buildListPane()
     m_scroll = new QScrollArea(m_listStack);
     m_scroll->setObjectName(QStringLiteral("taskListScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The task cards are the Tab stops; the area itself would be a stop that says nothing.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The two sections, each a label over a lazy column of cards, in one scrolling column.

@@ -101,6 +101,8 @@ public:
         setWidgetResizable(true);
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The page's controls are the Tab stops; the area itself would be a stop that says nothing.
+        setFocusPolicy(Qt::NoFocus);
         viewport()->setAutoFillBackground(false);
     }
 
@@ -347,6 +349,8 @@ QWidget *TranslationCallPage::buildActive()
 
     m_captionScroll = new LazyListView(view);
     m_captionScroll->setObjectName(QStringLiteral("captionStream"));
+    // Scrolled by keys, with nothing focusable inside: a Tab stop that says what it holds.
+    m_captionScroll->setAccessibleName(QStringLiteral("Captions"));
     // Only a new caption moves the stream; text growing in place does not.
     m_captionScroll->setFollowsGrowth(false);
     // The stream lies on the page's background: on X11 an area nothing paints shows stale pixels.

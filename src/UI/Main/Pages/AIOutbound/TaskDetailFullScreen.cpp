@@ -134,6 +134,8 @@ TaskDetailFullScreen::TaskDetailFullScreen(TaskDetailModel &model, QWidget *pare
 
     m_scroll = new QScrollArea(m_content);
     m_scroll->setObjectName(QStringLiteral("detailScroll"));
+    // The detail's controls are the Tab stops; the area itself would be a stop that says nothing.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -173,6 +173,9 @@ void OutboundChatPanel::build()
 
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The cards' controls and the composer are the Tab stops; the area itself would be a stop
+    // that says nothing.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     // The list sizes its content itself, by height for width: wrapped bubbles and card rows grow
     // taller as the list gets narrower.
     m_scroll->setWidgetResizable(false);

@@ -56,6 +56,8 @@ ManageAccountSheet::ManageAccountSheet(AccountLinkingModel &model, QWidget *pare
 
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Its rows' buttons are the Tab stops; the area itself would be a stop that says nothing.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -64,6 +64,8 @@ UsageDetailsView::UsageDetailsView(AppState &appState, SessionController &sessio
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("usageScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The sheet's buttons are the Tab stops; the area itself would be a stop that says nothing.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The rows sit on the sheet's own white card: nothing of the scroll area paints over it.
