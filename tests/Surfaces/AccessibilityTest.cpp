@@ -123,8 +123,7 @@ TEST_F(AccessibilityTest, TheLanguageMenuOpensFromItsButtonAndChecksTheCurrentLa
     QToolButton *button = view.translateCard()->languageButton();
     QAccessibleInterface *node = QAccessible::queryAccessibleInterface(button);
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(node->text(QAccessible::Name), L("menu.translate_target"));
-    EXPECT_EQ(node->text(QAccessible::Description), QStringLiteral("日本語"));
+    EXPECT_EQ(node->text(QAccessible::Name), L("menu.translate_target") + QStringLiteral(", 日本語"));
     ASSERT_FALSE(node->actionInterface()->actionNames().isEmpty());
 
     // Its action opens the menu.
