@@ -360,6 +360,10 @@ void KitAccessible::setShowsValue(QWidget *widget)
     auto *combo = qobject_cast<QComboBox *>(widget);
     if (!combo || already)
         return;
+    // While a reader listens, building the combo box (its items, its name) already made the
+    // platform's interface: drop it, so that the next question gets this one.
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(combo); made && !dynamic_cast<ComboBoxInterface *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     // The name holds the value: a new value is a new name to a reader that keeps names it read.
     QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [combo] {
         if (!QAccessible::isActive())

@@ -26,8 +26,7 @@ void setRole(QWidget *widget, QAccessible::Role role);
 
 // A picker's face: its name is its subject followed by the value it shows ("Country code, +66"),
 // since a screen reader would otherwise announce the subject alone. A combo box's subject is its
-// accessible name, which the platform ignores (it names a combo box by its value alone); call
-// this before anything asks for the combo box's interface.
+// accessible name, which the platform ignores (it names a combo box by its value alone).
 void setShowsValue(QWidget *widget);
 
 // A button that shows or hides content in place (a disclosure header): it reads as expandable,
