@@ -150,7 +150,7 @@ TEST_F(AccessibilityTest, TheLanguageMenuOpensFromItsButtonAndChecksTheCurrentLa
     menu->hide();
     EXPECT_EQ(state.translateTargetLanguage(), Language::supportedTargets().front().code);
     EXPECT_EQ(state.currentMode(), TranscriptionMode::polish);
-    EXPECT_EQ(node->text(QAccessible::Description), Language::supportedTargets().front().name);
+    EXPECT_EQ(node->text(QAccessible::Name), L("menu.translate_target") + QStringLiteral(", ") + Language::supportedTargets().front().name);
 }
 
 TEST_F(AccessibilityTest, TheNoiseRowIsAToggleUnderOneName)
