@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QActionGroup>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -397,6 +398,10 @@ TEST_F(CardTest, ThePhoneInputReadsTheStoredNumberOnceWhenShown)
         EXPECT_FALSE(rig.input.isInitialized());
         rig.input.show();
         EXPECT_EQ(rig.input.codeMenu()->currentIndex(), c.menuIndex);
+        // A screen reader hears what the menu picks and the code it shows.
+        const QString name = QAccessible::queryAccessibleInterface(rig.input.codeMenu())->text(QAccessible::Name);
+        EXPECT_EQ(name, c.menuIndex < 0 ? QStringLiteral("Country code")
+                                        : QStringLiteral("Country code, ") + rig.input.codeMenu()->currentText());
         EXPECT_EQ(rig.input.digitsField()->text(), c.digits);
         EXPECT_EQ(rig.writes, c.writes);
         // A later outside change is not read again.

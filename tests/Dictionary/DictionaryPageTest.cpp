@@ -6,6 +6,7 @@
 #include "UI/Main/Pages/Dictionary/DictionaryPresentation.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -63,6 +64,29 @@ TEST_F(DictionaryFixture, LoadsTheUsersListAndAddsATrimmedTermTakingTheStoredLis
     // Rows are kept, not rebuilt.
     EXPECT_EQ(view.rows().at(1), firstRow);
     EXPECT_FALSE(view.errorBanner()->isVisible());
+}
+
+// One delete button per row, each named by the term it removes, also after the list reorders.
+TEST_F(DictionaryFixture, EachDeleteButtonIsNamedByItsTerm)
+{
+    answerLoad({QStringLiteral("Talwen"), QStringLiteral("QCoro")});
+    backend.route("PUT", "/dictionary", ScriptedResponse::json(200, termsAnswer({QStringLiteral("Apple"), QStringLiteral("Talwen"),
+                                                                                  QStringLiteral("QCoro")})));
+    DictionaryPage &view = openPage();
+    const auto names = [&] {
+        QStringList seen;
+        for (int i = 0; i < view.rows().size(); ++i)
+            seen << QAccessible::queryAccessibleInterface(view.deleteButton(i))->text(QAccessible::Name);
+        return seen;
+    };
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Delete “Talwen”"), QStringLiteral("Delete “QCoro”")}));
+    type(view, QStringLiteral("Apple"));
+    pressReturn(view);
+    ASSERT_TRUE(waitUntil([&] { return !view.model().saving() && puts().size() == 1; }));
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Delete “Apple”"), QStringLiteral("Delete “Talwen”"),
+                                    QStringLiteral("Delete “QCoro”")}));
+    EXPECT_EQ(DictionaryPresentation::deleteButtonName(QStringLiteral("50%")), QStringLiteral("Delete “50%”"))
+        << "a term is never read as a format";
 }
 
 TEST_F(DictionaryFixture, ARefusedSaveOfAnAddShowsTheServersTextAndPutsTheTypedTextBack)

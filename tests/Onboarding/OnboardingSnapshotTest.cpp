@@ -17,7 +17,7 @@ TEST(OnboardingSnapshots, WritesEveryStateAsANonBlankPicture)
     QStringList states;
     for (const char *state :
          {"accessibility-granted", "accessibility-missing", "welcome-granted", "welcome-missing", "mictest-waiting",
-          "mictest-passed", "mictest-fault", "record-idle", "record-pressed", "mode-chord", "mode-no-chord",
+          "mictest-level", "mictest-passed", "mictest-fault", "record-idle", "record-pressed", "mode-chord", "mode-no-chord",
           "tutorial-polish", "tutorial-translate", "tutorial-no-tray", "practice-idle", "practice-recording",
           "practice-processing", "practice-result", "translate-instructions", "translate-result", "signin-disabled",
           "signin-enabled"})
@@ -37,6 +37,7 @@ TEST(OnboardingSnapshots, WritesEveryStateAsANonBlankPicture)
     EXPECT_NE(picture("accessibility-granted"), picture("accessibility-missing"));
     EXPECT_NE(picture("record-idle"), picture("record-pressed"));
     EXPECT_NE(picture("mictest-waiting"), picture("mictest-fault"));
+    EXPECT_NE(picture("mictest-level"), picture("mictest-passed"));
     EXPECT_NE(picture("signin-disabled"), picture("signin-enabled"));
     EXPECT_NE(picture("tutorial-polish"), picture("tutorial-no-tray"));
 }

@@ -3,12 +3,14 @@
 // Space flips the launch-at-login switch, writing the autostart file.
 #include "SettingsTestSupport.h"
 
+#include "Utilities/L10n.h"
 #include "Utilities/SoundEffectStyle.h"
 #include "support/AccessibilityCheck.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -183,6 +185,50 @@ TEST(SettingsAccessibility, ArrowsMoveTheChosenSoundStyle)
         EXPECT_TRUE(world->page->styleRow(styles[step.chosen])->isChecked());
     }
     EXPECT_EQ(world->players.plays().size(), plays);
+}
+
+// The microphone picker says what it picks: its label relation is the row's title, and it reads
+// the microphone it shows as its value.
+TEST(SettingsAccessibility, TheMicrophonePickerIsLabelledByItsTitle)
+{
+    auto world = std::make_unique<World>();
+    world->shown(false);
+    QAccessibleInterface *picker = QAccessible::queryAccessibleInterface(world->page->micPicker());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->role(), QAccessible::ComboBox);
+    const auto labels = picker->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.first().first->text(QAccessible::Name), L("settings.audio.input_device"));
+    EXPECT_TRUE(labels.first().first->object()->property("visible").toBool()) << "the title shown on the row";
+    EXPECT_EQ(picker->text(QAccessible::Value), world->page->micPicker()->currentText());
+    EXPECT_EQ(picker->text(QAccessible::Value), L("settings.audio.input_default"));
+}
+
+// The sound style header opens twelve rows in place: it reads expandable, collapsed while they are
+// hidden and expanded while they show, whether the mouse or its accessibility action opened them.
+TEST(SettingsAccessibility, TheSoundStyleHeaderSaysWhetherItsRowsShow)
+{
+    auto world = std::make_unique<World>();
+    world->shown(false);
+    QAbstractButton *header = world->page->stylePickerHeader();
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(header);
+    ASSERT_NE(face, nullptr);
+    const auto expect = [&](bool expanded) {
+        EXPECT_EQ(world->page->styleList()->isVisible(), expanded);
+        const QAccessible::State state = face->state();
+        EXPECT_TRUE(state.expandable);
+        EXPECT_EQ(state.expanded, expanded);
+        EXPECT_EQ(state.collapsed, !expanded);
+    };
+    expect(false);
+    header->click();
+    expect(true);
+    face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    expect(false);
+    face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    expect(true);
+    // Its name still says what it picks and the style chosen.
+    EXPECT_TRUE(face->text(QAccessible::Name).startsWith(QStringLiteral("Recording sound, ")));
 }
 
 } // namespace

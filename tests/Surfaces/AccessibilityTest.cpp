@@ -123,8 +123,7 @@ TEST_F(AccessibilityTest, TheLanguageMenuOpensFromItsButtonAndChecksTheCurrentLa
     QToolButton *button = view.translateCard()->languageButton();
     QAccessibleInterface *node = QAccessible::queryAccessibleInterface(button);
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(node->text(QAccessible::Name), L("menu.translate_target"));
-    EXPECT_EQ(node->text(QAccessible::Description), QStringLiteral("日本語"));
+    EXPECT_EQ(node->text(QAccessible::Name), L("menu.translate_target") + QStringLiteral(", 日本語"));
     ASSERT_FALSE(node->actionInterface()->actionNames().isEmpty());
 
     // Its action opens the menu.
@@ -151,7 +150,7 @@ TEST_F(AccessibilityTest, TheLanguageMenuOpensFromItsButtonAndChecksTheCurrentLa
     menu->hide();
     EXPECT_EQ(state.translateTargetLanguage(), Language::supportedTargets().front().code);
     EXPECT_EQ(state.currentMode(), TranscriptionMode::polish);
-    EXPECT_EQ(node->text(QAccessible::Description), Language::supportedTargets().front().name);
+    EXPECT_EQ(node->text(QAccessible::Name), L("menu.translate_target") + QStringLiteral(", ") + Language::supportedTargets().front().name);
 }
 
 TEST_F(AccessibilityTest, TheNoiseRowIsAToggleUnderOneName)

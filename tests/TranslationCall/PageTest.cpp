@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QImage>
@@ -125,6 +126,55 @@ TEST(CountryCodeFieldTest, ShowsAnyPrefixAndOffersItsList)
     QObject::connect(&field, &CountryCodeField::codePicked, [&](const QString &code) { picked = code; });
     field.menu()->actions().at(2)->trigger();
     EXPECT_EQ(picked, QStringLiteral("+1"));
+}
+
+// The language and dial-code menus to a screen reader: the entry of the value shown reads checked,
+// every other entry unchecked, and a value the list lacks checks nothing.
+TEST(CallMenusTest, TheCurrentEntryReadsChecked)
+{
+    LanguageField language(QStringLiteral("YOUR LANGUAGE"));
+    CountryCodeField country(TranslationCallTexts::countryCodes());
+    const auto checkedEntries = [](QMenu *menu) {
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(menu);
+        QStringList checked;
+        EXPECT_EQ(list->childCount(), menu->actions().size());
+        for (int i = 0; i < list->childCount(); ++i) {
+            const QAccessible::State state = list->child(i)->state();
+            EXPECT_TRUE(state.checkable) << i;
+            if (state.checked)
+                checked << list->child(i)->text(QAccessible::Name);
+        }
+        return checked;
+    };
+    const struct {
+        const char *code;
+        QStringList checked;
+    } languages[] = {
+        {"th", {QStringLiteral("Thai (ไทย)")}},
+        {"ja", {QStringLiteral("Japanese (日本語)")}},
+        {"de", {}},
+        {"TH", {}},
+    };
+    for (const auto &c : languages) {
+        language.setCode(QString::fromUtf8(c.code));
+        EXPECT_EQ(checkedEntries(language.menu()), c.checked) << c.code;
+    }
+    const struct {
+        const char *code;
+        QStringList checked;
+    } codes[] = {
+        {"+66", {QStringLiteral("+66")}},
+        {"+1", {QStringLiteral("+1")}},
+        {"+999", {}},
+    };
+    for (const auto &c : codes) {
+        country.setCode(QString::fromUtf8(c.code));
+        EXPECT_EQ(checkedEntries(country.menu()), c.checked) << c.code;
+    }
+    // A pick moves the mark with the value shown.
+    QObject::connect(&country, &CountryCodeField::codePicked, &country, &CountryCodeField::setCode);
+    country.menu()->actions().at(2)->trigger();
+    EXPECT_EQ(checkedEntries(country.menu()), QStringList{country.menu()->actions().at(2)->text()});
 }
 
 TEST(TopAppBarTest, TheTitleStartsAtThePaddingOrAfterTheDot)

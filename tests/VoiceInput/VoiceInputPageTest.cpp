@@ -20,6 +20,7 @@
 #include "support/AccessibilityCheck.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -216,12 +217,17 @@ TEST_F(VoiceInputPageTest, HotkeyRowsShowTheChordOrTheUnsetText)
         HotkeySpec record;
         HotkeySpec cycle;
         QString recordLine, recordButton, cycleLine, cycleButton;
+        // What a screen reader says: the two buttons show one word, their names tell them apart.
+        const char *recordName, *cycleName;
     };
     const Row rows[] = {
         {HotkeySpec{}, HotkeySpec{}, L("voicetype.hotkey.unset"), L("voicetype.hotkey.set"),
-         L("voicetype.hotkey.unset_optional"), L("voicetype.hotkey.set")},
+         L("voicetype.hotkey.unset_optional"), L("voicetype.hotkey.set"), "voicetype.hotkey.set_record",
+         "voicetype.hotkey.set_cycle"},
         {fn, HotkeySpec::defaultMode(), QStringLiteral("Fn"), L("voicetype.hotkey.change"), QStringLiteral("Fn ⌃"),
-         L("voicetype.hotkey.change")},
+         L("voicetype.hotkey.change"), "voicetype.hotkey.change_record", "voicetype.hotkey.change_cycle"},
+        {fn, HotkeySpec{}, QStringLiteral("Fn"), L("voicetype.hotkey.change"), L("voicetype.hotkey.unset_optional"),
+         L("voicetype.hotkey.set"), "voicetype.hotkey.change_record", "voicetype.hotkey.set_cycle"},
     };
     for (const Row &row : rows) {
         rig.state().setHotkeySpec(row.record);
@@ -230,6 +236,12 @@ TEST_F(VoiceInputPageTest, HotkeyRowsShowTheChordOrTheUnsetText)
         EXPECT_EQ(page->editButton(HotkeyRole::record)->text(), row.recordButton);
         EXPECT_EQ(page->chordLine(HotkeyRole::cycle)->text(), row.cycleLine);
         EXPECT_EQ(page->editButton(HotkeyRole::cycle)->text(), row.cycleButton);
+        const QString recordName = QAccessible::queryAccessibleInterface(page->editButton(HotkeyRole::record))->text(QAccessible::Name);
+        const QString cycleName = QAccessible::queryAccessibleInterface(page->editButton(HotkeyRole::cycle))->text(QAccessible::Name);
+        EXPECT_EQ(recordName, L(row.recordName));
+        EXPECT_EQ(cycleName, L(row.cycleName));
+        EXPECT_NE(recordName, cycleName);
+        EXPECT_NE(recordName, QString::fromUtf8(row.recordName)) << "a text of its own in the tables";
     }
 }
 

@@ -142,6 +142,15 @@ void renderOnboarding(Context &context)
         f.write(context, QStringLiteral("onboarding-mictest-passed"));
     }
     {
+        // A tone is playing: the meter stands at its level.
+        Flow f(scratch, QStringLiteral("mictest-level"));
+        f.show(OnboardingStep::micTest);
+        auto *step = qobject_cast<MicTestStepView *>(f.view->stepView());
+        for (const float level : {0.3f, 0.5f, 0.62f, 0.7f, 0.68f, 0.72f})
+            step->model()->monitor()->apply(level);
+        f.write(context, QStringLiteral("onboarding-mictest-level"));
+    }
+    {
         Flow f(scratch, QStringLiteral("mictest-fault"));
         f.show(OnboardingStep::micTest);
         f.timers->advance(5s);

@@ -2,10 +2,13 @@
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -18,6 +21,7 @@ namespace {
 const char *const rolePropertyName = "kitAccessibleRole";
 const char *const showsValuePropertyName = "kitAccessibleShowsValue";
 const char *const paintedTextPropertyName = "kitAccessiblePaintedText";
+const char *const expandedPropertyName = "kitAccessibleExpanded";
 
 bool readsAsChecked(QAccessible::Role role)
 {
@@ -58,6 +62,11 @@ public:
             state.selected = marked;
         }
         state.pressed = b->isDown();
+        if (const QVariant expanded = b->property(expandedPropertyName); expanded.isValid()) {
+            state.expandable = true;
+            state.expanded = expanded.toBool();
+            state.collapsed = !expanded.toBool();
+        }
         return state;
     }
 
@@ -227,6 +236,69 @@ private:
     int m_cursor = 0;
 };
 
+// A picker of ours built on a combo box. The platform's interface names a combo box by the value it
+// shows alone, so a screen reader never said what it picks: this one names it by its subject and
+// its value ("Country code, +86"), as the painted pickers do, and otherwise behaves as the
+// platform's: the pop-up list is its child, and its press opens or closes that list.
+class ComboBoxInterface final : public QAccessibleWidget {
+public:
+    explicit ComboBoxInterface(QComboBox *combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return shownValue();
+        if (t == QAccessible::Name) {
+            const QString subject = combo()->accessibleName();
+            const QString value = shownValue();
+            if (subject.isEmpty())
+                return value;
+            return value.isEmpty() ? subject : subject + QStringLiteral(", ") + value;
+        }
+        return QAccessibleWidget::text(t);
+    }
+
+    int childCount() const override { return (list() ? 1 : 0) + (combo()->isEditable() ? 1 : 0); }
+    QAccessibleInterface *child(int index) const override
+    {
+        QAbstractItemView *view = list();
+        if (view && index == 0)
+            return QAccessible::queryAccessibleInterface(view);
+        if (combo()->isEditable() && index == (view ? 1 : 0))
+            return QAccessible::queryAccessibleInterface(combo()->lineEdit());
+        return nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        for (int i = 0; i < childCount(); ++i) {
+            QAccessibleInterface *mine = this->child(i);
+            if (mine && mine->object() == child->object())
+                return i;
+        }
+        return -1;
+    }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    void doAction(const QString &actionName) override
+    {
+        if (actionName != showMenuAction() && actionName != pressAction())
+            return QAccessibleWidget::doAction(actionName);
+        QAbstractItemView *view = list();
+        if (view && view->isVisible())
+            combo()->hidePopup();
+        else
+            combo()->showPopup();
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QComboBox *combo() const { return static_cast<QComboBox *>(widget()); }
+    QString shownValue() const { return combo()->isEditable() ? combo()->lineEdit()->text() : combo()->currentText(); }
+    // The pop-up list once it has been made (asking the combo box for its view would make it).
+    QAbstractItemView *list() const { return combo()->findChild<QAbstractItemView *>(); }
+};
+
 bool isPlatformButton(QObject *object)
 {
     return qobject_cast<QPushButton *>(object) || qobject_cast<QCheckBox *>(object)
@@ -242,6 +314,9 @@ QAccessibleInterface *buttonFactory(const QString &className, QObject *object)
     if (object && object->isWidgetType() && object->property(paintedTextPropertyName).isValid()
         && className == QLatin1String(object->metaObject()->className()))
         return new PaintedTextInterface(static_cast<QWidget *>(object));
+    if (auto *combo = qobject_cast<QComboBox *>(object); combo && combo->property(showsValuePropertyName).toBool()
+                                                          && className == QLatin1String(object->metaObject()->className()))
+        return new ComboBoxInterface(combo);
     auto *button = qobject_cast<QAbstractButton *>(object);
     if (!button || isPlatformButton(object) || className != QLatin1String(object->metaObject()->className()))
         return nullptr;
@@ -280,7 +355,22 @@ void KitAccessible::setRole(QWidget *widget, QAccessible::Role role)
 void KitAccessible::setShowsValue(QWidget *widget)
 {
     install();
+    const bool already = widget->property(showsValuePropertyName).toBool();
     widget->setProperty(showsValuePropertyName, true);
+    auto *combo = qobject_cast<QComboBox *>(widget);
+    if (!combo || already)
+        return;
+    // While a reader listens, building the combo box (its items, its name) already made the
+    // platform's interface: drop it, so that the next question gets this one.
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(combo); made && !dynamic_cast<ComboBoxInterface *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    // The name holds the value: a new value is a new name to a reader that keeps names it read.
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [combo] {
+        if (!QAccessible::isActive())
+            return;
+        QAccessibleEvent changed(combo, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    });
 }
 
 void KitAccessible::setPaintedText(QWidget *widget, const QString &text)
@@ -291,6 +381,20 @@ void KitAccessible::setPaintedText(QWidget *widget, const QString &text)
     if (before.isValid() && before.toString() != text && QAccessible::isActive()) {
         QAccessibleEvent changed(widget, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&changed);
+    }
+}
+
+void KitAccessible::setExpanded(QWidget *widget, bool expanded)
+{
+    install();
+    const QVariant before = widget->property(expandedPropertyName);
+    widget->setProperty(expandedPropertyName, expanded);
+    if (before.isValid() && before.toBool() != expanded && QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.expanded = true;
+        changed.collapsed = true;
+        QAccessibleStateChangeEvent event(widget, changed);
+        QAccessible::updateAccessibility(&event);
     }
 }
 

@@ -25,8 +25,13 @@ void install();
 void setRole(QWidget *widget, QAccessible::Role role);
 
 // A picker's face: its name is its subject followed by the value it shows ("Country code, +66"),
-// since a screen reader would otherwise announce the subject alone.
+// since a screen reader would otherwise announce the subject alone. A combo box's subject is its
+// accessible name, which the platform ignores (it names a combo box by its value alone).
 void setShowsValue(QWidget *widget);
+
+// A button that shows or hides content in place (a disclosure header): it reads as expandable,
+// and expanded or collapsed as `expanded` says. A change is announced as a state change.
+void setExpanded(QWidget *widget, bool expanded);
 
 // A widget that paints a text of its own (a chat message): assistive technology reads it as text,
 // with the text interface to read and select within it. Call it again when the text changes; the

@@ -103,7 +103,8 @@ void TranslateCard::setTargetLanguage(const QString &code)
 {
     m_targetLanguage = code;
     m_languageButton->setText(CardStyle::languageMenuLabel(code));
-    m_languageButton->setAccessibleDescription(CardStyle::languageName(code));
+    // Named by what it picks and the language it shows, as the other pickers are.
+    m_languageButton->setAccessibleName(L("menu.translate_target") + QStringLiteral(", ") + CardStyle::languageName(code));
     updateMenuChecks();
 }
 

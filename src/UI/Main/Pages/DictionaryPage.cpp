@@ -209,9 +209,8 @@ DictionaryPage::Row DictionaryPage::makeRow(const QString &key, const QString &t
     row.remove = new CircleSymbolButton(QStringLiteral("xmark"), 11, Theme::onSurfaceMuted(), Theme::surfaceContainer(),
                                         24, row.widget);
     row.remove->setObjectName(QStringLiteral("dictionaryDelete"));
-    row.remove->setAccessibleName(L("dictionary.delete"));
-    // One "Delete" per row: each says which term it removes.
-    row.remove->setAccessibleDescription(term);
+    // One delete button per row: each is named by the term it removes.
+    row.remove->setAccessibleName(P::deleteButtonName(term));
     line->addWidget(row.remove);
     row.divider = new SoftDivider(Theme::withAlpha(Theme::outlineVariant(), 0.4), m_rowsHolder);
     QWidget *rowWidget = row.widget;

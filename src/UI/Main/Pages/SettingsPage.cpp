@@ -208,12 +208,21 @@ QWidget *SettingsPage::buildAudioCard()
     auto *line = new QHBoxLayout(micRow);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(12);
-    line->addWidget(W::twoLineLabel(L("settings.audio.input_device"), L("settings.audio.input_device_desc"), micRow), 1);
+    // The title labels the picker, which a screen reader names by the microphone it shows: the
+    // label relation (its buddy, a sibling) says what it picks.
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    QLabel *title = Theme::label(L("settings.audio.input_device"), Theme::font(13, QFont::DemiBold), Theme::onSurface(), micRow);
+    title->setObjectName(QStringLiteral("micPickerLabel"));
+    texts->addWidget(title);
+    texts->addWidget(Theme::label(L("settings.audio.input_device_desc"), Theme::font(11), Theme::onSurfaceMuted(), micRow, true));
+    line->addLayout(texts, 1);
     m_mic = new QComboBox(micRow);
     m_mic->setObjectName(QStringLiteral("micPicker"));
     m_mic->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_mic->setFont(Theme::font(13));
     m_mic->setAccessibleName(L("settings.audio.input_device"));
+    title->setBuddy(m_mic);
     line->addWidget(m_mic, 0, Qt::AlignVCenter);
     stack->addWidget(micRow);
     stack->addWidget(W::divider(Theme::outline(), 0, card));
@@ -438,6 +447,7 @@ void SettingsPage::refresh()
     m_styleHeader->setAccessibleName(P::recordingSoundLabel + QStringLiteral(", ") + displayName(chosen));
     const bool expanded = m_model->soundPickerExpanded();
     m_styleList->setVisible(expanded);
+    KitAccessible::setExpanded(m_styleHeader, expanded);
     m_chevron->setPixmap(SymbolIcon::pixmap(expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), 12,
                                             Theme::primary(), 2));
     for (const auto &[style, parts] : m_styleRows) {

@@ -295,8 +295,6 @@ QWidget *VoiceInputPage::buildHotkeyRow(const QString &label, HotkeyRole role)
     button->setTextColor(Theme::primary());
     button->setPadding(QMargins(12, 6, 12, 6));
     button->setCornerRadius(8);
-    // Two rows, two buttons with the same title: each says which hotkey it changes.
-    button->setAccessibleDescription(label);
     parts.button = button;
     connect(button, &QAbstractButton::clicked, this, [this, role] { openCaptureSheet(role); });
     line->addWidget(parts.button, 0, Qt::AlignVCenter);
@@ -378,6 +376,8 @@ void VoiceInputPage::refreshHotkeyRow(HotkeyRole role)
     parts.chordLine->setText(texts.chordLine);
     parts.chordLine->setFont(texts.hasChord ? rounded(Theme::font(14, QFont::Medium)) : Theme::bodySm());
     parts.button->setText(texts.buttonText);
+    // Two rows, two buttons with the same word: each is named by the hotkey it acts on.
+    parts.button->setAccessibleName(P::hotkeyButtonName(role, texts.hasChord));
 }
 
 void VoiceInputPage::openCaptureSheet(HotkeyRole role)

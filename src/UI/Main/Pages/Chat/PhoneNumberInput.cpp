@@ -1,6 +1,7 @@
 #include "UI/Main/Pages/Chat/PhoneNumberInput.h"
 
 #include "UI/Common/ElidingComboBox.h"
+#include "UI/Common/KitAccessible.h"
 #include "UI/Common/Theme.h"
 #include "UI/Main/Pages/Chat/PhoneText.h"
 
@@ -117,6 +118,7 @@ PhoneNumberInput::PhoneNumberInput(Read read, Write write, QWidget *parent)
     // Nothing is selected until the number has been read.
     m_menu->setCurrentIndex(-1);
     m_menu->setAccessibleName(QStringLiteral("Country code"));
+    KitAccessible::setShowsValue(m_menu);
     connect(m_menu, &QComboBox::activated, this, &PhoneNumberInput::onCodeChosen);
     row->addWidget(m_menu);
 

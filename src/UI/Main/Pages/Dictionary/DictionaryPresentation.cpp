@@ -28,6 +28,11 @@ bool containsTerm(const QStringList &terms, const QString &term)
     return false;
 }
 
+QString deleteButtonName(const QString &term)
+{
+    return fillFormat(L("dictionary.delete_term"), {term});
+}
+
 QString countText(qsizetype count, int limit)
 {
     return fillFormat(L("dictionary.count"), {QString::number(count), QString::number(limit)});

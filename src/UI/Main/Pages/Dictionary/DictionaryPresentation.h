@@ -17,6 +17,8 @@ QString trimmedTerm(const QString &typed);
 // kept, nothing else folded.
 bool containsTerm(const QStringList &terms, const QString &term);
 
+// The name of a row's delete button: "Delete “term”", one per row.
+QString deleteButtonName(const QString &term);
 // "12 / 200 terms" from the "dictionary.count" text.
 QString countText(qsizetype count, int limit);
 // The banner texts, with the error's own short description.

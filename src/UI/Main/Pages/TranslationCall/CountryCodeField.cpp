@@ -1,8 +1,10 @@
 #include "UI/Main/Pages/TranslationCall/CountryCodeField.h"
 
+#include "UI/Common/SymbolIcon.h"
 #include "UI/Common/Theme.h"
 #include "UI/Main/Pages/TranslationCall/MenuFaceButton.h"
 
+#include <QActionGroup>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -21,9 +23,14 @@ CountryCodeField::CountryCodeField(QStringList codes, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_face);
     setFixedSize(110, 52);
+    // A choice of one: the current code is the checked entry, marked as the language menu marks its.
+    auto *choices = new QActionGroup(m_menu);
+    choices->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
     for (const QString &code : std::as_const(codes)) {
         QAction *action = m_menu->addAction(code);
         action->setData(code);
+        action->setCheckable(true);
+        choices->addAction(action);
         connect(action, &QAction::triggered, this, [this, code] { Q_EMIT codePicked(code); });
     }
 }
@@ -33,4 +40,9 @@ void CountryCodeField::setCode(const QString &code)
     m_code = code;
     m_face->setText(code);
     m_face->update();
+    for (QAction *action : m_menu->actions()) {
+        const bool current = action->data().toString() == code;
+        action->setChecked(current);
+        action->setIcon(current ? SymbolIcon::icon(QStringLiteral("checkmark")) : QIcon());
+    }
 }

@@ -5,6 +5,7 @@
 #include "UI/Main/Pages/TranslationCall/MenuFaceButton.h"
 #include "UI/Main/Pages/TranslationCall/TranslationLanguages.h"
 
+#include <QActionGroup>
 #include <QLabel>
 #include <QMenu>
 #include <QVBoxLayout>
@@ -50,14 +51,22 @@ void LanguageField::rebuildMenu()
     // Built once; later only the mark moves. (A choice changes the code from inside the chosen
     // entry's own signal: its action must not be deleted then.)
     if (m_menu->actions().isEmpty()) {
+        // A choice of one: the current language is the checked entry to assistive technology.
+        auto *choices = new QActionGroup(m_menu);
+        choices->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
         for (const TLanguage &language : translationLanguages()) {
             QAction *action = m_menu->addAction(language.name);
             action->setData(language.code);
+            action->setCheckable(true);
+            choices->addAction(action);
             const QString code = language.code;
             connect(action, &QAction::triggered, this, [this, code] { Q_EMIT codePicked(code); });
         }
     }
     // The mark only for an exact code; a code the list lacks marks nothing.
-    for (QAction *action : m_menu->actions())
-        action->setIcon(action->data().toString() == m_code ? SymbolIcon::icon(QStringLiteral("checkmark")) : QIcon());
+    for (QAction *action : m_menu->actions()) {
+        const bool current = action->data().toString() == m_code;
+        action->setChecked(current);
+        action->setIcon(current ? SymbolIcon::icon(QStringLiteral("checkmark")) : QIcon());
+    }
 }

@@ -93,4 +93,11 @@ HotkeyRowTexts hotkeyRowTexts(const HotkeySpec &spec, bool isOptional)
                           L("voicetype.hotkey.set")};
 }
 
+QString hotkeyButtonName(HotkeyRole role, bool hasChord)
+{
+    if (role == HotkeyRole::record)
+        return L(hasChord ? "voicetype.hotkey.change_record" : "voicetype.hotkey.set_record");
+    return L(hasChord ? "voicetype.hotkey.change_cycle" : "voicetype.hotkey.set_cycle");
+}
+
 } // namespace VoiceInputPresentation

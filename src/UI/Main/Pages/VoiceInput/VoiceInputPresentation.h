@@ -67,5 +67,8 @@ struct HotkeyRowTexts {
 };
 // The chord line and the edit button of a hotkey row, looked up.
 HotkeyRowTexts hotkeyRowTexts(const HotkeySpec &spec, bool isOptional);
+// The edit button's name for a screen reader: both rows' buttons show the same word, so the name
+// says which hotkey it sets or changes ("Change dictation hotkey").
+QString hotkeyButtonName(HotkeyRole role, bool hasChord);
 
 } // namespace VoiceInputPresentation
