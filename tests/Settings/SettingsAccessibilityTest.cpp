@@ -61,29 +61,17 @@ struct World final : SettingsFixture {
     }
 };
 
-// The check's faults, less those of the microphone picker (it reads only its value) and of the
-// sound-style row (no expanded state), which are being made readable apart: an entry goes when its
-// fault is fixed.
-QStringList faultsLeftToWorkElsewhere(QWidget *window)
-{
-    QStringList faults = AccessibilityCheck::run(window);
-    faults.removeIf([](const QString &fault) {
-        return fault.contains(QStringLiteral("/micPicker: combo box")) || fault.contains(QStringLiteral("/stylePickerHeader: opens"));
-    });
-    return faults;
-}
-
 TEST(SettingsAccessibility, EveryControlPassesTheCheckSignedOutAndSignedIn)
 {
     for (const bool signedIn : {false, true}) {
         SCOPED_TRACE(signedIn ? "signed in" : "signed out");
         auto world = std::make_unique<World>();
         QWidget *window = world->shown(signedIn);
-        EXPECT_EQ(faultsLeftToWorkElsewhere(window), QStringList{});
+        EXPECT_EQ(AccessibilityCheck::run(window), QStringList{});
         // The style list open: twelve choices of one and twelve previews, each named by its style.
         world->page->stylePickerHeader()->click();
         ASSERT_TRUE(world->page->styleList()->isVisible());
-        EXPECT_EQ(faultsLeftToWorkElsewhere(window), QStringList{});
+        EXPECT_EQ(AccessibilityCheck::run(window), QStringList{});
         for (const SoundEffectStyle style : allSoundEffectStyles()) {
             QAccessibleInterface *row = QAccessible::queryAccessibleInterface(world->page->styleRow(style));
             EXPECT_EQ(row->role(), QAccessible::RadioButton);

@@ -250,33 +250,6 @@ inline ::testing::AssertionResult layoutCheckPasses(const QString &group)
 inline const QStringList &knownAccessibilityFaults()
 {
     static const QStringList faults = {
-        // Pickers that read only their value, the sound-style row without an expanded state and
-        // the microphone test's level bars: being made readable apart.
-        QStringLiteral("chat-card-error\tOutboundChatPanel/QScrollArea/qt_scrollarea_viewport/chatMessageList/QWidget/InlineTaskCard/QWidget#3/QWidget/PhoneNumberInput/ElidingComboBox: combo box"),
-        QStringLiteral("chat-card-new\tOutboundChatPanel/QScrollArea/qt_scrollarea_viewport/chatMessageList/QWidget/InlineTaskCard/QWidget#3/QWidget/PhoneNumberInput/ElidingComboBox: combo box"),
-        QStringLiteral("chat-card-own-phone\tOutboundChatPanel/QScrollArea/qt_scrollarea_viewport/chatMessageList/QWidget/InlineTaskCard/QWidget#3/QWidget#2/PhoneNumberInput/ElidingComboBox: combo box"),
-        QStringLiteral("chat-card-own-phone\tOutboundChatPanel/QScrollArea/qt_scrollarea_viewport/chatMessageList/QWidget/InlineTaskCard/QWidget#3/QWidget/PhoneNumberInput/ElidingComboBox: combo box"),
-        QStringLiteral("chat-card-submitting\tOutboundChatPanel/QScrollArea/qt_scrollarea_viewport/chatMessageList/QWidget/InlineTaskCard/QWidget#3/QWidget/PhoneNumberInput/ElidingComboBox: combo box"),
-        QStringLiteral("chat-card-valid\tOutboundChatPanel/QScrollArea/qt_scrollarea_viewport/chatMessageList/QWidget/InlineTaskCard/QWidget#3/QWidget/PhoneNumberInput/ElidingComboBox: combo box"),
-        QStringLiteral("main-banner-migration\tMainAppView/signedInLayout/QWidget/pageArea/SettingsPage/QScrollArea/qt_scrollarea_viewport/QWidget/QWidget/SectionCard#2/QWidget/QWidget/micPicker: combo box"),
-        QStringLiteral("main-banner-migration\tMainAppView/signedInLayout/QWidget/pageArea/SettingsPage/QScrollArea/qt_scrollarea_viewport/QWidget/QWidget/SectionCard#3/QWidget/stylePicker/stylePickerHeader: opens"),
-        QStringLiteral("main-long-name\tMainAppView/signedInLayout/QWidget/pageArea/SettingsPage/QScrollArea/qt_scrollarea_viewport/QWidget/QWidget/SectionCard#2/QWidget/QWidget/micPicker: combo box"),
-        QStringLiteral("main-long-name\tMainAppView/signedInLayout/QWidget/pageArea/SettingsPage/QScrollArea/qt_scrollarea_viewport/QWidget/QWidget/SectionCard#3/QWidget/stylePicker/stylePickerHeader: opens"),
-        QStringLiteral("main-page-settings\tMainAppView/signedInLayout/QWidget/pageArea/SettingsPage/QScrollArea/qt_scrollarea_viewport/QWidget/QWidget/SectionCard#2/QWidget/QWidget/micPicker: combo box"),
-        QStringLiteral("main-page-settings\tMainAppView/signedInLayout/QWidget/pageArea/SettingsPage/QScrollArea/qt_scrollarea_viewport/QWidget/QWidget/SectionCard#3/QWidget/stylePicker/stylePickerHeader: opens"),
-        QStringLiteral("onboarding-mictest-fault\tOnboardingView/onboardingStepArea/MicTestStepView/micLevelBars: shows a level"),
-        QStringLiteral("onboarding-mictest-passed\tOnboardingView/onboardingStepArea/MicTestStepView/micLevelBars: shows a level"),
-        QStringLiteral("onboarding-mictest-waiting\tOnboardingView/onboardingStepArea/MicTestStepView/micLevelBars: shows a level"),
-        QStringLiteral("settings-free\tQWidget/SettingsPage/QScrollArea/qt_scrollarea_viewport/QWidget/QWidget/SectionCard#2/QWidget/QWidget/micPicker: combo box"),
-        QStringLiteral("settings-free\tQWidget/SettingsPage/QScrollArea/qt_scrollarea_viewport/QWidget/QWidget/SectionCard#3/QWidget/stylePicker/stylePickerHeader: opens"),
-        QStringLiteral("settings-long-name\tQWidget/SettingsPage/QScrollArea/qt_scrollarea_viewport/QWidget/QWidget/SectionCard#2/QWidget/QWidget/micPicker: combo box"),
-        QStringLiteral("settings-long-name\tQWidget/SettingsPage/QScrollArea/qt_scrollarea_viewport/QWidget/QWidget/SectionCard#3/QWidget/stylePicker/stylePickerHeader: opens"),
-        QStringLiteral("settings-pro\tQWidget/SettingsPage/QScrollArea/qt_scrollarea_viewport/QWidget/QWidget/SectionCard#2/QWidget/QWidget/micPicker: combo box"),
-        QStringLiteral("settings-pro\tQWidget/SettingsPage/QScrollArea/qt_scrollarea_viewport/QWidget/QWidget/SectionCard#3/QWidget/stylePicker/stylePickerHeader: opens"),
-        QStringLiteral("settings-signed-out\tQWidget/SettingsPage/QScrollArea/qt_scrollarea_viewport/QWidget/QWidget/SectionCard#2/QWidget/QWidget/micPicker: combo box"),
-        QStringLiteral("settings-signed-out\tQWidget/SettingsPage/QScrollArea/qt_scrollarea_viewport/QWidget/QWidget/SectionCard#3/QWidget/stylePicker/stylePickerHeader: opens"),
-        QStringLiteral("settings-sound-off\tQWidget/SettingsPage/QScrollArea/qt_scrollarea_viewport/QWidget/QWidget/SectionCard#2/QWidget/QWidget/micPicker: combo box"),
-        QStringLiteral("settings-style-picker-open\tQWidget/SettingsPage/QScrollArea/qt_scrollarea_viewport/QWidget/QWidget/SectionCard#2/QWidget/QWidget/micPicker: combo box"),
     };
     return faults;
 }
