@@ -51,7 +51,7 @@ TEST(Contrast, TextShadeDarkensOnlyAsFarAsNeeded)
         }
     }
     EXPECT_EQ(Contrast::textShade(Theme::onSurface(), white, 4.5), Theme::onSurface());
-    EXPECT_EQ(Contrast::textMinimum(Theme::uncertainAmber()), 3.0);
+    EXPECT_EQ(Contrast::textMinimum(Theme::uncertainAmber()), 3.5);
     EXPECT_EQ(Contrast::textMinimum(Theme::warning()), 4.5);
     EXPECT_EQ(Contrast::textMinimum(Theme::primary()), 4.5);
 }

@@ -53,5 +53,7 @@ QColor Contrast::textShade(const QColor &hue, const QColor &background, qreal mi
 qreal Contrast::textMinimum(const QColor &hue)
 {
     const int degrees = hue.toHsl().hslHue();
-    return degrees >= 40 && degrees <= 75 ? 3.0 : 4.5;
+    // 3:1 is what a yellow or amber text must show as drawn; its smoothed strokes draw lighter than
+    // the colour itself, so the colour is asked for a little more.
+    return degrees >= 40 && degrees <= 75 ? 3.5 : 4.5;
 }

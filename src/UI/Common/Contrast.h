@@ -18,8 +18,8 @@ QColor over(const QColor &top, const QColor &bottom);
 // saturation made darker, just enough to reach it (black at worst). Only for a background lighter
 // than the text.
 QColor textShade(const QColor &hue, const QColor &background, qreal minimum);
-// The contrast a text in a shade of `hue` is given: 4.5:1, or 3:1 for yellows and ambers, whose
-// shades at 4.5:1 read as olive or brown rather than as the hue.
+// The contrast a text in a shade of `hue` is given: 4.5:1, or for yellows and ambers, whose shades
+// at 4.5:1 read as olive or brown rather than as the hue, enough to show 3:1 as drawn (3.5:1).
 qreal textMinimum(const QColor &hue);
 
 } // namespace Contrast

@@ -57,6 +57,7 @@ public:
         : QWidget(parent)
     {
         setObjectName(QStringLiteral("sheetScrim"));
+        Overlay::markCovering(this);
     }
 
 protected:
