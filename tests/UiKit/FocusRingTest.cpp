@@ -141,6 +141,16 @@ const std::vector<Kind> &kinds()
     return all;
 }
 
+// Moves the focus onto `control` with the keys, from where it is, as a ring shows only where the
+// keyboard moved the focus. A choice of one takes Tab at its chosen member; the arrows reach the
+// others.
+void focusByKeyboard(QWidget *control)
+{
+    for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Right, Qt::Key_Down})
+        for (int i = 0; i < 12 && !control->hasFocus() && QApplication::focusWidget(); ++i)
+            QTest::keyClick(QApplication::focusWidget(), key);
+}
+
 TEST(FocusRing, EveryKindOfControlShowsTheFocus)
 {
     UiAnimation::setFrozen(true);
@@ -162,11 +172,7 @@ TEST(FocusRing, EveryKindOfControlShowsTheFocus)
         elsewhere->setFocus(Qt::TabFocusReason);
         ASSERT_FALSE(control->hasFocus());
         const QImage without = control->grab().toImage();
-        // Moved there by the Tab key, as a ring shows only where the keyboard moved the focus.
-        // A choice of one takes Tab at its chosen member; the arrows reach the others.
-        for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Right, Qt::Key_Down})
-            for (int i = 0; i < 12 && !control->hasFocus() && QApplication::focusWidget(); ++i)
-                QTest::keyClick(QApplication::focusWidget(), key);
+        focusByKeyboard(control);
         ASSERT_TRUE(control->hasFocus());
         const QImage with = control->grab().toImage();
         EXPECT_NE(with, without) << "no ring drawn";
@@ -201,9 +207,16 @@ TEST(FocusRing, NoRingWithoutTheKeyboard)
             EXPECT_FALSE(ButtonKeys::showsFocusRing(control));
             EXPECT_EQ(control->grab().toImage(), without) << "a ring after focus reason " << reason;
         }
-        // Given by Tab, the same focus shows the ring.
-        elsewhere->setFocus(Qt::TabFocusReason);
+        // The Tab reason given by the program, with no key pressed (a window's first focus, the
+        // hand-off from a page that goes), is not the keyboard's either.
+        elsewhere->setFocus(Qt::OtherFocusReason);
         control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(control->hasFocus());
+        EXPECT_FALSE(ButtonKeys::showsFocusRing(control));
+        // Moved there by the keys, the same focus shows the ring.
+        elsewhere->setFocus(Qt::OtherFocusReason);
+        focusByKeyboard(control);
+        ASSERT_TRUE(control->hasFocus());
         EXPECT_TRUE(ButtonKeys::showsFocusRing(control));
     }
     UiAnimation::setFrozen(false);
@@ -225,7 +238,9 @@ TEST(FocusRing, TheRingIsInTheThemesColourOnWhiteAndOnGreen)
         window.show();
         QApplication::setActiveWindow(&window);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        button->setFocus(Qt::TabFocusReason);
+        elsewhere->setFocus(Qt::OtherFocusReason);
+        focusByKeyboard(button);
+        ASSERT_TRUE(button->hasFocus());
         const QImage image = button->grab().toImage();
         const int middle = image.height() / 2;
         // At the left edge, inside the 2 px ring: the primary colour.

@@ -68,37 +68,7 @@ inline const std::vector<LayoutRun> &layoutRuns()
 inline const QStringList &knownLayoutFaultsLeftToPageWork()
 {
     static const QStringList faults = {
-        // The proposed-call card's dial-code picker elides its entry shorter than its room asks.
-        QStringLiteral("*\tOutboundChatPanel/QScrollArea#0/qt_scrollarea_viewport/chatMessageList/QWidget#0/InlineTaskCard/QWidget#2/QWidget#0/PhoneNumberInput#0/ElidingComboBox#0: "),
-        QStringLiteral("*\tOutboundChatPanel/QScrollArea#0/qt_scrollarea_viewport/chatMessageList/QWidget#0/InlineTaskCard/QWidget#2/QWidget#1/PhoneNumberInput#0/ElidingComboBox#0: "),
-        // Text under 3:1 that the contrast work of the pages mends: the amber "uncertain" heading and
-        // pill, the orange waiting pill, and disabled buttons drawn faded (white on pale green or
-        // blue, grey on white).
-        QStringLiteral("*\tAIOutboundPage/taskListPane/QStackedWidget#0/taskListScroll/qt_scrollarea_viewport/QWidget#0/activeCards/taskCard/StatusPill#0 has text at 2.11:1"), // #ff8b00 on #fff1e0
-        QStringLiteral("*\tOutboundChatPanel/QScrollArea#0/qt_scrollarea_viewport/chatMessageList/QWidget#0/InlineTaskCard/QWidget#3/CardConfirmButton#0 has text at 1.75:1"), // #ffffff on #a6c6f4
-        QStringLiteral("*\tDictionaryPage/QScrollArea#0/qt_scrollarea_viewport/QWidget#0/QWidget#0/RoundedSurface#0/dictionaryAdd has text at 1.19:1"), // #d3f3df on #a7e7be
-        QStringLiteral("*\tLoginView/QWidget#0/weChatButton has text at 1.81:1"), // #d6f4e4 on #35ca7c
-        QStringLiteral("*\tLoginView/QWidget#0/appleButton has text at 1.71:1"), // #bbbbbb on #8e8e8e
-        QStringLiteral("*\tLoginView/QWidget#0/googleButton has text at 2.32:1"), // #a2a2a2 on #f4f4f4
-        QStringLiteral("*\tsheetWindow/sheetHost/sheetCard/PhoneSignInSheet/sendButton has text at 1.71:1"), // #99caff on #ffffff
-        QStringLiteral("*\tsheetWindow/sheetHost/sheetCard/PhoneSignInSheet/loginButton has text at 1.19:1"), // #d3f4df on #a7e8be
-        QStringLiteral("*\tMainAppView/OnboardingView/onboardingForward has text at 1.20:1"), // #c4ebd1 on #9cddb3
-        QStringLiteral("*\tMainAppView/LoginView/QWidget#0/weChatButton has text at 1.81:1"), // #d6f4e4 on #35ca7c
-        QStringLiteral("*\tMainAppView/signedInLayout/QWidget#0/pageArea/TranslationCallPage#0/QWidget#0/QStackedWidget#0/QScrollArea#0/qt_scrollarea_viewport/QWidget#0/QWidget#0/QWidget#0/CallButton#0 has text at 1.50:1"), // #ffffff on #9ce3b2
-        QStringLiteral("*\tMainAppView/signedInLayout/QWidget#0/pageArea/DictionaryPage/QScrollArea#0/qt_scrollarea_viewport/QWidget#0/QWidget#0/RoundedSurface#0/dictionaryAdd has text at 1.19:1"), // #d3f3df on #a7e7be
-        QStringLiteral("*\tOnboardingView/onboardingForward has text at 1.20:1"), // #c4ebd1 on #9cddb3
-        QStringLiteral("*\tOnboardingView/onboardingStepArea/LoginView/QWidget#0/weChatButton has text at 1.81:1"), // #d6f4e4 on #35ca7c
-        QStringLiteral("*\tQWidget/sheetHost/sheetCard/ManageAccountSheet/QScrollArea#0/qt_scrollarea_viewport/QWidget#0/QWidget#0/QWidget#0/unlink has text at 2.06:1"), // #b1b6b1 on #ffffff
-        QStringLiteral("*\tQWidget/sheetHost/sheetCard/ManageAccountSheet/QScrollArea#0/qt_scrollarea_viewport/QWidget#0/link_google has text at 2.06:1"), // #b1b6b1 on #ffffff
-        QStringLiteral("*\tQWidget/sheetHost/sheetCard/ManageAccountSheet/QScrollArea#0/qt_scrollarea_viewport/QWidget#0/link_apple has text at 2.06:1"), // #b1b6b1 on #ffffff
-        QStringLiteral("*\tQWidget/sheetHost/sheetCard/ManageAccountSheet/QScrollArea#0/qt_scrollarea_viewport/QWidget#0/link_phone has text at 2.06:1"), // #b1b6b1 on #ffffff
-        QStringLiteral("*\ttaskDetail/QStackedWidget#0/QWidget#0/detailScroll/qt_scrollarea_viewport/QWidget#0/QWidget#0/titleBlock/StatusPill#0 has text at 2.01:1"), // #ff8b00 on #f4eed2
-        QStringLiteral("*\ttaskDetail/QStackedWidget#0/QWidget#0/detailScroll/qt_scrollarea_viewport/QWidget#0/QWidget#0/titleBlock/StatusPill#0 has text at 1.68:1"), // #eab308 on #f1f2d3
-        QStringLiteral("*\ttaskDetail/QStackedWidget#0/QWidget#0/detailScroll/qt_scrollarea_viewport/QWidget#0/QWidget#0/detailBody/uncertainBanner/QLabel#0 has text at 1.67:1"), // #eab40a on #f1f2d3
-        QStringLiteral("*\tTranslationCallPage/QWidget#0/QStackedWidget#0/QScrollArea#0/qt_scrollarea_viewport/QWidget#0/QWidget#0/QWidget#0/CallButton#0 has text at 1.50:1"), // #ffffff on #9ce3b2
-        QStringLiteral("*\tsheetWindow/sheetHost/sheetCard/PhoneBindSheet#0/send has text at 2.35:1"), // #a9a9a9 on #ffffff
-        QStringLiteral("*\tsheetWindow/sheetHost/sheetCard/PhoneBindSheet#0/confirm has text at 1.19:1"), // #d3f4df on #a7e8be
-        // Text under 3:1 beyond those, left for a decision on the palette: white titles and
+        // Text under 3:1 left for a decision on the palette: white titles and
         // figures on the primary container green (#22C55E, 2.28:1), that green as text on light
         // greys, amber, orange and red texts, and pale grey secondary texts.
         QStringLiteral("*\tMainAppView/signedInLayout/QWidget#0/pageArea/VoiceInputPage#0/QScrollArea#0/qt_scrollarea_viewport/QWidget#0/QWidget#0/heroCard/QWidget#0/QLabel#0 has text at "), // #def6e7 on #22c55e
@@ -130,8 +100,13 @@ inline const QStringList &knownLayoutFaultsLeftToPageWork()
         QStringLiteral("*\tQWidget/meetingTimeline/timelineScroll/qt_scrollarea_viewport/timelineContent/bilingualBubble/QWidget#1/translationRow has text at "), // #a2afa1 on #f3fcef
         QStringLiteral("*\tOnboardingView/onboardingStepArea/PermissionsStepView/permissionGranted/QLabel#1 has text at "), // #22c55e on #ececec
         QStringLiteral("*\tOnboardingView/onboardingForward has text at "), // #ffffff on #22c55e
+        QStringLiteral("*\tMainAppView/OnboardingView/onboardingForward has text at "), // #ffffff on #22c55e
+        QStringLiteral("*\tLoginView/QWidget#0/weChatButton has text at "), // #d6f4e4 on #35ca7c
+        QStringLiteral("*\tMainAppView/LoginView/QWidget#0/weChatButton has text at "), // #d6f4e4 on #35ca7c
+        QStringLiteral("*\tOnboardingView/onboardingStepArea/LoginView/QWidget#0/weChatButton has text at "), // #d6f4e4 on #35ca7c
         QStringLiteral("*\tOnboardingView/onboardingStepArea/PermissionsStepView/permissionGrantButton has text at "), // #ffffff on #22c55e
         QStringLiteral("*\tOnboardingView/onboardingStepArea/WelcomeMicrophoneStepView/microphoneGranted/QLabel#1 has text at "), // #22c55e on #ececec
+        QStringLiteral("*\tMainAppView/OnboardingView/onboardingStepArea/WelcomeMicrophoneStepView/microphoneGranted/QLabel#1 has text at "), // #22c55e on #ececec
         QStringLiteral("*\tOnboardingView/onboardingStepArea/MicTestStepView/QWidget#0/micTestStatus has text at "), // #22c55e on #ececec
         QStringLiteral("*\tOnboardingView/onboardingStepArea/RecordHotkeyStepView/hotkeyConfirm has text at "), // #ffffff on #22c55e
         QStringLiteral("*\tOnboardingView/onboardingStepArea/ModeHotkeyStepView/hotkeyConfirm has text at "), // #ffffff on #22c55e

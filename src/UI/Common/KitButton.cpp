@@ -27,23 +27,32 @@ QColor backdrop() { return Theme::surface(); }
 QColor disabledTextColor(KitButton::Style style, const QColor &tint, const QColor &foreground)
 {
     using Style = KitButton::Style;
-    // A disabled button fades; its label stays readable: a shade of the button's own hue, darkened
-    // only as far as it needs to stand out from the faded fill (or the background).
     switch (style) {
     case Style::filled:
-    case Style::gradientCapsule: {
-        const QColor fill = Contrast::over(Theme::withAlpha(tint, disabledOpacity), backdrop());
-        return Contrast::textShade(tint, fill, disabledLabelContrast);
-    }
+    case Style::gradientCapsule:
+        return KitButton::disabledLabelOnFill(tint, disabledOpacity);
     case Style::outlined:
     case Style::borderless:
         break;
     }
-    const QColor faded = Contrast::over(Theme::withAlpha(foreground, disabledOpacity), backdrop());
-    return Contrast::textShade(faded, backdrop(), disabledLabelContrast);
+    return KitButton::disabledLabelOnBackground(foreground, disabledOpacity);
 }
 
 } // namespace
+
+// A disabled button fades; its label stays readable: a shade of the button's own hue, darkened
+// only as far as it needs to stand out from the faded fill (or the background).
+QColor KitButton::disabledLabelOnFill(const QColor &tint, qreal fillOpacity)
+{
+    const QColor fill = Contrast::over(Theme::withAlpha(tint, fillOpacity), backdrop());
+    return Contrast::textShade(tint, fill, disabledLabelContrast);
+}
+
+QColor KitButton::disabledLabelOnBackground(const QColor &foreground, qreal opacity)
+{
+    const QColor faded = Contrast::over(Theme::withAlpha(foreground, opacity), backdrop());
+    return Contrast::textShade(faded, backdrop(), disabledLabelContrast);
+}
 
 KitButton::KitButton(Style style, const QString &text, QWidget *parent)
     : QAbstractButton(parent)

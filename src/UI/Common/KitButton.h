@@ -21,6 +21,12 @@
 class KitButton final : public QAbstractButton, public PaintedTitle {
     Q_OBJECT
 public:
+    // The label colour of a disabled button: for one filled with `tint` faded to `fillOpacity`,
+    // and for one whose label `foreground` fades to `opacity` on the page. Painted buttons of
+    // their own use them too, so that every disabled label reads the same.
+    static QColor disabledLabelOnFill(const QColor &tint, qreal fillOpacity);
+    static QColor disabledLabelOnBackground(const QColor &foreground, qreal opacity);
+
     enum class Style { filled, outlined, gradientCapsule, borderless };
 
     KitButton(Style style, const QString &text, QWidget *parent = nullptr);

@@ -1,5 +1,7 @@
 #include "UI/Login/ProviderButton.h"
 
+#include "UI/Common/KitButton.h"
+
 #include "UI/Common/ButtonKeys.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Login/LoginStyle.h"
@@ -91,6 +93,14 @@ void ProviderButton::paintEvent(QPaintEvent *)
         painter.drawText(QRect(x, 0, iconWidth, height()), Qt::AlignCenter, m_look.letter);
     }
     painter.setFont(font());
-    painter.setPen(m_look.textColor);
+    if (isEnabled()) {
+        painter.setPen(m_look.textColor);
+    } else {
+        // The button fades; its title stays readable on the faded button.
+        painter.setOpacity(m_look.opacity);
+        const bool lightOnFill = m_look.textColor.lightnessF() > m_look.background.lightnessF();
+        painter.setPen(lightOnFill ? KitButton::disabledLabelOnFill(m_look.background, disabledOpacity)
+                                   : KitButton::disabledLabelOnBackground(m_look.textColor, disabledOpacity));
+    }
     painter.drawText(placed.title, Qt::AlignVCenter | Qt::AlignLeft, text());
 }

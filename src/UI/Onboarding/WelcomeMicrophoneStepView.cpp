@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSpacerItem>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -44,13 +45,18 @@ WelcomeMicrophoneStepView::WelcomeMicrophoneStepView(AppState &appState, Permiss
     using namespace OnboardingStyle;
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(22);
+    // 22 between the parts where there is room; at the window's smallest size the step is taller
+    // than its room, and the gaps give way before any text is squeezed.
+    column->setSpacing(0);
     column->setAlignment(Qt::AlignCenter);
+    const auto gap = [column] { column->addSpacerItem(new QSpacerItem(0, 22, QSizePolicy::Minimum, QSizePolicy::Preferred)); };
 
     column->addWidget(label(QStringLiteral("🎙️"), OnboardingStyle::font(64), primaryText(this), this));
+    gap();
     column->addWidget(label(L("welcome.title"), OnboardingStyle::font(32, QFont::Bold), primaryText(this), this));
     QLabel *subtitle = label(L("welcome.subtitle"), OnboardingStyle::font(16), secondaryText(this), this);
     OnboardingStyle::wrapAt(subtitle, 620);
+    gap();
     column->addWidget(subtitle, 0, Qt::AlignHCenter);
 
     auto *features = new QWidget(this);
@@ -68,6 +74,7 @@ WelcomeMicrophoneStepView::WelcomeMicrophoneStepView(AppState &appState, Permiss
     };
     for (const auto &row : rows)
         featureColumn->addWidget(featureRow(modeSymbol(row.mode), modeColor(row.mode), L(row.title), L(row.desc), features));
+    gap();
     column->addWidget(features, 0, Qt::AlignHCenter);
 
     auto *divider = new QFrame(this);
@@ -77,9 +84,12 @@ WelcomeMicrophoneStepView::WelcomeMicrophoneStepView(AppState &appState, Permiss
     auto *dividerRow = new QHBoxLayout;
     dividerRow->setContentsMargins(40, 0, 40, 0);
     dividerRow->addWidget(divider);
+    gap();
     column->addLayout(dividerRow);
 
+    gap();
     column->addWidget(label(L("mic.title"), OnboardingStyle::font(18, QFont::DemiBold), primaryText(this), this));
+    gap();
     column->addWidget(label(hintText(), OnboardingStyle::font(14), secondaryText(this), this));
 
     m_grantedRow = new QWidget(this);
@@ -89,6 +99,8 @@ WelcomeMicrophoneStepView::WelcomeMicrophoneStepView(AppState &appState, Permiss
     granted->setSpacing(6);
     granted->addWidget(symbol(QStringLiteral("checkmark.circle.fill"), 15, talwenGreen(), m_grantedRow));
     granted->addWidget(label(L("mic.granted"), OnboardingStyle::font(15, QFont::Medium), talwenGreen(), m_grantedRow, Qt::AlignLeft, false));
+    m_grantedGap = new QSpacerItem(0, 22, QSizePolicy::Minimum, QSizePolicy::Preferred);
+    column->addSpacerItem(m_grantedGap);
     column->addWidget(m_grantedRow, 0, Qt::AlignHCenter);
 
     connect(&appState, &AppState::hasMicrophonePermissionChanged, this, &WelcomeMicrophoneStepView::updateGrantedRow);
@@ -122,5 +134,9 @@ bool WelcomeMicrophoneStepView::showsGrantedRow() const
 
 void WelcomeMicrophoneStepView::updateGrantedRow()
 {
-    m_grantedRow->setVisible(m_appState.hasMicrophonePermission());
+    const bool granted = m_appState.hasMicrophonePermission();
+    // The gap above the row goes with it, as a layout's spacing skips a hidden widget.
+    m_grantedGap->changeSize(0, granted ? 22 : 0, QSizePolicy::Minimum, QSizePolicy::Preferred);
+    layout()->invalidate();
+    m_grantedRow->setVisible(granted);
 }

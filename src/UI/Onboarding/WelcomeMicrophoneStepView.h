@@ -1,6 +1,8 @@
 #pragma once
 #include <QWidget>
 
+class QSpacerItem;
+
 class AppState;
 class PermissionChecker;
 
@@ -29,4 +31,5 @@ private:
     AppState &m_appState;
     PermissionChecker *m_checker;
     QWidget *m_grantedRow = nullptr;
+    QSpacerItem *m_grantedGap = nullptr;
 };

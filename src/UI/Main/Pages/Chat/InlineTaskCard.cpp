@@ -1,5 +1,7 @@
 #include "UI/Main/Pages/Chat/InlineTaskCard.h"
 
+#include "UI/Common/KitButton.h"
+
 #include "UI/Common/ButtonKeys.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Common/Theme.h"
@@ -379,6 +381,7 @@ void CardConfirmButton::paintEvent(QPaintEvent *)
     shape.addRoundedRect(QRectF(rect()), 8, 8);
     // The fill follows only whether the card can be confirmed: a running confirmation keeps it full.
     painter.fillPath(shape, m_canConfirm ? Theme::secondaryContainer() : Theme::withAlpha(Theme::secondaryContainer(), 0.4));
+    const QColor label = m_canConfirm ? QColor(Qt::white) : KitButton::disabledLabelOnFill(Theme::secondaryContainer(), 0.4);
 
     const QRectF title = titleRect();
     const int glyph = glyphSize();
@@ -389,16 +392,16 @@ void CardConfirmButton::paintEvent(QPaintEvent *)
         painter.translate(glyphRect.center());
         for (int i = 0; i < 12; ++i) {
             const qreal alpha = 0.25 + 0.75 * (((i - m_spinnerStep + 12) % 12) / 11.0);
-            painter.setPen(QPen(Theme::withAlpha(Qt::white, alpha), 1.5, Qt::SolidLine, Qt::RoundCap));
+            painter.setPen(QPen(Theme::withAlpha(label, alpha), 1.5, Qt::SolidLine, Qt::RoundCap));
             painter.drawLine(QPointF(0, -glyph / 4.0), QPointF(0, -glyph / 2.0));
             painter.rotate(30);
         }
         painter.restore();
     } else {
         painter.drawPixmap(glyphRect.topLeft(),
-                           SymbolIcon::pixmap(QStringLiteral("phone.arrow.up.right.fill"), glyph, Qt::white, devicePixelRatioF()));
+                           SymbolIcon::pixmap(QStringLiteral("phone.arrow.up.right.fill"), glyph, label, devicePixelRatioF()));
     }
-    painter.setPen(Qt::white);
+    painter.setPen(label);
     painter.setFont(font());
     painter.drawText(title, Qt::AlignVCenter | Qt::AlignLeft, text());
     ButtonKeys::paintFocusRing(painter, this, QRectF(rect()), 8);

@@ -4,6 +4,7 @@
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Main/Pages/TranslationCall/TranslationCallTexts.h"
 #include "UI/Common/ButtonKeys.h"
+#include "UI/Common/KitButton.h"
 
 #include <QFontMetrics>
 #include <QGraphicsDropShadowEffect>
@@ -87,10 +88,11 @@ void CallButton::paintEvent(QPaintEvent *)
     p.fillPath(shape, fill);
     const QRect title = titleRect();
     const int symbolX = title.left() - callSymbolGap - callSymbolSize;
+    const QColor label = isEnabled() ? CS::onPrimary() : KitButton::disabledLabelOnFill(CS::primaryContainer(), 0.4);
     p.drawPixmap(QRect(symbolX, (height() - callSymbolSize) / 2, callSymbolSize, callSymbolSize),
-                 SymbolIcon::pixmap(QStringLiteral("phone.fill"), callSymbolSize, CS::onPrimary(), devicePixelRatioF()));
+                 SymbolIcon::pixmap(QStringLiteral("phone.fill"), callSymbolSize, label, devicePixelRatioF()));
     p.setFont(CS::h3());
-    p.setPen(CS::onPrimary());
+    p.setPen(label);
     p.drawText(title, Qt::AlignVCenter | Qt::AlignLeft, text());
     ButtonKeys::paintFocusRing(p, this, QRectF(rect()), 16);
 }
