@@ -93,7 +93,8 @@ TEST(X11InsertionTest, PastesIntoTheFocusedWindowOfAnotherProcessAndPutsTheClipb
     // contents, now served by us.
     QClipboard *clipboard = QGuiApplication::clipboard();
     EXPECT_TRUE(waitUntil([&] { return clipboard->ownsClipboard() && clipboard->text() == QStringLiteral("held before ✓"); }, 5s));
-    const QMap<QString, QByteArray> after = target.clipboard();
+    const QMap<QString, QByteArray> after =
+        target.clipboardOnceItHolds(before, {QStringLiteral("text/plain"), QStringLiteral("text/html"), customFormat});
     EXPECT_EQ(after.value(QStringLiteral("text/plain")), before.value(QStringLiteral("text/plain")));
     EXPECT_EQ(after.value(QStringLiteral("text/html")), before.value(QStringLiteral("text/html")));
     EXPECT_EQ(after.value(customFormat), before.value(customFormat));

@@ -175,6 +175,27 @@ public:
         return formats;
     }
 
+    // The clipboard as the target reads it once it holds `expected` in each of `formats`. The
+    // target learns of a new owner through an X event that may come after its next command, and
+    // lists the formats of the owner before until then: its report is asked again until it
+    // matches or `timeout` passes.
+    QMap<QString, QByteArray> clipboardOnceItHolds(const QMap<QString, QByteArray> &expected, const QStringList &formats,
+                                                   std::chrono::milliseconds timeout = std::chrono::seconds(15))
+    {
+        QMap<QString, QByteArray> read;
+        waitUntil(
+            [&] {
+                read = clipboard();
+                for (const QString &format : formats) {
+                    if (read.value(format) != expected.value(format))
+                        return false;
+                }
+                return true;
+            },
+            timeout);
+        return read;
+    }
+
     QProcess process;
     QByteArray buffer;
     QList<QByteArray> lines;
