@@ -75,7 +75,8 @@ TEST(X11DictationTest, APolishedDictationLandsInTheFocusedWindowAndTheClipboardC
 
     QClipboard *clipboard = QGuiApplication::clipboard();
     EXPECT_TRUE(waitUntil([&] { return clipboard->ownsClipboard() && clipboard->text() == QStringLiteral("held before ✓"); }, 5s));
-    const QMap<QString, QByteArray> after = target.clipboard();
+    const QMap<QString, QByteArray> after = target.clipboardOnceItHolds(
+        before, {QStringLiteral("text/plain"), QStringLiteral("text/html"), pasteTargetCustomFormat});
     EXPECT_EQ(after.value(QStringLiteral("text/plain")), before.value(QStringLiteral("text/plain")));
     EXPECT_EQ(after.value(QStringLiteral("text/html")), before.value(QStringLiteral("text/html")));
     EXPECT_EQ(after.value(pasteTargetCustomFormat), before.value(pasteTargetCustomFormat));
@@ -156,7 +157,8 @@ TEST(X11DictationTest, AtTheQuotaEndTheTextLandsBeforeTheMainWindowComesForward)
 
     QClipboard *clipboard = QGuiApplication::clipboard();
     EXPECT_TRUE(clipboard->ownsClipboard() && clipboard->text() == QStringLiteral("held before ✓"));
-    const QMap<QString, QByteArray> after = target.clipboard();
+    const QMap<QString, QByteArray> after =
+        target.clipboardOnceItHolds(before, {QStringLiteral("text/plain"), pasteTargetCustomFormat});
     EXPECT_EQ(after.value(QStringLiteral("text/plain")), before.value(QStringLiteral("text/plain")));
     EXPECT_EQ(after.value(pasteTargetCustomFormat), before.value(pasteTargetCustomFormat));
 }

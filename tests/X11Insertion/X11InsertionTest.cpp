@@ -93,7 +93,8 @@ TEST(X11InsertionTest, PastesIntoTheFocusedWindowOfAnotherProcessAndPutsTheClipb
     // contents, now served by us.
     QClipboard *clipboard = QGuiApplication::clipboard();
     EXPECT_TRUE(waitUntil([&] { return clipboard->ownsClipboard() && clipboard->text() == QStringLiteral("held before ✓"); }, 5s));
-    const QMap<QString, QByteArray> after = target.clipboard();
+    const QMap<QString, QByteArray> after =
+        target.clipboardOnceItHolds(before, {QStringLiteral("text/plain"), QStringLiteral("text/html"), customFormat});
     EXPECT_EQ(after.value(QStringLiteral("text/plain")), before.value(QStringLiteral("text/plain")));
     EXPECT_EQ(after.value(QStringLiteral("text/html")), before.value(QStringLiteral("text/html")));
     EXPECT_EQ(after.value(customFormat), before.value(customFormat));
@@ -199,17 +200,8 @@ TEST(X11InsertionTest, SegmentsHalfASecondApartEndWithTheUsersClipboard)
     QClipboard *clipboard = QGuiApplication::clipboard();
     EXPECT_TRUE(waitUntil([&] { return clipboard->ownsClipboard() && clipboard->text() == QStringLiteral("held before ✓"); }, 5s))
         << "the clipboard holds: " << clipboard->text().toStdString();
-    // The target learns of the new owner through an X event that may come after its next command:
-    // its report is asked again until it has seen the change.
-    QMap<QString, QByteArray> after;
-    const auto sameAsBefore = [&] {
-        after = target.clipboard();
-        for (const QString &format : {QStringLiteral("text/plain"), QStringLiteral("text/html"), customFormat})
-            if (after.value(format) != before.value(format))
-                return false;
-        return true;
-    };
-    EXPECT_TRUE(waitUntil(sameAsBefore, 15s));
+    const QMap<QString, QByteArray> after =
+        target.clipboardOnceItHolds(before, {QStringLiteral("text/plain"), QStringLiteral("text/html"), customFormat});
     EXPECT_EQ(after.value(QStringLiteral("text/plain")), before.value(QStringLiteral("text/plain")));
     EXPECT_EQ(after.value(QStringLiteral("text/html")), before.value(QStringLiteral("text/html")));
     EXPECT_EQ(after.value(customFormat), before.value(customFormat));

@@ -13,6 +13,7 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QSocketNotifier>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
@@ -173,6 +175,26 @@ public:
                 formats.insert(QString::fromUtf8(parts[1]), QByteArray::fromBase64(parts[2]));
         }
         return formats;
+    }
+
+    // The clipboard as the target reads it once it holds `expected` in each of `formats`. The
+    // target learns of a new owner through an X event that may come after its next command, and
+    // lists the formats of the owner before until then: its report is asked again until it
+    // matches or `timeout` passes. One report at a time: a report asked from inside the wait for
+    // another would take that one's lines for its own.
+    QMap<QString, QByteArray> clipboardOnceItHolds(const QMap<QString, QByteArray> &expected, const QStringList &formats,
+                                                   std::chrono::milliseconds timeout = std::chrono::seconds(15))
+    {
+        QDeadlineTimer deadline(timeout);
+        for (;;) {
+            const QMap<QString, QByteArray> read = clipboard();
+            bool holds = true;
+            for (const QString &format : formats)
+                holds = holds && read.value(format) == expected.value(format);
+            if (holds || deadline.hasExpired())
+                return read;
+            QTest::qWait(20);
+        }
     }
 
     QProcess process;

@@ -2,9 +2,18 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QElapsedTimer>
 #include <QMimeData>
+#include <QThread>
+
+#include <chrono>
 
 namespace {
+
+// Bounds on asking a listed format again (see snapshot()).
+constexpr int snapshotReadRounds = 4;
+constexpr std::chrono::milliseconds snapshotRetryWindow{1500};
+constexpr std::chrono::milliseconds snapshotRetryPause{10};
 
 // On X11 the selection protocol's own targets show up among the formats; they describe the
 // current owner, not the contents, and our own ownership answers them anew.
@@ -43,15 +52,37 @@ ClipboardSnapshot QtClipboard::snapshot()
     const QStringList formats = data->formats();
     if (formats.isEmpty())
         return items;
-    // The system clipboard holds a single item; its formats are read one by one, and a format
-    // that yields no bytes counts as unreadable.
+    // The system clipboard holds a single item; its formats are read one by one. An owner that
+    // lists a format may still refuse or answer empty while it is busy, so once every format had
+    // its turn, the listed formats that came back empty are asked again, for a few rounds that
+    // start within a short time: the paste waits on this on the main thread. What is still empty
+    // after that counts as unreadable; an owner that truly offers an empty format costs only
+    // these few quick answers.
     QMap<QString, QByteArray> item;
+    QStringList unread;
     for (const QString &format : formats) {
-        if (isSelectionProtocolTarget(format))
-            continue;
-        const QByteArray bytes = data->data(format);
-        if (!bytes.isEmpty())
-            item.insert(format, bytes);
+        if (!isSelectionProtocolTarget(format))
+            unread.append(format);
+    }
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (int round = 0; round < snapshotReadRounds && !unread.isEmpty(); ++round) {
+        if (round > 0) {
+            // Past this, a request ran into the platform's own wait: the owner is too slow for a
+            // paste, and Qt would take its late answer for the answer to our next request.
+            if (elapsed.elapsed() >= snapshotRetryWindow.count())
+                break;
+            QThread::msleep(static_cast<unsigned long>(snapshotRetryPause.count()) * round);
+        }
+        QStringList stillEmpty;
+        for (const QString &format : std::as_const(unread)) {
+            const QByteArray bytes = data->data(format);
+            if (bytes.isEmpty())
+                stillEmpty.append(format);
+            else
+                item.insert(format, bytes);
+        }
+        unread = stillEmpty;
     }
     items.append(item);
     return items;
