@@ -263,7 +263,7 @@ TEST_F(UrlSchemes, AFirstStartRegistersBothLinksAndXdgOpenReachesTheRunningInsta
     EXPECT_EQ(run(QStringLiteral("xdg-open"), {QStringLiteral("talwen://activate")}).first, 0);
     ASSERT_TRUE(waitUntil([&] { return again.contains("URL scheme received: talwen://activate\n"); }, 15s))
         << again.text().toStdString();
-    EXPECT_FALSE(again.contains("URL schemes: "));
+    EXPECT_FALSE(again.contains("URL schemes: ")) << again.text().toStdString();
     EXPECT_EQ(readAll(entry()), entryText);
     EXPECT_EQ(readAll(mimeapps()), listText);
     EXPECT_EQ(QFileInfo(entry()).lastModified(), entryTime);
