@@ -116,6 +116,7 @@ inline const QStringList &knownLayoutFaultsLeftToPageWork()
         QStringLiteral("*\tMainAppView/OnboardingView/onboardingStepArea/PermissionsStepView/permissionGrantButton has text at "), // #ffffff on #22c55e
         QStringLiteral("*\tQWidget/MeetingPage/meetingReviewView/QWidget#0/reviewHeaderCard/reviewDone/QLabel#0 has text at "), // #ffffff on #22c55e
         QStringLiteral("*\tOnboardingView/onboardingForward has text at "), // #ffffff on #22c55e
+        QStringLiteral("*\tMainAppView/OnboardingView/onboardingForward has text at "), // #ffffff on #22c55e
         QStringLiteral("*\tOnboardingView/onboardingStepArea/PermissionsStepView/permissionGrantButton has text at "), // #ffffff on #22c55e
         QStringLiteral("*\tOnboardingView/onboardingStepArea/RecordHotkeyStepView/hotkeyConfirm has text at "), // #ffffff on #22c55e
         QStringLiteral("*\tOnboardingView/onboardingStepArea/ModeHotkeyStepView/hotkeyConfirm has text at "), // #ffffff on #22c55e
