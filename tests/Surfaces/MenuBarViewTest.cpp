@@ -6,6 +6,7 @@
 #include "Models/Language.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
+#include "UI/Common/Contrast.h"
 #include "UI/Common/ChipButton.h"
 #include "UI/Common/ScaleFadeEffect.h"
 #include "UI/Common/UiAnimation.h"
@@ -106,7 +107,9 @@ TEST_F(MenuBarViewTest, SignedInFreeShowsFiguresPerCardAndNoneInTheHeader)
     for (QLabel *exhausted : {panel.polishCard()->remainingLabel(), panel.translateCard()->remainingLabel()}) {
         EXPECT_TRUE(exhausted->isVisible());
         EXPECT_EQ(exhausted->text(), L("quota.upgrade"));
-        EXPECT_EQ(textColor(exhausted), SurfaceStyle::orange());
+        // The orange in the shade of it that reads on the card.
+        EXPECT_EQ(textColor(exhausted), SurfaceStyle::textShade(SurfaceStyle::orange(), SurfaceStyle::controlBackground(panel.polishCard())));
+        EXPECT_GE(Contrast::ratio(textColor(exhausted), SurfaceStyle::controlBackground(panel.polishCard())), 4.5);
         EXPECT_EQ(exhausted->textFormat(), Qt::PlainText);
     }
 
@@ -139,7 +142,9 @@ TEST_F(MenuBarViewTest, ProWithPaidRemainderShowsMinutesAndTheBadge)
     EXPECT_TRUE(panel.quotaLabel()->isVisible());
     EXPECT_TRUE(panel.planBadge()->isVisible());
     EXPECT_EQ(panel.planBadge()->text(), QStringLiteral("Pro"));
-    EXPECT_EQ(textColor(panel.planBadge()), SurfaceStyle::talwenGreen());
+    // The brand green in the shade of it that reads on the panel.
+    EXPECT_EQ(textColor(panel.planBadge()), SurfaceStyle::textShade(SurfaceStyle::talwenGreen(), SurfaceStyle::windowBackground(&panel)));
+    EXPECT_GE(Contrast::ratio(textColor(panel.planBadge()), SurfaceStyle::windowBackground(&panel)), 4.5);
     EXPECT_FALSE(panel.upgradeButton()->isVisible());
     EXPECT_FALSE(panel.polishCard()->remainingLabel()->isVisible());
 

@@ -4,6 +4,7 @@
 #include "App/AppState.h"
 #include "support/WiredAppState.h"
 #include "Platform/UserDefaults.h"
+#include "UI/Common/Contrast.h"
 #include "UI/Common/ChipButton.h"
 #include "UI/Common/ScreenPlacement.h"
 #include "UI/Common/SurfaceStyle.h"
@@ -233,7 +234,9 @@ TEST_F(OverlayTest, ConfirmationShowsInThePrimaryColourAndErrorsStayRed)
 {
     RecordingOverlayView &view = overlay();
     const auto shown = [&view] { return view.errorLabel()->palette().color(QPalette::WindowText); };
-    const QColor red = SurfaceStyle::withAlpha(SurfaceStyle::red(), 0.9);
+    // Red in the shade of it that reads on the overlay.
+    const QColor red = SurfaceStyle::textShade(SurfaceStyle::withAlpha(SurfaceStyle::red(), 0.9), SurfaceStyle::windowBackground(&view));
+    EXPECT_GE(Contrast::ratio(red, SurfaceStyle::windowBackground(&view)), 4.5);
 
     state.setConfirmationMessage(QStringLiteral("Upgraded to Pro!"));
     EXPECT_TRUE(state.errorMessageIsConfirmation());

@@ -1,8 +1,12 @@
 // Texts stand out from what they are drawn on: the contrast measure itself, the theme's text and
 // background pairs, the shades the kit gives light hues, and disabled buttons as painted.
 #include "UI/Common/Contrast.h"
+#include "Models/BubblePalette.h"
 #include "UI/Common/KitButton.h"
+#include "UI/Common/SurfaceStyle.h"
 #include "UI/Common/Theme.h"
+#include "UI/Main/Pages/VoiceInput/VoiceInputPresentation.h"
+#include "UI/Meeting/MeetingWidgets.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +84,10 @@ TEST(Contrast, ThemeTextOnItsBackgrounds)
         {"onSurfaceVariant on surface", Theme::onSurfaceVariant(), Theme::surface(), 4.5},
         {"onSurfaceMuted on card", Theme::onSurfaceMuted(), white, 4.4},
         {"onSurfaceMuted on surface", Theme::onSurfaceMuted(), Theme::surface(), 4.2},
+        {"onSurfaceMuted on surfaceContainerLow", Theme::onSurfaceMuted(), Theme::surfaceContainerLow(), 4.0},
+        // A caption still to come, on a bubble faded to 75 % over the page as unfinished.
+        {"pending caption on a faded bubble", tint(Theme::onSurfaceVariant(), 0.75, Theme::surface()),
+         tint(Theme::surfaceContainerHigh(), 0.75, Theme::surface()), 3.5},
         {"primary on card", Theme::primary(), white, 4.5},
         {"onPrimary on primary", Theme::onPrimary(), Theme::primary(), 4.5},
         {"secondary on card", Theme::secondary(), white, 4.5},
@@ -104,6 +112,54 @@ TEST(Contrast, ThemeTextOnItsBackgrounds)
     // The hues themselves, as they were drawn before, could not be read there.
     EXPECT_LT(Contrast::ratio(Theme::warning(), tint(Theme::warning(), 0.12, white)), 3.0);
     EXPECT_LT(Contrast::ratio(Theme::uncertainAmber(), tint(Theme::uncertainAmber(), 0.12, Theme::background())), 3.0);
+}
+
+// Coloured texts on light backgrounds, each in the shade of its hue the view draws it in: every one
+// reaches the least contrast its hue is given (4.5:1, 3.5:1 for ambers) and keeps its hue; the hue
+// itself did not reach it there.
+TEST(Contrast, ColouredTextsOnLightBackgroundsInTheirShade)
+{
+    const auto tint = [](const QColor &hue, qreal alpha, const QColor &under) {
+        return Contrast::over(Theme::withAlpha(hue, alpha), under);
+    };
+    const QColor page = Theme::surface();
+    const QColor card = Theme::surfaceContainerLowest();
+    const QColor window = Theme::System::windowBackground();
+    const QColor practiceSample = tint(SurfaceStyle::talwenGreen(), 0.08, window);
+    const struct {
+        const char *text;
+        QColor hue;
+        QColor background;
+    } cases[] = {
+        {"tray title and Pro badge, green", SurfaceStyle::talwenGreen(), page},
+        {"tray title on a system window", SurfaceStyle::talwenGreen(), window},
+        {"tray card minutes used up, orange", SurfaceStyle::orange(), card},
+        {"overlay referral line, green", SurfaceStyle::talwenGreen(), page},
+        {"overlay fair-use and upgrade lines, orange", SurfaceStyle::orange(), page},
+        {"overlay error, red at 90 %", SurfaceStyle::withAlpha(SurfaceStyle::red(), 0.9), window},
+        {"overlay transcript, grey at 70 %", SurfaceStyle::withAlpha(SurfaceStyle::gray(), 0.7), page},
+        {"polish mode name", VoiceInputPresentation::modeBlock(TranscriptionMode::polish).tint, card},
+        {"translate mode name", VoiceInputPresentation::modeBlock(TranscriptionMode::translate).tint, card},
+        {"meeting language label, orange speaker", accent(BubblePalette::orange), page},
+        {"meeting live badge, red at 80 %", Theme::withAlpha(MeetingStyle::liveRed(), 0.8), page},
+        {"meeting translation failed, orange", Theme::System::orange(), page},
+        {"onboarding granted and mic passed, green", SurfaceStyle::talwenGreen(), window},
+        {"onboarding practice sample, green", SurfaceStyle::talwenGreen(), practiceSample},
+        {"onboarding mode warning, orange", SurfaceStyle::orange(), window},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const QColor shown = Contrast::over(c.hue, c.background);
+        const QColor drawn = SurfaceStyle::textShade(c.hue, c.background);
+        EXPECT_LT(Contrast::ratio(shown, c.background), Contrast::textMinimum(c.hue)) << "readable as it was";
+        EXPECT_GE(Contrast::ratio(drawn, c.background), Contrast::textMinimum(c.hue)) << drawn.name().toStdString();
+        EXPECT_LT(Contrast::ratio(drawn, c.background), Contrast::textMinimum(c.hue) + 0.25) << "darker than needed";
+        EXPECT_NEAR(drawn.hslHue(), shown.hslHue(), 4) << drawn.name().toStdString();
+    }
+    // A light hue that already reads is left alone, and so is any text on a dark desktop theme.
+    EXPECT_EQ(SurfaceStyle::textShade(Theme::primary(), card), Theme::primary());
+    EXPECT_EQ(SurfaceStyle::textShade(SurfaceStyle::orange(), QColor(0x1E, 0x1E, 0x1E)), SurfaceStyle::orange());
+    EXPECT_EQ(SurfaceStyle::textShade(SurfaceStyle::talwenGreen(), QColor(0x30, 0x30, 0x30)), SurfaceStyle::talwenGreen());
 }
 
 // The pixel of the button's picture that stands out most from `fill`.

@@ -68,9 +68,11 @@ inline const std::vector<LayoutRun> &layoutRuns()
 inline const QStringList &knownLayoutFaultsLeftToPageWork()
 {
     static const QStringList faults = {
-        // Text under 3:1 left for a decision on the palette: white titles and
-        // figures on the primary container green (#22C55E, 2.28:1), that green as text on light
-        // greys, amber, orange and red texts, and pale grey secondary texts.
+        // Text under 3:1 left for a decision on the palette: white (or near-white)
+        // titles and figures on the primary container green (#22C55E, 2.28:1), on the WeChat button's
+        // green (#35CA7C) or on an own caption
+        // bubble faded as unfinished, which only a darker fill would mend; and the tray's mode card
+        // labels measured against the polish lime (#A3E636), in which no text of the card is drawn.
         QStringLiteral("*\tMainAppView/signedInLayout/QWidget#0/pageArea/VoiceInputPage#0/QScrollArea#0/qt_scrollarea_viewport/QWidget#0/QWidget#0/heroCard/QWidget#0/QLabel#0 has text at "), // #def6e7 on #22c55e
         QStringLiteral("*\tMainAppView/signedInLayout/QWidget#0/pageArea/VoiceInputPage#0/QScrollArea#0/qt_scrollarea_viewport/QWidget#0/QWidget#0/heroCard/QWidget#0/QLabel#1 has text at "), // #ffffff on #22c55e
         QStringLiteral("*\tMainAppView/signedInLayout/QWidget#0/pageArea/VoiceInputPage#0/QScrollArea#0/qt_scrollarea_viewport/QWidget#0/QWidget#0/heroCard/QWidget#0/QLabel#2 has text at "), // #def6e7 on #22c55e
@@ -78,58 +80,27 @@ inline const QStringList &knownLayoutFaultsLeftToPageWork()
         QStringLiteral("*\tMainAppView/signedInLayout/QWidget#0/pageArea/VoiceInputPage#0/QScrollArea#0/qt_scrollarea_viewport/QWidget#0/QWidget#0/heroCard/QWidget#1/QLabel#1 has text at "), // #ffffff on #22c55e
         QStringLiteral("*\tMainAppView/signedInLayout/QWidget#0/pageArea/VoiceInputPage#0/QScrollArea#0/qt_scrollarea_viewport/QWidget#0/QWidget#0/heroCard/QWidget#1/QLabel#2 has text at "), // #def6e7 on #22c55e
         QStringLiteral("*\tMainAppView/signedInLayout/QWidget#0/pageArea/VoiceInputPage#0/QScrollArea#0/qt_scrollarea_viewport/QWidget#0/QWidget#0/heroCard/QLabel#0 has text at "), // #def6e7 on #22c55e
-        QStringLiteral("*\tMainAppView/signedInLayout/QWidget#0/pageArea/VoiceInputPage#0/QScrollArea#0/qt_scrollarea_viewport/QWidget#0/QWidget#0/modesCard/mode-polish/QLabel#0 has text at "), // #3db863 on #ffffff
-        QStringLiteral("*\tsheetWindow/sheetHost/sheetCard/UsageDetailsView/usageScroll/qt_scrollarea_viewport/usageScrollContent/usageSection/usageStatLabel has text at "), // #98a298 on #ffffff
         QStringLiteral("*\tTopUpPickerView/topUpPack:com.talwen.topup.meeting.1200min/topUpRecommended has text at "), // #fefffe on #22c55e
         QStringLiteral("*\tTopUpPickerView/topUpPurchase has text at "), // #ffffff on #22c55e
         QStringLiteral("*\tDictionaryPage/QScrollArea#0/qt_scrollarea_viewport/QWidget#0/QWidget#0/RoundedSurface#0/dictionaryAdd has text at "), // #ffffff on #22c55e
         QStringLiteral("*\tsheetWindow/sheetHost/sheetCard/PhoneSignInSheet/loginButton has text at "), // #ffffff on #22c55e
         QStringLiteral("*\tMainAppView/OnboardingView/onboardingStepArea/PermissionsStepView/permissionGrantButton has text at "), // #ffffff on #22c55e
-        QStringLiteral("*\tMainAppView/signedInLayout/QWidget#0/pageArea/VoiceInputPage#0/QScrollArea#0/qt_scrollarea_viewport/QWidget#0/QWidget#0/modesCard/mode-translate/QLabel#0 has text at "), // #eba633 on #ffffff
-        QStringLiteral("*\tMainAppView/signedInLayout/QWidget#0/pageArea/MeetingPage/meetingHomeView/qt_scrollarea_viewport/QWidget#0/inlineStartCard/QWidget#1/RoundedPanel#0/fastSegment/QWidget#0/modeCost has text at "), // #9ba79a on #edf6ea
-        QStringLiteral("*\tQWidget/MeetingPage/meetingHomeView/qt_scrollarea_viewport/QWidget#0/inlineStartCard/QWidget#1/RoundedPanel#0/fastSegment/QWidget#0/modeCost has text at "), // #9ba79a on #edf6ea
-        QStringLiteral("*\tQWidget/MeetingPage/meetingHomeView/qt_scrollarea_viewport/QWidget#0/inlineStartCard/QWidget#1/RoundedPanel#0/polishSegment/QWidget#0/modeCost has text at "), // #95a194 on #edf6ea
-        QStringLiteral("*\tQWidget/MeetingPage/meetingRunningView/QWidget#0/meetingTimeline/timelineScroll/qt_scrollarea_viewport/timelineContent/bilingualBubble/QWidget#0/languageLabel has text at "), // #cb8519 on #f3fcef
-        QStringLiteral("*\tQWidget/MeetingPage/meetingRunningView/QWidget#0/meetingTimeline/timelineScroll/qt_scrollarea_viewport/timelineContent/bilingualBubble/liveBadge/QLabel#0 has text at "), // #ef7471 on #f3fcef
-        QStringLiteral("*\tQWidget/MeetingPage/meetingRunningView/QWidget#0/meetingTimeline/timelineEmptyState/emptyHint has text at "), // #94a193 on #f3fcef
         QStringLiteral("*\tQWidget/MeetingPage/meetingReviewView/QWidget#0/reviewHeaderCard/reviewDone/QLabel#0 has text at "), // #ffffff on #22c55e
-        QStringLiteral("*\tQWidget/MeetingPage/meetingReviewView/QWidget#0/meetingTimeline/timelineScroll/qt_scrollarea_viewport/timelineContent/bilingualBubble/QWidget#0/languageLabel has text at "), // #cb8519 on #f3fcef
-        QStringLiteral("*\tQWidget/sheetHost/sheetCard/meetingHistoryView/QWidget#1/historyEmptyState/QLabel#1 has text at "), // #94a193 on #f3fcef
-        QStringLiteral("*\tQWidget/meetingTimeline/timelineScroll/qt_scrollarea_viewport/timelineContent/bilingualBubble/QWidget#1/translationRow/QLabel#0 has text at "), // #ff9704 on #f3fcef
-        QStringLiteral("*\tQWidget/meetingTimeline/timelineScroll/qt_scrollarea_viewport/timelineContent/bilingualBubble/liveBadge/QLabel#0 has text at "), // #ef7471 on #f3fcef
-        QStringLiteral("*\tQWidget/meetingTimeline/timelineScroll/qt_scrollarea_viewport/timelineContent/bilingualBubble/QWidget#1/translationRow has text at "), // #a2afa1 on #f3fcef
-        QStringLiteral("*\tOnboardingView/onboardingStepArea/PermissionsStepView/permissionGranted/QLabel#1 has text at "), // #22c55e on #ececec
         QStringLiteral("*\tOnboardingView/onboardingForward has text at "), // #ffffff on #22c55e
         QStringLiteral("*\tMainAppView/OnboardingView/onboardingForward has text at "), // #ffffff on #22c55e
         QStringLiteral("*\tLoginView/QWidget#0/weChatButton has text at "), // #d6f4e4 on #35ca7c
         QStringLiteral("*\tMainAppView/LoginView/QWidget#0/weChatButton has text at "), // #d6f4e4 on #35ca7c
         QStringLiteral("*\tOnboardingView/onboardingStepArea/LoginView/QWidget#0/weChatButton has text at "), // #d6f4e4 on #35ca7c
         QStringLiteral("*\tOnboardingView/onboardingStepArea/PermissionsStepView/permissionGrantButton has text at "), // #ffffff on #22c55e
-        QStringLiteral("*\tOnboardingView/onboardingStepArea/WelcomeMicrophoneStepView/microphoneGranted/QLabel#1 has text at "), // #22c55e on #ececec
-        QStringLiteral("*\tMainAppView/OnboardingView/onboardingStepArea/WelcomeMicrophoneStepView/microphoneGranted/QLabel#1 has text at "), // #22c55e on #ececec
-        QStringLiteral("*\tOnboardingView/onboardingStepArea/MicTestStepView/QWidget#0/micTestStatus has text at "), // #22c55e on #ececec
         QStringLiteral("*\tOnboardingView/onboardingStepArea/RecordHotkeyStepView/hotkeyConfirm has text at "), // #ffffff on #22c55e
         QStringLiteral("*\tOnboardingView/onboardingStepArea/ModeHotkeyStepView/hotkeyConfirm has text at "), // #ffffff on #22c55e
-        QStringLiteral("*\tOnboardingView/onboardingStepArea/ModeIntroStepView/QWidget#0/HotkeyVisual#0/⌃-3 has text at "), // #8d8d8d on #efefef
-        QStringLiteral("*\tOnboardingView/onboardingStepArea/ModeIntroStepView/modeWarning has text at "), // #ff9500 on #ececec
-        QStringLiteral("*\tOnboardingView/onboardingStepArea/PolishTestStepView/QWidget#0/QWidget#0/QLabel#0 has text at "), // #22c55e on #dce9e1
-        QStringLiteral("*\tOnboardingView/onboardingStepArea/TranslateTestStepView/QWidget#1/QWidget#1/QLabel#0 has text at "), // #22c55e on #dce9e1
-        QStringLiteral("*\tMenuBarView/QWidget#0/QLabel#1 has text at "), // #22c55e on #efefef
         QStringLiteral("*\tMenuBarView/QWidget#0/ChipButton#0 has text at "), // #f8fdfa on #22c55e
-        QStringLiteral("*\tMenuBarView/QWidget#0/QLabel#3 has text at "), // #25c661 on #efefef
-        QStringLiteral("*\tQWidget/RecordingOverlayView#0/QWidget#0/QLabel#1 has text at "), // #aaaaae on #efefef
-        QStringLiteral("*\tQWidget/RecordingOverlayView#0/QWidget#0/QWidget#0/QLabel#1 has text at "), // #22c55e on #efefef
-        QStringLiteral("*\tQWidget/RecordingOverlayView#0/QWidget#0/QWidget#1/QLabel#1 has text at "), // #ff9500 on #efefef
-        QStringLiteral("*\tQWidget/RecordingOverlayView#0/QWidget#0/QWidget#2/QLabel#0 has text at "), // #ff9500 on #efefef
         QStringLiteral("*\tQWidget/RecordingOverlayView#0/QWidget#0/QWidget#2/ChipButton#0 has text at "), // #ffffff on #22c55e
-        QStringLiteral("*\tQWidget/RecordingOverlayView#0/QWidget#0/QLabel#0 has text at "), // #fd4c42 on #efefef
-        QStringLiteral("*\tQWidget/RecordingOverlayView#0/QWidget#0/QWidget#0/QLabel#0 has text at "), // #26c661 on #efefef
         QStringLiteral("*\tMenuBarView/QWidget#2/ModeCard#1/QLabel#1 has text at "), // #a3e636 on #ffffff
         QStringLiteral("*\tMenuBarView/QWidget#2/ModeCard#1/QLabel#2 has text at "), // #a3e636 on #ffffff
         QStringLiteral("*\tTranslationCallPage/QWidget#0/QStackedWidget#0/QScrollArea#0/qt_scrollarea_viewport/QWidget#0/QWidget#0/QWidget#0/CallButton#0 has text at "), // #ffffff on #22c55e
         QStringLiteral("*\tTranslationCallPage/QWidget#0/QStackedWidget#0/QWidget#2/captionStream/qt_scrollarea_viewport/lazyColumn/QWidget#1/QWidget#0/QLabel#0 has text at "), // #ffffff on #37ca6c
         QStringLiteral("*\tTranslationCallPage/QWidget#0/QStackedWidget#0/QWidget#2/captionStream/qt_scrollarea_viewport/lazyColumn/QWidget#1/QWidget#0/QLabel#1 has text at "), // #f2fbf5 on #37ca6c
-        QStringLiteral("*\tTranslationCallPage/QWidget#0/QStackedWidget#0/QWidget#2/captionStream/qt_scrollarea_viewport/lazyColumn/QWidget#2/QWidget#0/QLabel#1 has text at "), // #929a90 on #e6efe2
         QStringLiteral("*\tTranslationCallPage/QWidget#0/QStackedWidget#0/QWidget#2/captionStream/qt_scrollarea_viewport/lazyColumn/QWidget#3/QWidget#0/QLabel#0 has text at "), // #fcfefb on #66d78e
         QStringLiteral("*\tTranslationCallPage/QWidget#0/QStackedWidget#0/QWidget#2/captionStream/qt_scrollarea_viewport/lazyColumn/QWidget#3/QWidget#0/QLabel#1 has text at "), // #b8ecc8 on #66d78e
         QStringLiteral("*\tTranslationCallPage/QWidget#0/QStackedWidget#0/QWidget#2/QWidget#0/ChipButton#0 has text at "), // #ffffff on #22c55e
@@ -140,8 +111,6 @@ inline const QStringList &knownLayoutFaultsLeftToPageWork()
         QStringLiteral("*\tVoiceInputPage/QScrollArea#0/qt_scrollarea_viewport/QWidget#0/QWidget#0/heroCard/QWidget#1/QLabel#1 has text at "), // #ffffff on #22c55e
         QStringLiteral("*\tVoiceInputPage/QScrollArea#0/qt_scrollarea_viewport/QWidget#0/QWidget#0/heroCard/QWidget#1/QLabel#2 has text at "), // #def6e7 on #22c55e
         QStringLiteral("*\tVoiceInputPage/QScrollArea#0/qt_scrollarea_viewport/QWidget#0/QWidget#0/heroCard/QLabel#0 has text at "), // #def6e7 on #22c55e
-        QStringLiteral("*\tVoiceInputPage/QScrollArea#0/qt_scrollarea_viewport/QWidget#0/QWidget#0/modesCard/mode-polish/QLabel#0 has text at "), // #3db863 on #ffffff
-        QStringLiteral("*\tVoiceInputPage/QScrollArea#0/qt_scrollarea_viewport/QWidget#0/QWidget#0/modesCard/mode-translate/QLabel#0 has text at "), // #eba633 on #ffffff
         QStringLiteral("*\tsheetWindow/sheetHost/sheetCard/PhoneBindSheet#0/confirm has text at "), // #ffffff on #22c55e
     };
     return faults;

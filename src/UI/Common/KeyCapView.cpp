@@ -1,5 +1,7 @@
 #include "UI/Common/KeyCapView.h"
 
+#include "UI/Common/Contrast.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
@@ -142,7 +144,8 @@ void KeyCapView::paintEvent(QPaintEvent *)
 
     const qreal shadowAlpha = 0.1 + (0.05 - 0.1) * m_lit;
     p.fillPath(shape.translated(0, 1 - m_lit), withAlpha(Qt::black, shadowAlpha));
-    p.fillPath(shape, mix(palette().color(QPalette::Button), withAlpha(accentGreen, 0.18), m_lit));
+    const QColor fill = mix(palette().color(QPalette::Button), withAlpha(accentGreen, 0.18), m_lit);
+    p.fillPath(shape, fill);
     p.setPen(QPen(mix(withAlpha(Qt::gray, 0.25), accentGreen, m_lit), 1));
     p.drawPath(shape);
 
@@ -152,6 +155,10 @@ void KeyCapView::paintEvent(QPaintEvent *)
 
     const Painted name = paintedTitle();
     p.setFont(nameFont());
-    p.setPen(palette().color(QPalette::PlaceholderText));
+    // The placeholder grey, on a light cap in a shade dark enough to read there.
+    const QColor capColour = Contrast::over(fill, palette().color(QPalette::Window));
+    const QColor grey = Contrast::over(palette().color(QPalette::PlaceholderText), capColour);
+    const bool lightCap = Contrast::relativeLuminance(capColour) > Contrast::relativeLuminance(grey);
+    p.setPen(lightCap ? Contrast::textShade(grey, capColour, Contrast::textMinimum(grey)) : grey);
     p.drawText(name.room, Qt::AlignCenter | Qt::TextSingleLine, name.shown);
 }

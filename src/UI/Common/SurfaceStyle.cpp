@@ -1,5 +1,7 @@
 #include "UI/Common/SurfaceStyle.h"
 
+#include "UI/Common/Contrast.h"
+
 #include <QApplication>
 #include <QPalette>
 #include <QWidget>
@@ -81,4 +83,15 @@ QFont SurfaceStyle::font(int pixelSize, QFont::Weight weight)
     f.setPixelSize(pixelSize);
     f.setWeight(weight);
     return f;
+}
+
+QColor SurfaceStyle::textShade(const QColor &hue, const QColor &background)
+{
+    QColor opaqueBackground = background;
+    opaqueBackground.setAlpha(255);
+    const QColor shown = Contrast::over(hue, opaqueBackground);
+    // On a dark desktop theme the text is the lighter one: a darker shade would read worse.
+    if (Contrast::relativeLuminance(opaqueBackground) <= Contrast::relativeLuminance(shown))
+        return hue;
+    return Contrast::textShade(shown, opaqueBackground, Contrast::textMinimum(hue));
 }

@@ -25,6 +25,10 @@ QColor primaryText(const QWidget *widget);
 QColor secondaryText(const QWidget *widget);
 
 QColor withAlpha(QColor color, qreal alpha);
+// `hue` (its alpha laid over `background`) as a text on `background`: itself where it reads, or
+// on a background darker than it; else the darker shade of it that does (Contrast::textShade at
+// Contrast::textMinimum of the hue).
+QColor textShade(const QColor &hue, const QColor &background);
 
 // The system font at a size in pixels (one point of the design is one pixel here).
 QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);

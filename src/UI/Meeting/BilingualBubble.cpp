@@ -3,6 +3,7 @@
 #include "Models/BubblePalette.h"
 #include "Models/MeetingSegment.h"
 #include "Models/Participant.h"
+#include "UI/Common/Contrast.h"
 #include "UI/Common/LetterAvatar.h"
 #include "UI/Common/Theme.h"
 #include "UI/Meeting/MeetingWidgets.h"
@@ -55,6 +56,13 @@ protected:
     }
 };
 
+// A coloured text on the timeline in the shade of its colour that reads there (the colour itself
+// where it does).
+QColor textShade(const QColor &hue)
+{
+    return Contrast::textShade(Contrast::over(hue, Theme::surface()), Theme::surface(), Contrast::textMinimum(hue));
+}
+
 QWidget *markRow(const QString &symbol, int symbolSize, const QString &text, const QFont &font, const QColor &color,
                  QWidget *parent)
 {
@@ -63,7 +71,7 @@ QWidget *markRow(const QString &symbol, int symbolSize, const QString &text, con
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     layout->addWidget(new SymbolView(symbol, symbolSize, color, row));
-    layout->addWidget(Theme::label(text, font, color, row));
+    layout->addWidget(Theme::label(text, font, textShade(color), row));
     layout->addStretch(1);
     return row;
 }
@@ -110,7 +118,7 @@ BilingualBubble::BilingualBubble(MeetingSegment *segment, Participant *participa
     badge->setSpacing(4);
     badge->addWidget(new LiveDot(m_liveBadge), 0, Qt::AlignVCenter);
     badge->addWidget(Theme::label(L("meeting.bubble.live"), Theme::font(9, QFont::Medium),
-                                  Theme::withAlpha(MeetingStyle::liveRed(), 0.8), m_liveBadge));
+                                  textShade(Theme::withAlpha(MeetingStyle::liveRed(), 0.8)), m_liveBadge));
     badge->addStretch(1);
     content->addWidget(m_liveBadge);
     m_original = new SelectableText(this);
@@ -180,7 +188,7 @@ void BilingualBubble::refreshLanguage()
         m_segment ? MeetingPresentation::languageLabel(m_segment->detectedLanguage()) : std::nullopt;
     m_language->setVisible(label.has_value());
     m_language->setText(label.value_or(QString()));
-    Theme::setTextColor(m_language, m_participant ? accent(m_participant->palette()) : Theme::onSurfaceMuted());
+    Theme::setTextColor(m_language, m_participant ? textShade(accent(m_participant->palette())) : Theme::onSurfaceMuted());
 }
 
 void BilingualBubble::refreshLive()
@@ -193,7 +201,7 @@ void BilingualBubble::refreshOriginal()
     const QString display = m_segment ? m_segment->displayOriginal() : QString();
     if (display.isEmpty()) {
         m_original->setText(L("meeting.bubble.recognizing.paren"));
-        m_original->setTextColor(Theme::withAlpha(Theme::onSurfaceMuted(), 0.6));
+        m_original->setTextColor(Theme::onSurfaceMuted());
     } else {
         m_original->setText(display);
         m_original->setTextColor(Theme::onSurfaceVariant());
@@ -241,7 +249,7 @@ void BilingualBubble::refreshTranslation()
     case Row::recognizing: {
         QFont font = Theme::font(11);
         font.setItalic(true);
-        m_row = Theme::label(L("meeting.bubble.recognizing"), font, Theme::withAlpha(Theme::onSurfaceMuted(), 0.6),
+        m_row = Theme::label(L("meeting.bubble.recognizing"), font, Theme::onSurfaceMuted(),
                              m_rowHolder);
         break;
     }

@@ -365,7 +365,8 @@ void InlineStartCard::refreshMode()
         title->setFont(Theme::font(12, selected ? QFont::DemiBold : QFont::Medium));
         Theme::setTextColor(title, selected ? Theme::onSurface() : Theme::onSurfaceMuted());
         cost->setFont(Theme::font(9, QFont::Medium));
-        Theme::setTextColor(cost, selected ? Theme::onSurfaceMuted() : Theme::withAlpha(Theme::onSurfaceMuted(), 0.7));
+        // The muted grey is already the lightest that reads on the card: an unchosen mode's cost keeps it.
+        Theme::setTextColor(cost, Theme::onSurfaceMuted());
     }
 }
 

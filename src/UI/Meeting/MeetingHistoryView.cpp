@@ -79,7 +79,7 @@ MeetingHistoryView::MeetingHistoryView(MeetingCoordinator *coordinator, std::fun
     auto *emptyTitle = Theme::label(L("meeting.history.empty"), Theme::bodySm(), Theme::onSurfaceMuted(), m_empty, true);
     emptyTitle->setAlignment(Qt::AlignHCenter);
     empty->addWidget(emptyTitle);
-    auto *detail = Theme::label(L("meeting.history.empty.detail"), Theme::font(11), Theme::withAlpha(Theme::onSurfaceMuted(), 0.7),
+    auto *detail = Theme::label(L("meeting.history.empty.detail"), Theme::font(11), Theme::onSurfaceMuted(),
                                 m_empty, true);
     detail->setAlignment(Qt::AlignHCenter);
     empty->addWidget(detail);

@@ -55,7 +55,7 @@ MeetingTimelineView::MeetingTimelineView(MeetingDocument *document, bool isLive,
     empty->addWidget(title);
     if (isLive) {
         auto *hint = Theme::label(L("meeting.timeline.empty.hint"), Theme::font(11),
-                                  Theme::withAlpha(Theme::onSurfaceMuted(), 0.7), m_empty, true);
+                                  Theme::onSurfaceMuted(), m_empty, true);
         hint->setObjectName(QStringLiteral("emptyHint"));
         hint->setAlignment(Qt::AlignHCenter);
         empty->addWidget(hint);

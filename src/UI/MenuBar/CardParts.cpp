@@ -66,6 +66,7 @@ void CardParts::showRemaining(QLabel *label, const std::optional<QString> &text)
     if (!text)
         return;
     label->setText(*text);
-    setTextColor(label, CardStyle::isExhaustedText(*text) ? SurfaceStyle::orange()
+    const QColor exhausted = SurfaceStyle::textShade(SurfaceStyle::orange(), SurfaceStyle::controlBackground(label->parentWidget()));
+    setTextColor(label, CardStyle::isExhaustedText(*text) ? exhausted
                                                           : SurfaceStyle::secondaryText(label->parentWidget()));
 }

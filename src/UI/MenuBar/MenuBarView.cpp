@@ -77,11 +77,13 @@ QWidget *MenuBarView::buildHeader()
     row->setContentsMargins(16, 14, 16, 10);
     row->setSpacing(8);
     row->addWidget(plainLabel(QStringLiteral("\U0001F399\uFE0F"), SurfaceStyle::font(20), SurfaceStyle::primaryText(this), header));
-    row->addWidget(plainLabel(QStringLiteral("Talwen"), SurfaceStyle::font(16, QFont::Bold), SurfaceStyle::talwenGreen(), header));
+    // The brand green is too light to read as text on the panel: its own darker shade.
+    const QColor greenText = SurfaceStyle::textShade(SurfaceStyle::talwenGreen(), SurfaceStyle::windowBackground(this));
+    row->addWidget(plainLabel(QStringLiteral("Talwen"), SurfaceStyle::font(16, QFont::Bold), greenText, header));
     m_quota = plainLabel(QString(), SurfaceStyle::font(10, QFont::Medium), SurfaceStyle::secondaryText(this), header);
     row->addWidget(m_quota);
     row->addStretch(1);
-    m_badge = plainLabel(QString(), SurfaceStyle::font(10, QFont::Medium), SurfaceStyle::talwenGreen(), header);
+    m_badge = plainLabel(QString(), SurfaceStyle::font(10, QFont::Medium), greenText, header);
     row->addWidget(m_badge);
 
     ChipButton::Look look;

@@ -84,7 +84,7 @@ void MicTestStepView::refreshStatus()
         m_statusIcon->setPixmap(SymbolIcon::pixmap(QStringLiteral("checkmark.circle.fill"), 15, talwenGreen(), 2));
         m_statusIcon->show();
         m_statusLabel->setFont(OnboardingStyle::font(15, QFont::Medium));
-        palette.setColor(QPalette::WindowText, talwenGreen());
+        palette.setColor(QPalette::WindowText, OnboardingStyle::textShade(talwenGreen(), this));
         break;
     case MicTestStepModel::Status::waiting:
         m_statusIcon->hide();

@@ -239,7 +239,7 @@ ModeIntroStepView::ModeIntroStepView(AppState &appState, StepFlag passed, bool t
     hintRow->addWidget(hint);
     column->addLayout(hintRow);
 
-    m_warning = label(QString(), OnboardingStyle::font(14, QFont::Medium), orange(), this);
+    m_warning = label(QString(), OnboardingStyle::font(14, QFont::Medium), OnboardingStyle::textShade(orange(), this), this);
     m_warning->setObjectName(QStringLiteral("modeWarning"));
     column->addWidget(m_warning);
 

@@ -1,5 +1,6 @@
 #include "UI/Onboarding/OnboardingStyle.h"
 
+#include "UI/Common/Contrast.h"
 #include "UI/Common/SurfaceStyle.h"
 #include "UI/Common/SymbolIcon.h"
 
@@ -77,6 +78,11 @@ QColor secondaryText(const QWidget *widget)
 QColor primaryText(const QWidget *widget)
 {
     return SurfaceStyle::primaryText(widget);
+}
+
+QColor textShade(const QColor &hue, const QWidget *widget, const QColor &fill)
+{
+    return SurfaceStyle::textShade(hue, Contrast::over(fill, SurfaceStyle::windowBackground(widget)));
 }
 
 QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent, Qt::Alignment alignment,

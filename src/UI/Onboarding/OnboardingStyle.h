@@ -22,6 +22,9 @@ QString modeDescription(TranscriptionMode mode);
 QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
 QColor secondaryText(const QWidget *widget);
 QColor primaryText(const QWidget *widget);
+// `hue` as a text on the window of `widget` (with `fill` laid over it): the shade of it that reads
+// there, the hue itself where it does.
+QColor textShade(const QColor &hue, const QWidget *widget, const QColor &fill = QColor(Qt::transparent));
 
 // A plain-text label (never guessed as rich text), wrapping and centred unless told otherwise.
 QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr,

@@ -68,7 +68,7 @@ PermissionsStepView::PermissionsStepView(AppState &appState, PermissionType type
     row->setContentsMargins(0, 8, 0, 0);
     row->setSpacing(6);
     row->addWidget(symbol(QStringLiteral("checkmark.circle.fill"), 14, talwenGreen(), m_grantedRow));
-    row->addWidget(label(L(key(type, "granted")), OnboardingStyle::font(14, QFont::Medium), talwenGreen(), m_grantedRow, Qt::AlignLeft, false));
+    row->addWidget(label(L(key(type, "granted")), OnboardingStyle::font(14, QFont::Medium), OnboardingStyle::textShade(talwenGreen(), this), m_grantedRow, Qt::AlignLeft, false));
     column->addWidget(m_grantedRow, 0, Qt::AlignHCenter);
 
     m_button = new KitButton(KitButton::Style::filled, L(key(type, "button")), this);

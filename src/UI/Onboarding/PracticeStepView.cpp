@@ -107,10 +107,12 @@ PracticeStepView::PracticeStepView(PracticeStepModel *model, QWidget *parent)
     hotkeyRow->addWidget(m_instruction, 1);
     test->addLayout(hotkeyRow);
 
-    auto *sample = new Panel(withAlpha(green, 0.08), Qt::transparent, 8, m_test);
+    const QColor sampleFill = withAlpha(green, 0.08);
+    auto *sample = new Panel(sampleFill, Qt::transparent, 8, m_test);
     auto *sampleRow = new QVBoxLayout(sample);
     sampleRow->setContentsMargins(14, 14, 14, 14);
-    sampleRow->addWidget(label(PracticeStepModel::sampleSentence(model->kind()), OnboardingStyle::font(16, QFont::Medium), green, sample, Qt::AlignLeft));
+    sampleRow->addWidget(label(PracticeStepModel::sampleSentence(model->kind()), OnboardingStyle::font(16, QFont::Medium),
+                               OnboardingStyle::textShade(green, this, sampleFill), sample, Qt::AlignLeft));
     test->addWidget(sample);
 
     auto *resultGroup = new QVBoxLayout;

@@ -98,7 +98,7 @@ WelcomeMicrophoneStepView::WelcomeMicrophoneStepView(AppState &appState, Permiss
     granted->setContentsMargins(0, 0, 0, 0);
     granted->setSpacing(6);
     granted->addWidget(symbol(QStringLiteral("checkmark.circle.fill"), 15, talwenGreen(), m_grantedRow));
-    granted->addWidget(label(L("mic.granted"), OnboardingStyle::font(15, QFont::Medium), talwenGreen(), m_grantedRow, Qt::AlignLeft, false));
+    granted->addWidget(label(L("mic.granted"), OnboardingStyle::font(15, QFont::Medium), OnboardingStyle::textShade(talwenGreen(), this), m_grantedRow, Qt::AlignLeft, false));
     m_grantedGap = new QSpacerItem(0, 22, QSizePolicy::Minimum, QSizePolicy::Preferred);
     column->addSpacerItem(m_grantedGap);
     column->addWidget(m_grantedRow, 0, Qt::AlignHCenter);

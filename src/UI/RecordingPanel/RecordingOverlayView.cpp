@@ -168,9 +168,9 @@ RecordingOverlayView::RecordingOverlayView(AppState &appState, std::function<voi
     m_toast = buildToast();
     m_banner = buildBanner();
     m_upgradeCard = buildUpgradeCard();
-    m_errorText = twoLineLabel(SurfaceStyle::font(12, QFont::Medium), SurfaceStyle::withAlpha(SurfaceStyle::red(), 0.9),
+    m_errorText = twoLineLabel(SurfaceStyle::font(12, QFont::Medium), textOnPanel(SurfaceStyle::withAlpha(SurfaceStyle::red(), 0.9)),
                                m_topArea);
-    m_transcript = textLabel(SurfaceStyle::font(12), SurfaceStyle::withAlpha(SurfaceStyle::gray(), 0.7), m_topArea);
+    m_transcript = textLabel(SurfaceStyle::font(12), textOnPanel(SurfaceStyle::withAlpha(SurfaceStyle::gray(), 0.7)), m_topArea);
     m_transcript->setAlignment(Qt::AlignCenter);
     m_transcript->setFixedWidth(contentWidth);
     for (QWidget *element : {m_toast, m_banner, m_upgradeCard, static_cast<QWidget *>(m_errorText),
@@ -222,7 +222,7 @@ QWidget *RecordingOverlayView::buildToast()
     QLabel *party = textLabel(font(), SurfaceStyle::primaryText(this), toast);
     party->setText(QStringLiteral("\U0001F389"));
     row->addWidget(party);
-    m_toastText = textLabel(SurfaceStyle::font(12, QFont::DemiBold), m_talwenGreen, toast);
+    m_toastText = textLabel(SurfaceStyle::font(12, QFont::DemiBold), textOnPanel(m_talwenGreen), toast);
     row->addWidget(m_toastText);
     row->addStretch(1);
     return toast;
@@ -236,7 +236,7 @@ QWidget *RecordingOverlayView::buildBanner()
     row->setSpacing(6);
     row->addStretch(1);
     row->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 11, SurfaceStyle::orange(), banner));
-    m_bannerText = twoLineLabel(SurfaceStyle::font(11, QFont::Medium), SurfaceStyle::orange(), banner);
+    m_bannerText = twoLineLabel(SurfaceStyle::font(11, QFont::Medium), textOnPanel(SurfaceStyle::orange()), banner);
     m_bannerText->setText(L("voicetype.fair_use.banner"));
     row->addWidget(m_bannerText);
     m_bannerDismiss = new SymbolButton(QStringLiteral("xmark.circle.fill"), 11, SurfaceStyle::secondaryText(this),
@@ -254,7 +254,7 @@ QWidget *RecordingOverlayView::buildUpgradeCard()
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    m_upgradeText = twoLineLabel(SurfaceStyle::font(12, QFont::Medium), SurfaceStyle::orange(), card);
+    m_upgradeText = twoLineLabel(SurfaceStyle::font(12, QFont::Medium), textOnPanel(SurfaceStyle::orange()), card);
     column->addWidget(m_upgradeText, 0, Qt::AlignHCenter);
 
     auto *buttons = new QHBoxLayout;
@@ -334,7 +334,7 @@ void RecordingOverlayView::refresh()
     m_upgradeText->setText(inputs.errorMessage.value_or(QString()));
     m_errorText->setText(inputs.errorMessage.value_or(QString()));
     QPalette messagePalette = m_errorText->palette();
-    messagePalette.setColor(QPalette::WindowText, RecordingOverlayModel::messageColor(inputs));
+    messagePalette.setColor(QPalette::WindowText, textOnPanel(RecordingOverlayModel::messageColor(inputs)));
     m_errorText->setPalette(messagePalette);
     m_transcript->setText(transcriptTail(inputs.displayTranscript));
     fitTwoLines(m_upgradeText, contentWidth);
@@ -384,6 +384,11 @@ void RecordingOverlayView::fadeTop(bool in)
     m_fade->setOpacity(from);
     m_fade->setEnabled(true);
     UiAnimation::run(m_topFade, from, in ? 1.0 : 0.0, topFadeMilliseconds, QEasingCurve::InOutQuad);
+}
+
+QColor RecordingOverlayView::textOnPanel(const QColor &hue) const
+{
+    return SurfaceStyle::textShade(hue, SurfaceStyle::windowBackground(this));
 }
 
 void RecordingOverlayView::refreshColors()

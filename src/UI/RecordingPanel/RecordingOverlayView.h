@@ -67,6 +67,8 @@ private:
     QWidget *buildBottomRow();
     void refresh();
     void refreshColors();
+    // A text colour of the panel in a shade that reads on its background.
+    QColor textOnPanel(const QColor &hue) const;
     void showTopSlot(RecordingOverlayModel::TopSlot slot);
     void fadeTop(bool in);
     void openPaymentPage();

@@ -3,6 +3,7 @@
 #include "App/AppState.h"
 #include "App/SessionController.h"
 #include "Platform/ModifierSource.h"
+#include "UI/Common/Contrast.h"
 #include "UI/Common/KitButton.h"
 #include "UI/Common/PageScaffold.h"
 #include "UI/Common/SymbolIcon.h"
@@ -223,7 +224,9 @@ QWidget *VoiceInputPage::buildModeBlock(TranscriptionMode mode)
     auto *header = new QHBoxLayout;
     header->setSpacing(12);
     header->addWidget(new ModeBadgeIcon(info.symbol, info.letters, info.tint, block), 0, Qt::AlignVCenter);
-    header->addWidget(makeLabel(info.name, Theme::font(22, QFont::Bold), info.tint, block), 0, Qt::AlignVCenter);
+    // The name in a darker shade of the mode's tint where the tint itself is too light to read on the card.
+    const QColor nameColour = Contrast::textShade(info.tint, Theme::surfaceContainerLowest(), Contrast::textMinimum(info.tint));
+    header->addWidget(makeLabel(info.name, Theme::font(22, QFont::Bold), nameColour, block), 0, Qt::AlignVCenter);
     parts.defaultBadge =
         new CapsuleLabel(L("voicetype.mode.default_badge"), Theme::surfaceContainerHigh(), block);
     parts.defaultBadge->setFont(spaced(Theme::font(10, QFont::DemiBold), 0.5));

@@ -192,7 +192,8 @@ void UsageDetailsView::rebuildScrollContent()
             auto *statRow = new QHBoxLayout;
             statRow->setContentsMargins(30, 0, 0, 0);
             const QColor muted = Theme::onSurfaceMuted();
-            auto *label = Theme::label(stat.label, Theme::font(12), stat.muted ? Theme::withAlpha(muted, 0.7) : muted, box);
+            // A muted stat shows in its value; its label is already as light as reads on the card.
+            auto *label = Theme::label(stat.label, Theme::font(12), muted, box);
             label->setObjectName(QStringLiteral("usageStatLabel"));
             auto *value = Theme::label(stat.value, Theme::font(13, QFont::Medium), stat.muted ? muted : Theme::onSurface(), box);
             value->setObjectName(QStringLiteral("usageStatValue"));

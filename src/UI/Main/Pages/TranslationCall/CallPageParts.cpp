@@ -214,7 +214,9 @@ void CaptionBubble::update(const TranslationCaption &caption)
             italic.setItalic(true);
             return italic;
         }());
-        colour(m_translation, CS::withAlpha(text, 0.55));
+        // Still to come, yet readable on a bubble faded as unfinished: the other party's line in
+        // the darker secondary text colour rather than its own text faded further.
+        colour(m_translation, caption.role == CaptionRole::user ? CS::withAlpha(text, 0.55) : CS::onSurfaceVariant());
         break;
     case TranslationCallTexts::TranslationLine::Kind::none:
         break;
