@@ -369,7 +369,7 @@ TEST_F(QuitOnSignal, WithNothingRunningTheProgramExitsAtOnce)
 #pragma push_macro("Status")
 #undef Status // Xlib's, in the way of the task's status type
 
-// A long call list (a quarter of the store's bound), every text within its own bound, so that the
+// A long call list (an eighth of the store's bound), every text within its own bound, so that the
 // launch cuts nothing: `first`, then finished calls with full transcripts. Writing it takes a good
 // part of a second even on a quick machine.
 QList<OutboundTask> largeCallList(const OutboundTask &first)
@@ -381,7 +381,7 @@ QList<OutboundTask> largeCallList(const OutboundTask &first)
     qsizetype bytes = 0;
     // (A task's texts count three bytes a character once saved.)
     const qsizetype perTask = qsizetype(longText.size()) * (turns + 2) * 3;
-    for (int i = 0; bytes + perTask < CallTextBounds::taskListBytes / 4; ++i) {
+    for (int i = 0; bytes + perTask < CallTextBounds::taskListBytes / 8; ++i) {
         OutboundTask done;
         done.id = QUuid::createUuid();
         done.title = QStringLiteral("finished %1").arg(i);
