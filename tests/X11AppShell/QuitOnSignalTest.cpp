@@ -4,6 +4,7 @@
 
 #include "AppShell/ShellRig.h"
 #include "Auth/TokenStorage.h"
+#include "Core/CallTextBounds.h"
 #include "Core/OutboundTaskStore.h"
 #include "Models/OutboundTask.h"
 #include "Network/AuthLoginResponse.h"
@@ -12,6 +13,7 @@
 #include "Utilities/BuildSettings.h"
 #include "UI/Common/Theme.h"
 #include "UI/Main/AppPage.h"
+#include "fakes/FakeCallBackend.h"
 #include "fakes/FakeMeetingSessionApi.h"
 #include "fakes/FloodingEventPeer.h"
 #include "fakes/FakeProductBackend.h"
@@ -22,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -110,9 +114,10 @@ void clickAt(QPoint global)
     XCloseDisplay(display);
 }
 
-// Where the meeting page's start button sits in the main window of a signed-in user, as this
-// process lays out the same window with the program's style.
-std::optional<QRect> startButtonInMainWindow(QSize &windowSize)
+// Where the button named `name` sits on `page` in the main window of a signed-in user, as this
+// process lays out the same window with the program's style; with the page scrolled to its end
+// when `scrolledToEnd`.
+std::optional<QRect> buttonInMainWindow(AppPage page, const QString &name, QSize &windowSize, bool scrolledToEnd = false)
 {
     Theme::applyApplicationStyle();
     shell_testing::ShellRig rig;
@@ -125,21 +130,45 @@ std::optional<QRect> startButtonInMainWindow(QSize &windowSize)
     rig.app->authSession().handleLoginResponse(login);
     rig.app->authManager().adoptFromSession(rig.app->authSession());
     rig.state().setIsOnboarding(false);
-    rig.app->setInitialPage(AppPage::meeting);
+    rig.app->setInitialPage(page);
     rig.app->launch();
     QWidget *window = rig.app->mainWindow();
     if (!QTest::qWaitForWindowExposed(window))
         return std::nullopt;
-    QAbstractButton *start = nullptr;
+    QAbstractButton *button = nullptr;
     waitUntil([&] {
-        start = window->findChild<QAbstractButton *>(QStringLiteral("startButton"));
-        return start && start->isVisible();
+        button = window->findChild<QAbstractButton *>(name);
+        return button && button->isVisible();
     });
-    if (!start || !start->isVisible())
+    if (!button || !button->isVisible())
         return std::nullopt;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (scrolledToEnd) {
+        for (QWidget *up = button->parentWidget(); up; up = up->parentWidget()) {
+            if (auto *area = qobject_cast<QAbstractScrollArea *>(up))
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (button->visibleRegion().isEmpty())
+            return std::nullopt;
+    }
     windowSize = window->size();
-    return QRect(start->mapTo(window, QPoint(0, 0)), start->size());
+    return QRect(button->mapTo(window, QPoint(0, 0)), button->size());
+}
+
+// Turns the mouse wheel down `notches` times at `global`.
+void wheelDownAt(QPoint global, int notches)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return;
+    XTestFakeMotionEvent(display, -1, global.x(), global.y(), CurrentTime);
+    for (int i = 0; i < notches; ++i) {
+        XTestFakeButtonEvent(display, 5, True, CurrentTime);
+        XTestFakeButtonEvent(display, 5, False, CurrentTime);
+    }
+    XSync(display, False);
+    XCloseDisplay(display);
 }
 
 // A signed-in account in the desktop keyring of the test session, where the program looks for it;
@@ -271,7 +300,7 @@ protected:
 TEST_F(QuitOnSignal, ARunningMeetingIsSavedAndTheProgramExitsCleanly)
 {
     QSize mainWindowSize;
-    const std::optional<QRect> startButton = startButtonInMainWindow(mainWindowSize);
+    const std::optional<QRect> startButton = buttonInMainWindow(AppPage::meeting, QStringLiteral("startButton"), mainWindowSize);
     ASSERT_TRUE(startButton) << "the start button was not laid out";
 
     for (const int signalNumber : {SIGTERM, SIGINT}) {
@@ -337,74 +366,121 @@ TEST_F(QuitOnSignal, WithNothingRunningTheProgramExitsAtOnce)
     EXPECT_TRUE(log.contains(QStringLiteral("Quit: stopped nothing")));
 }
 
-// Whether process `pid` has a handler of its own for `signalNumber`.
-bool catchesSignal(qint64 pid, int signalNumber)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1;
-    }
-    return false;
-}
-
 #pragma push_macro("Status")
 #undef Status // Xlib's, in the way of the task's status type
 
-// What the program changed just before it was asked to end is in the settings file afterwards,
-// also what it still writes behind: here the call list, which the launch sweep changes (a call
-// that went stale while the program was closed fails) and which is a few MiB long.
+// A long call list (an eighth of the store's bound), every text within its own bound, so that the
+// launch cuts nothing: `first`, then finished calls with full transcripts. Writing it takes a good
+// part of a second even on a quick machine.
+QList<OutboundTask> largeCallList(const OutboundTask &first)
+{
+    const ReferenceDate now = ReferenceDate::now();
+    const QString longText = QStringLiteral("已确认预约。").repeated(CallTextBounds::longText / 6 + 1).left(CallTextBounds::longText - 1);
+    const int turns = int(CallTextBounds::transcriptCharacters / longText.size());
+    QList<OutboundTask> tasks{first};
+    qsizetype bytes = 0;
+    // (A task's texts count three bytes a character once saved.)
+    const qsizetype perTask = qsizetype(longText.size()) * (turns + 2) * 3;
+    for (int i = 0; bytes + perTask < CallTextBounds::taskListBytes / 8; ++i) {
+        OutboundTask done;
+        done.id = QUuid::createUuid();
+        done.title = QStringLiteral("finished %1").arg(i);
+        done.phoneNumber = QStringLiteral("+1 555 0101");
+        done.status = OutboundTask::Status::done;
+        done.createdAt = now.addingSeconds(-7200 - i);
+        done.summary = longText;
+        done.summaryTranslated = longText;
+        for (int t = 0; t < turns; ++t)
+            done.transcript.append(OutboundTask::Turn{QUuid::createUuid(), OutboundTask::Speaker::ai, longText, std::nullopt, done.createdAt});
+        tasks << done;
+        bytes += perTask;
+    }
+    return tasks;
+}
+
+// A call's report changes the call list, which is written behind, on a thread of its own; the
+// list is large, and the program is asked to end as soon as the report is in, before that write
+// can be done. The report is in the settings file afterwards all the same, whether the program is
+// ended by a signal or by its own Quit button: the settings still being written reach the file
+// before the process ends.
 TEST_F(QuitOnSignal, TheLastChangesAreInTheSettingsFileAfterTheQuit)
 {
-    for (const int signalNumber : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(signalNumber == SIGTERM ? "SIGTERM" : "SIGINT");
+    QSize mainWindowSize;
+    const std::optional<QRect> quitButton = buttonInMainWindow(AppPage::settings, QStringLiteral("quitButton"), mainWindowSize, true);
+    ASSERT_TRUE(quitButton) << "the quit button was not laid out";
+
+    for (const bool byButton : {false, true}) {
+        SCOPED_TRACE(byButton ? "the Quit button" : "SIGTERM");
+        fakes::FakeCallBackend callBackend;
         ProgramRun run;
+        QProcessEnvironment environment = run.process.processEnvironment();
+        environment.insert(QStringLiteral("TALWEN_PHONE_BASE_URL"), callBackend.baseUrl().toString());
+        run.process.setProcessEnvironment(environment);
         const QString path = run.home.path() + QStringLiteral("/XDG_CONFIG_HOME/talwen/defaults.json");
-        const ReferenceDate now = ReferenceDate::now();
-        QList<OutboundTask> tasks;
-        OutboundTask stale;
-        stale.id = QUuid::createUuid();
-        stale.title = QStringLiteral("stale call");
-        stale.phoneNumber = QStringLiteral("+1 555 0100");
-        stale.status = OutboundTask::Status::calling;
-        stale.callId = QStringLiteral("call-stale");
-        stale.createdAt = now.addingSeconds(-700);
-        stale.calledAt = now.addingSeconds(-600);
-        tasks << stale;
-        for (int i = 0; i < 40; ++i) {
-            OutboundTask done;
-            done.id = QUuid::createUuid();
-            done.title = QStringLiteral("finished %1").arg(i);
-            done.phoneNumber = QStringLiteral("+1 555 0101");
-            done.status = OutboundTask::Status::done;
-            done.createdAt = now.addingSeconds(-7200);
-            done.summary = QStringLiteral("已确认预约。").repeated(10000);
-            tasks << done;
-        }
-        UserDefaults(path).setData(OutboundTaskStore::kDefaultsKey,
-                                   QJsonDocument(OutboundTask::listToJson(tasks)).toJson(QJsonDocument::Compact));
+        OutboundTask running;
+        running.id = QUuid::createUuid();
+        running.title = QStringLiteral("running call");
+        running.phoneNumber = QStringLiteral("+1 555 0100");
+        running.status = OutboundTask::Status::calling;
+        running.callId = QStringLiteral("call-") + OutboundTask::idText(QUuid::createUuid());
+        running.createdAt = ReferenceDate::now();
+        running.calledAt = running.createdAt;
+        running.connectedAt = running.createdAt;
+        const QList<OutboundTask> tasks = largeCallList(running);
+        const QByteArray list = QJsonDocument(OutboundTask::listToJson(tasks)).toJson(QJsonDocument::Compact);
+        ASSERT_LT(list.size(), CallTextBounds::taskListBytes) << "the list must be kept whole";
+        UserDefaults(path).setData(OutboundTaskStore::kDefaultsKey, list);
 
         ProductLog log;
-        ASSERT_TRUE(run.start({}));
-        // The signal comes as soon as the program handles it, while the list is still being
-        // written: only the flush on the way out gets it into the file.
-        ASSERT_TRUE(waitUntil([&] { return catchesSignal(run.process.processId(), signalNumber); }, 15s));
-        const std::optional<qint64> exitMs = run.endWith(signalNumber, 10s);
-        ASSERT_TRUE(exitMs) << log.text().toStdString();
+        ASSERT_TRUE(run.start({QStringLiteral("--page"), QStringLiteral("settings")}));
+        ASSERT_TRUE(waitUntil([&] { return log.contains("Setup complete - ") && callBackend.isEventSocketOpen(running.callId); }, 30s))
+            << log.text().toStdString();
+        std::optional<QRect> window;
+        if (byButton) {
+            ASSERT_TRUE(waitUntil([&] { return (window = clientArea(run.process.processId(), "Talwen")).has_value(); }, 10s));
+            ASSERT_EQ(window->size(), mainWindowSize);
+        }
+        std::optional<X11InputLock> input;
+        if (byButton) {
+            input.emplace();
+            // To the end of the page, where the button is.
+            wheelDownAt(window->center(), 60);
+        }
+        callBackend.pushEvent(running.callId, fakes::EventFrame::json(QJsonObject{{"type", "call_complete"},
+                                                                                  {"outcome", "success"},
+                                                                                  {"summary", "Booked for Friday"}}));
+        // The report is stored (and its write behind starts) right after this line, in the same
+        // turn of the program's event loop, so before the quit is acted on.
+        ASSERT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("[%1] call_complete outcome=success").arg(running.callId)); }, 10s)) << log.text().toStdString();
+        if (byButton) {
+            // A click that comes before the page has scrolled to its end is lost: scroll and try
+            // again, a few times.
+            for (int attempt = 0; attempt < 4 && run.process.state() != QProcess::NotRunning; ++attempt) {
+                if (attempt > 0)
+                    wheelDownAt(window->center(), 60);
+                clickAt(window->topLeft() + quitButton->center());
+                waitUntil([&] { return run.process.state() == QProcess::NotRunning; }, 5s);
+            }
+            ASSERT_TRUE(waitUntil([&] { return run.process.state() == QProcess::NotRunning; }, 15s)) << log.text().toStdString();
+            input.reset();
+        } else {
+            ASSERT_TRUE(run.endWith(SIGTERM, 15s)) << log.text().toStdString();
+        }
+        EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(run.process.exitCode(), 0);
         EXPECT_TRUE(log.contains(QStringLiteral("Quit: stopped nothing")));
 
-        const auto data = UserDefaults(path).dataValue(OutboundTaskStore::kDefaultsKey);
+        const UserDefaults written(path);
+        const auto data = written.dataValue(OutboundTaskStore::kDefaultsKey);
         ASSERT_TRUE(data);
         const auto stored = OutboundTask::listFromJson(QJsonDocument::fromJson(*data).array());
         ASSERT_TRUE(stored);
         ASSERT_EQ(stored->size(), tasks.size());
-        EXPECT_EQ(stored->first().id, stale.id);
-        EXPECT_EQ(stored->first().status, OutboundTask::Status::failed);
-        EXPECT_TRUE(stored->first().summary.has_value());
-        EXPECT_EQ(UserDefaults(path).stringValue(QStringLiteral("userId")), userId);
+        EXPECT_EQ(stored->first().id, running.id);
+        EXPECT_EQ(stored->first().status, OutboundTask::Status::done) << "the report is lost";
+        EXPECT_EQ(stored->first().summary, QStringLiteral("Booked for Friday"));
+        EXPECT_EQ(stored->last().transcript, tasks.last().transcript);
+        EXPECT_EQ(written.stringValue(QStringLiteral("userId")), userId);
     }
 }
 
