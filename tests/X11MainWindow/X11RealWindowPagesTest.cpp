@@ -2,6 +2,7 @@
 // the screen and held against the offscreen picture of the same page. On a real X server an area
 // that nothing paints shows black at first and later whatever was drawn there before; offscreen
 // pictures start white and never show it.
+#include "X11AppShell/ProductLog.h"
 #include "Auth/TokenStorage.h"
 #include "Platform/Linux/KeychainSecureStore.h"
 #include "Platform/UserDefaults.h"
@@ -139,24 +140,6 @@ public:
 
 private:
     KeychainSecureStore m_store{BuildSettings::bundleId(), std::chrono::seconds(10)};
-};
-
-class ProductLog {
-public:
-    ProductLog() { m_start = QFile(path()).size(); }
-    static QString path() { return QStringLiteral("/tmp/talwen-debug.log"); }
-    QString text() const
-    {
-        QFile file(path());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        file.seek(m_start);
-        return QString::fromUtf8(file.readAll());
-    }
-    bool contains(const QString &part) const { return text().contains(part); }
-
-private:
-    qint64 m_start = 0;
 };
 
 const QString userId = QStringLiteral("user-pages-1");
