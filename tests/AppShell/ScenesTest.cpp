@@ -246,7 +246,14 @@ TEST(Scenes, MainWindowStartTaskSignsOutOnlyTheSessionThatAsked)
         // Expiring within the refresh margin: the profile request refreshes first.
         TokenStorage::save(AuthTokens{"acc-1", "ref-1", now.addSecs(30), now.addSecs(86400)});
         rig.app = std::make_unique<TalwenMacApp>(rig.defaults, rig.environment());
-        rig.setUpAndSettle();
+        testing_support::DebugLogCapture log;
+        // The set-up's meeting history fetch refreshes the expiring token too: it is let finish
+        // (the backend knows no refresh yet) so that the refresh counted below is the task's own.
+        rig.setUp();
+        ASSERT_TRUE(waitUntil([&] {
+            return rig.state().userQuota().has_value() && log.contains("MeetingCoordinator: cloud history fetch failed");
+        }));
+        rig.backend.clearRequests();
         rig.state().setIsAuthenticated(true);
         AuthSession &session = rig.app->authSession();
         rig.backend.route("POST", "/auth/refresh", [&](const fakes::RecordedRequest &) {
@@ -267,8 +274,9 @@ TEST(Scenes, MainWindowStartTaskSignsOutOnlyTheSessionThatAsked)
         ASSERT_EQ(rig.backend.requestsTo("POST", "/auth/refresh").size(), 1);
         EXPECT_EQ(rig.state().isAuthenticated(), newerSignIn);
         EXPECT_EQ(session.isSignedIn(), newerSignIn);
-        if (newerSignIn)
+        if (newerSignIn) {
             EXPECT_EQ(session.tokens()->refreshToken, QStringLiteral("ref-2"));
+        }
     }
 }
 

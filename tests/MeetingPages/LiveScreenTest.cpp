@@ -100,7 +100,7 @@ TEST_F(LiveScreenTest, TheMeterLightsItsBarsAtTheirThresholds)
     stopMeeting();
 }
 
-// A screen reader reads the meter as a named level of 0 to 100 that follows the bars.
+// A screen reader reads the meter as a named, read-only level of 0 to 100 that follows the bars.
 TEST_F(LiveScreenTest, TheMeterReadsAsANamedLevel)
 {
     MicMeter meter;
@@ -119,8 +119,9 @@ TEST_F(LiveScreenTest, TheMeterReadsAsANamedLevel)
     for (const auto &c : cases) {
         meter.setLevel(c.level, c.active);
         EXPECT_EQ(face->valueInterface()->currentValue().toInt(), c.value) << c.level;
-        EXPECT_EQ(face->text(QAccessible::Value), QString::number(c.value)) << c.level;
+        EXPECT_EQ(face->text(QAccessible::Value), QString::number(c.value) + QLatin1Char('%')) << c.level;
     }
+    EXPECT_TRUE(face->state().readOnly);
     stopMeeting();
 }
 

@@ -12,6 +12,7 @@
 #include "support/PaintedBlocks.h"
 #include "support/RunSync.h"
 #include "support/SnapshotToolRun.h"
+#include "support/X11ClientArea.h"
 
 #include <gtest/gtest.h>
 
@@ -28,13 +29,11 @@
 #include <QTest>
 #include <QWidget>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
 #include <optional>
 
 using fakes::ScriptedResponse;
 using testing_support::waitUntil;
+using testing_support::x11ClientArea;
 using namespace std::chrono_literals;
 
 namespace {
@@ -69,53 +68,6 @@ QStringList realWindowFaults(const QImage &shot, const QImage &offscreen)
             faults << QStringLiteral("unlike the offscreen picture: ") + PaintedBlocks::describe(differing) + QStringLiteral(" of %1").arg(blocks);
     }
     return faults;
-}
-
-// The client area, in screen coordinates, of the viewable top-level window of process `pid`
-// titled `title`, as the window manager lists it.
-std::optional<QRect> clientArea(qint64 pid, const QByteArray &title)
-{
-    Display *display = XOpenDisplay(nullptr);
-    if (!display)
-        return std::nullopt;
-    const Window root = DefaultRootWindow(display);
-    auto property = [display](Window window, const char *name, Atom type, long length, auto handle) {
-        Atom actualType = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char *data = nullptr;
-        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, length, False, type, &actualType,
-                               &format, &count, &after, &data) == Success && data) {
-            handle(data, count);
-            XFree(data);
-        }
-    };
-    std::optional<QRect> found;
-    property(root, "_NET_CLIENT_LIST", XA_WINDOW, 1024, [&](unsigned char *data, unsigned long count) {
-        const auto *windows = reinterpret_cast<const Window *>(data);
-        for (unsigned long i = 0; i < count && !found; ++i) {
-            qint64 windowPid = -1;
-            property(windows[i], "_NET_WM_PID", XA_CARDINAL, 1, [&](unsigned char *value, unsigned long n) {
-                if (n == 1)
-                    windowPid = qint64(*reinterpret_cast<const unsigned long *>(value));
-            });
-            QByteArray windowTitle;
-            property(windows[i], "_NET_WM_NAME", XInternAtom(display, "UTF8_STRING", False), 256,
-                     [&](unsigned char *value, unsigned long n) { windowTitle = QByteArray(reinterpret_cast<const char *>(value), int(n)); });
-            XWindowAttributes attributes;
-            if (windowPid != pid || windowTitle != title || !XGetWindowAttributes(display, windows[i], &attributes)
-                || attributes.map_state != IsViewable)
-                continue;
-            int x = 0;
-            int y = 0;
-            Window child = None;
-            XTranslateCoordinates(display, windows[i], root, 0, 0, &x, &y, &child);
-            found = QRect(x, y, attributes.width, attributes.height);
-        }
-    });
-    XCloseDisplay(display);
-    return found;
 }
 
 // A signed-in account in the desktop keyring of the test session, where the program looks for it;
@@ -300,7 +252,7 @@ TEST(X11RealWindow, EveryPageOfTheSignedInWindowShowsWhatItsPictureShows)
     ASSERT_TRUE(waitUntil([&] { return log.contains("Setup complete - ") && log.contains("Main window page: " + pages.first()); }, 20s))
         << log.text().toStdString();
     std::optional<QRect> window;
-    ASSERT_TRUE(waitUntil([&] { return (window = clientArea(run.process.processId(), "Talwen")).has_value(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return (window = x11ClientArea(run.process.processId(), "Talwen")).has_value(); }, 10s));
 
     // The offscreen pictures of the same pages at the window's size.
     QTemporaryDir pictures;
@@ -320,7 +272,7 @@ TEST(X11RealWindow, EveryPageOfTheSignedInWindowShowsWhatItsPictureShows)
         // The window paints after the hand-off: wait until the screen holds what the page paints.
         const bool clean = waitUntil(
             [&] {
-                window = clientArea(run.process.processId(), "Talwen");
+                window = x11ClientArea(run.process.processId(), "Talwen");
                 if (!window)
                     return false;
                 shot = screenArea(*window);

@@ -22,6 +22,7 @@ const char *const rolePropertyName = "kitAccessibleRole";
 const char *const showsValuePropertyName = "kitAccessibleShowsValue";
 const char *const paintedTextPropertyName = "kitAccessiblePaintedText";
 const char *const expandedPropertyName = "kitAccessibleExpanded";
+const char *const levelPropertyName = "kitAccessibleLevel";
 
 bool readsAsChecked(QAccessible::Role role)
 {
@@ -299,6 +300,38 @@ private:
     QAbstractItemView *list() const { return combo()->findChild<QAbstractItemView *>(); }
 };
 
+class LevelInterface final : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit LevelInterface(QWidget *widget) : QAccessibleWidget(widget, QAccessible::ProgressBar) {}
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return QString::number(percent()) + QLatin1Char('%');
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = true;
+        return state;
+    }
+    QVariant currentValue() const override { return percent(); }
+    void setCurrentValue(const QVariant &) override {}
+    QVariant maximumValue() const override { return 100; }
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    int percent() const { return widget()->property(levelPropertyName).toInt(); }
+};
+
 bool isPlatformButton(QObject *object)
 {
     return qobject_cast<QPushButton *>(object) || qobject_cast<QCheckBox *>(object)
@@ -314,6 +347,9 @@ QAccessibleInterface *buttonFactory(const QString &className, QObject *object)
     if (object && object->isWidgetType() && object->property(paintedTextPropertyName).isValid()
         && className == QLatin1String(object->metaObject()->className()))
         return new PaintedTextInterface(static_cast<QWidget *>(object));
+    if (object && object->isWidgetType() && object->property(levelPropertyName).isValid()
+        && className == QLatin1String(object->metaObject()->className()))
+        return new LevelInterface(static_cast<QWidget *>(object));
     if (auto *combo = qobject_cast<QComboBox *>(object); combo && combo->property(showsValuePropertyName).toBool()
                                                           && className == QLatin1String(object->metaObject()->className()))
         return new ComboBoxInterface(combo);
@@ -382,6 +418,12 @@ void KitAccessible::setPaintedText(QWidget *widget, const QString &text)
         QAccessibleEvent changed(widget, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&changed);
     }
+}
+
+void KitAccessible::setLevel(QWidget *widget, int percent)
+{
+    install();
+    widget->setProperty(levelPropertyName, std::clamp(percent, 0, 100));
 }
 
 void KitAccessible::setExpanded(QWidget *widget, bool expanded)

@@ -38,6 +38,11 @@ void setExpanded(QWidget *widget, bool expanded);
 // first call must come before anything asks for the widget's interface.
 void setPaintedText(QWidget *widget, const QString &text);
 
+// A painted meter (a microphone's level): a read-only indicator from 0 to 100 whose value reads as
+// a percentage ("42%"). The widget sets its level here whenever it changes (0 at first); this
+// announces nothing, so that a meter that moves many times a second is not read out each time.
+void setLevel(QWidget *widget, int percent);
+
 // The role a button of ours announces (the one set, or the default for what it is).
 QAccessible::Role role(const QWidget *widget);
 

@@ -3,6 +3,7 @@
 #include "Models/MeetingDocument.h"
 #include "Models/MeetingLanguage.h"
 #include "UI/Common/CardShadowEffect.h"
+#include "UI/Common/KitAccessible.h"
 #include "UI/Common/Theme.h"
 #include "UI/Common/UiAnimation.h"
 #include "UI/Meeting/MeetingPresentation.h"
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 
-#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -109,55 +109,12 @@ void RecordingDot::paintEvent(QPaintEvent *)
 
 // MARK: - MicMeter
 
-namespace {
-
-// To assistive technology the meter is a level indicator of 0 to 100, read when asked: it sends no
-// change of its own, so the bars' many updates a second are never announced one by one.
-class MicMeterInterface final : public QAccessibleWidget, public QAccessibleValueInterface {
-public:
-    explicit MicMeterInterface(MicMeter *meter) : QAccessibleWidget(meter, QAccessible::ProgressBar) {}
-
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::ValueInterface)
-            return static_cast<QAccessibleValueInterface *>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Value)
-            return QString::number(percent());
-        return QAccessibleWidget::text(t);
-    }
-    QVariant currentValue() const override { return percent(); }
-    void setCurrentValue(const QVariant &) override {}
-    QVariant maximumValue() const override { return 100; }
-    QVariant minimumValue() const override { return 0; }
-    QVariant minimumStepSize() const override { return 1; }
-
-private:
-    int percent() const { return static_cast<const MicMeter *>(widget())->percent(); }
-};
-
-QAccessibleInterface *micMeterFactory(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("MicMeter"))
-        if (auto *meter = qobject_cast<MicMeter *>(object))
-            return new MicMeterInterface(meter);
-    return nullptr;
-}
-
-} // namespace
-
 MicMeter::MicMeter(QWidget *parent)
     : QWidget(parent)
 {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(micMeterFactory);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
     setObjectName(QStringLiteral("micMeter"));
+    // Read when asked and never announced: the bars move many times a second.
+    KitAccessible::setLevel(this, 0);
     setAccessibleName(L("meeting.mic_level"));
     setFixedSize(sizeHint());
 }
@@ -173,6 +130,7 @@ void MicMeter::setLevel(float level, bool active)
         return;
     m_level = level;
     m_active = active;
+    KitAccessible::setLevel(this, percent());
     update();
 }
 

@@ -1,12 +1,12 @@
 #include "UI/Onboarding/MicLevelBars.h"
 
+#include "UI/Common/KitAccessible.h"
 #include "UI/Common/UiAnimation.h"
 #include "UI/Onboarding/MicTestStepModel.h"
 #include "UI/Onboarding/OnboardingStyle.h"
 #include "Utilities/L10n.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QPainter>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -14,62 +14,13 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// The meter to assistive technology: a read-only indicator with a value from 0 to 100.
-class LevelInterface final : public QAccessibleWidget, public QAccessibleValueInterface {
-public:
-    explicit LevelInterface(MicLevelBars *bars) : QAccessibleWidget(bars, QAccessible::ProgressBar) {}
-
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::ValueInterface)
-            return static_cast<QAccessibleValueInterface *>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Value)
-            return QString::number(bars()->levelPercent()) + QLatin1Char('%');
-        return QAccessibleWidget::text(t);
-    }
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.readOnly = true;
-        return state;
-    }
-
-    QVariant currentValue() const override { return bars()->levelPercent(); }
-    void setCurrentValue(const QVariant &) override {}
-    QVariant maximumValue() const override { return 100; }
-    QVariant minimumValue() const override { return 0; }
-    QVariant minimumStepSize() const override { return 1; }
-
-private:
-    MicLevelBars *bars() const { return static_cast<MicLevelBars *>(widget()); }
-};
-
-QAccessibleInterface *levelFactory(const QString &className, QObject *object)
-{
-    if (className == QLatin1String(MicLevelBars::staticMetaObject.className()) && qobject_cast<MicLevelBars *>(object))
-        return new LevelInterface(static_cast<MicLevelBars *>(object));
-    return nullptr;
-}
-
-} // namespace
-
 MicLevelBars::MicLevelBars(int count, QWidget *parent)
     : QWidget(parent)
     , m_easing(new QVariantAnimation(this))
     , m_announceLater(new QTimer(this))
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(levelFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
     setObjectName(QStringLiteral("micLevelBars"));
+    KitAccessible::setLevel(this, 0);
     setAccessibleName(L("mic.test.level"));
     m_announceLater->setSingleShot(true);
     // A coarse timer may fire early: the gap between two announcements is a floor.
@@ -97,6 +48,7 @@ void MicLevelBars::setLevels(const QList<float> &levels)
     m_progress = 0;
     UiAnimation::run(m_easing, 0.0, 1.0, easeMilliseconds, QEasingCurve::OutQuad);
     m_percent = levels.isEmpty() ? 0 : std::clamp(int(std::lround(levels.constLast() * 100.0f)), 0, 100);
+    KitAccessible::setLevel(this, m_percent);
     announceLevel();
 }
 
