@@ -2,13 +2,12 @@
 // over and leaves, and the payment callback handled by the running instance against the fake
 // backend. Also measures the cold start and the idle memory.
 #include "X11AppShell/ProductLog.h"
+#include "X11AppShell/RealProgram.h"
 #include "fakes/FakeProductBackend.h"
 #include "support/RunSync.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
@@ -33,20 +32,10 @@ protected:
     {
         if (qgetenv("QT_QPA_PLATFORM") != "xcb")
             GTEST_SKIP() << "needs the test display";
-        program = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/talwen");
+        program = real_program::path();
         if (!QFile::exists(program))
             GTEST_SKIP() << "the program is not built";
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-            const QString folder = home.path() + QLatin1Char('/') + QString::fromLatin1(name);
-            QDir().mkpath(folder);
-            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            env.insert(QString::fromLatin1(name), folder);
-        }
-        env.insert(QStringLiteral("TALWEN_API_BASE_URL"), backend.baseUrl().toString());
-        env.insert(QStringLiteral("TALWEN_PAY_URL"), backend.baseUrl().toString());
-        environment = env;
+        environment = real_program::environment(home.path(), backend.baseUrl());
 
         backend.route("GET", "/quota",
                       ScriptedResponse::json(200, QJsonObject{{"totalSeconds", 0},
@@ -77,22 +66,7 @@ protected:
     }
 
     // A second launch with `url`; returns its exit code.
-    int launchWith(const QString &url)
-    {
-        QProcess second;
-        second.setProcessEnvironment(environment);
-        second.start(program, {url});
-        if (!second.waitForStarted(5000))
-            return -1;
-        // The first instance must keep serving the fake backend meanwhile: wait with the event loop.
-        waitUntil([&] { return second.state() == QProcess::NotRunning; }, 10s);
-        if (second.state() != QProcess::NotRunning) {
-            second.kill();
-            second.waitForFinished();
-            return -2;
-        }
-        return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -3;
-    }
+    int launchWith(const QString &url) { return real_program::runToEnd(program, {url}, environment, 10s).exitCode; }
 
     qint64 residentKilobytes() const
     {
@@ -106,6 +80,7 @@ protected:
         return -1;
     }
 
+    real_program::LogLock logLock;
     QString program;
     QTemporaryDir home;
     QProcessEnvironment environment;

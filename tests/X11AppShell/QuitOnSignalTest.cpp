@@ -1,16 +1,14 @@
 // The real program ended by the signals of a logout, a shutdown or a terminal: it runs its quit
 // routine, so a running meeting is stopped and saved, and it exits with status 0.
 #include "X11AppShell/ProductLog.h"
+#include "X11AppShell/RealProgram.h"
 
 #include "AppShell/ShellRig.h"
-#include "Auth/TokenStorage.h"
 #include "Core/CallTextBounds.h"
 #include "Core/OutboundTaskStore.h"
 #include "Models/OutboundTask.h"
 #include "Network/AuthLoginResponse.h"
-#include "Platform/Linux/KeychainSecureStore.h"
 #include "Platform/UserDefaults.h"
-#include "Utilities/BuildSettings.h"
 #include "UI/Common/Theme.h"
 #include "UI/Main/AppPage.h"
 #include "fakes/FakeCallBackend.h"
@@ -125,46 +123,15 @@ void wheelDownAt(QPoint global, int notches)
     XCloseDisplay(display);
 }
 
-// A signed-in account in the desktop keyring of the test session, where the program looks for it;
-// gone with this object, so that the other runs of the program find nobody signed in.
-class KeyringAccount {
-public:
-    KeyringAccount()
-    {
-        SecureStore::setShared(&m_store);
-        const QDateTime farFuture(QDate(2099, 1, 1), QTime(0, 0), Qt::UTC);
-        TokenStorage::save(AuthTokens{QStringLiteral("access-sig"), QStringLiteral("refresh-sig"), farFuture, farFuture});
-    }
-    ~KeyringAccount()
-    {
-        TokenStorage::clear();
-        // What the program's sign-in bookkeeping added.
-        for (const char *item : {"auth_email", "auth_name"})
-            m_store.remove(QString::fromLatin1(item));
-        SecureStore::setShared(nullptr);
-    }
-
-private:
-    KeychainSecureStore m_store{BuildSettings::bundleId(), std::chrono::seconds(10)};
-};
-
 // One run of the program in a home of its own, against the loopback fakes, as a signed-in user.
 class ProgramRun {
 public:
     ProgramRun()
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-            const QString folder = home.path() + QLatin1Char('/') + QString::fromLatin1(name);
-            QDir().mkpath(folder);
-            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            env.insert(QString::fromLatin1(name), folder);
-        }
+        QProcessEnvironment env = real_program::environment(home.path(), backend.baseUrl());
         // The sound server of the test session, which the program would look for in its own
         // runtime folder.
         env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/pulse/native"));
-        env.insert(QStringLiteral("TALWEN_API_BASE_URL"), backend.baseUrl().toString());
-        env.insert(QStringLiteral("TALWEN_PAY_URL"), backend.baseUrl().toString());
         env.insert(QStringLiteral("TALWEN_STT_URL"), recognition.url().toString());
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -202,7 +169,7 @@ public:
 
     bool start(const QStringList &arguments)
     {
-        process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../src/talwen"), arguments);
+        process.start(real_program::path(), arguments);
         return process.waitForStarted(5000);
     }
 
@@ -232,7 +199,8 @@ public:
         return texts;
     }
 
-    KeyringAccount account;
+    real_program::LogLock logLock;
+    real_program::KeyringAccount account{QStringLiteral("sig")};
     QTemporaryDir home;
     fakes::FakeProductBackend backend;
     fakes::FakeMeetingSessionApi meetingApi{backend};
@@ -246,7 +214,7 @@ protected:
     {
         if (qgetenv("QT_QPA_PLATFORM") != "xcb")
             GTEST_SKIP() << "needs the test display";
-        if (!QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/../src/talwen")))
+        if (!QFile::exists(real_program::path()))
             GTEST_SKIP() << "the program is not built";
     }
 };

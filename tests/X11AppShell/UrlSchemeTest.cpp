@@ -4,6 +4,7 @@
 // fails, so nothing can fall through to a real browser or the network.
 #include "fakes/FakeProductBackend.h"
 #include "X11AppShell/ProductLog.h"
+#include "X11AppShell/RealProgram.h"
 #include "support/RunSync.h"
 
 #include <gtest/gtest.h>
@@ -123,27 +124,23 @@ protected:
     {
         if (qgetenv("QT_QPA_PLATFORM") != "xcb")
             GTEST_SKIP() << "needs the test display";
-        program = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/talwen");
+        program = real_program::path();
         if (!QFile::exists(program))
             GTEST_SKIP() << "the program is not built";
         if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
             GTEST_SKIP() << "xdg-utils is not installed (scripts/install-deps adds it)";
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = real_program::environment(home.path(), backend.baseUrl());
         env.insert(QStringLiteral("HOME"), home.path());
-        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "XDG_DATA_DIRS"}) {
-            const QString folder = home.path() + QLatin1Char('/') + QString::fromLatin1(name);
-            QDir().mkpath(folder);
-            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            env.insert(QString::fromLatin1(name), folder);
-        }
+        // No system folders either: only what the program registers is known to the tools.
+        const QString dataDirs = home.path() + QStringLiteral("/XDG_DATA_DIRS");
+        QDir().mkpath(dataDirs);
+        env.insert(QStringLiteral("XDG_DATA_DIRS"), dataDirs);
         // xdg-open without a desktop environment uses mimeapps.list and the desktop entries
         // itself; a browser that only fails turns any fall-through into a failed xdg-open.
         for (const char *name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
             env.remove(QString::fromLatin1(name));
         env.insert(QStringLiteral("BROWSER"), QStringLiteral("false"));
-        env.insert(QStringLiteral("TALWEN_API_BASE_URL"), backend.baseUrl().toString());
-        env.insert(QStringLiteral("TALWEN_PAY_URL"), backend.baseUrl().toString());
         environment = env;
         configHome = env.value(QStringLiteral("XDG_CONFIG_HOME"));
         dataHome = env.value(QStringLiteral("XDG_DATA_HOME"));
@@ -178,33 +175,22 @@ protected:
     }
 
     // Runs a desktop tool from another process, keeping this event loop (and the fake backend)
-    // running meanwhile; returns its exit code and output.
-    std::pair<int, QString> run(const QString &tool, const QStringList &arguments)
+    // running meanwhile.
+    real_program::Finished run(const QString &tool, const QStringList &arguments)
     {
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.start(tool, arguments);
-        if (!process.waitForStarted(5000))
-            return {-1, {}};
-        waitUntil([&] { return process.state() == QProcess::NotRunning; }, 15s);
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished();
-            return {-2, {}};
-        }
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -3,
-                QString::fromUtf8(process.readAllStandardOutput()).trimmed()};
+        return real_program::runToEnd(tool, arguments, environment, 15s);
     }
     QString defaultFor(const QString &scheme)
     {
         return run(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
                                                 QStringLiteral("x-scheme-handler/") + scheme})
-            .second;
+            .output.trimmed();
     }
 
     QString mimeapps() const { return configHome + QStringLiteral("/mimeapps.list"); }
     QString entry() const { return dataHome + QStringLiteral("/applications/talwen.desktop"); }
 
+    real_program::LogLock logLock;
     QString program;
     QTemporaryDir home;
     QProcessEnvironment environment;
@@ -239,13 +225,13 @@ TEST_F(UrlSchemes, AFirstStartRegistersBothLinksAndXdgOpenReachesTheRunningInsta
     browser.show();
     browser.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&browser, 5000));
-    EXPECT_EQ(run(QStringLiteral("xdg-open"), {QStringLiteral("talwen://activate")}).first, 0);
+    EXPECT_EQ(run(QStringLiteral("xdg-open"), {QStringLiteral("talwen://activate")}).exitCode, 0);
     EXPECT_TRUE(waitUntil([&] { return display.viewable(window) && display.active() == window; }, 10s))
         << "viewable " << display.viewable(window) << ", active " << display.active() << " (ours " << window << ")";
     EXPECT_TRUE(log.contains("URL scheme received: talwen://activate\n"));
 
     backend.route("GET", "/order/o1/status", ScriptedResponse::json(200, QJsonObject{{"status", "paid"}, {"plan", "pro"}}));
-    EXPECT_EQ(run(QStringLiteral("xdg-open"), {QStringLiteral("talwen://payment-success?orderId=o1&plan=pro")}).first, 0);
+    EXPECT_EQ(run(QStringLiteral("xdg-open"), {QStringLiteral("talwen://payment-success?orderId=o1&plan=pro")}).exitCode, 0);
     ASSERT_TRUE(waitUntil([&] { return log.contains("Payment confirmed, upgraded to Pro"); }, 10s)) << log.text().toStdString();
     EXPECT_TRUE(log.contains("Payment callback: orderId=o1, plan=pro"));
 
@@ -260,7 +246,7 @@ TEST_F(UrlSchemes, AFirstStartRegistersBothLinksAndXdgOpenReachesTheRunningInsta
     // Up and listening once set up; a link handed over then is routed from the event loop, after
     // the start-up's registration.
     ASSERT_TRUE(waitUntil([&] { return again.contains("Setup complete - "); }, 15s)) << again.text().toStdString();
-    EXPECT_EQ(run(QStringLiteral("xdg-open"), {QStringLiteral("talwen://activate")}).first, 0);
+    EXPECT_EQ(run(QStringLiteral("xdg-open"), {QStringLiteral("talwen://activate")}).exitCode, 0);
     ASSERT_TRUE(waitUntil([&] { return again.contains("URL scheme received: talwen://activate\n"); }, 15s))
         << again.text().toStdString();
     EXPECT_FALSE(again.contains("URL schemes: ")) << again.text().toStdString();
@@ -360,7 +346,7 @@ TEST_P(OddFolders, XdgOpenAndGioStartTheProgramFromThere)
         return;
     {
         ProductLog log;
-        EXPECT_EQ(run(QStringLiteral("gio"), {QStringLiteral("open"), QStringLiteral("talwen://activate")}).first, 0);
+        EXPECT_EQ(run(QStringLiteral("gio"), {QStringLiteral("open"), QStringLiteral("talwen://activate")}).exitCode, 0);
         qint64 pid = 0;
         ASSERT_TRUE(waitUntil([&] { return (pid = runningCopy(copy)) != 0; }, 15s)) << "gio did not start the copy";
         EXPECT_TRUE(waitUntil([&] { return log.contains("URL scheme received: talwen://activate\n"); }, 15s))

@@ -6,9 +6,10 @@
 #include "UI/Main/SidebarView.h"
 #include "UI/Main/UserProfileFooter.h"
 #include "Network/AuthLoginResponse.h"
+#include "X11AppShell/ProductLog.h"
+#include "X11AppShell/RealProgram.h"
 #include "fakes/FakeProductBackend.h"
 
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -91,20 +92,10 @@ protected:
     {
         if (!onTestDisplay())
             GTEST_SKIP() << "needs the test display";
-        program = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/talwen");
+        program = real_program::path();
         if (!QFile::exists(program))
             GTEST_SKIP() << "the program is not built";
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-            const QString folder = home.path() + QLatin1Char('/') + QString::fromLatin1(name);
-            QDir().mkpath(folder);
-            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            env.insert(QString::fromLatin1(name), folder);
-        }
-        env.insert(QStringLiteral("TALWEN_API_BASE_URL"), backend.baseUrl().toString());
-        env.insert(QStringLiteral("TALWEN_PAY_URL"), backend.baseUrl().toString());
-        environment = env;
-        logStart = QFile(logPath()).size();
+        environment = real_program::environment(home.path(), backend.baseUrl());
     }
     void TearDown() override
     {
@@ -115,41 +106,19 @@ protected:
             first.waitForFinished(3000);
         }
     }
-    static QString logPath() { return QStringLiteral("/tmp/talwen-debug.log"); }
-    QString log() const
+    QString log() const { return productLog.text(); }
+    real_program::Finished launch(const QStringList &arguments)
     {
-        QFile file(logPath());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        file.seek(logStart);
-        return QString::fromUtf8(file.readAll());
-    }
-    struct Run {
-        int exitCode = -1;
-        QString error;
-    };
-    Run launch(const QStringList &arguments)
-    {
-        QProcess second;
-        second.setProcessEnvironment(environment);
-        second.start(program, arguments);
-        if (!second.waitForStarted(5000))
-            return {};
-        waitUntil([&] { return second.state() == QProcess::NotRunning; }, 10s);
-        if (second.state() != QProcess::NotRunning) {
-            second.kill();
-            second.waitForFinished();
-            return {-2, {}};
-        }
-        return {second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -3, QString::fromLocal8Bit(second.readAllStandardError())};
+        return real_program::runToEnd(program, arguments, environment, 10s);
     }
 
+    real_program::LogLock logLock;
+    ProductLog productLog;
     QString program;
     QTemporaryDir home;
     QProcessEnvironment environment;
     fakes::FakeProductBackend backend;
     QProcess first;
-    qint64 logStart = 0;
 };
 
 TEST_F(PageArgument, StartsOnThePageAndASecondLaunchSwitchesTheRunningOne)
@@ -161,11 +130,11 @@ TEST_F(PageArgument, StartsOnThePageAndASecondLaunchSwitchesTheRunningOne)
     ASSERT_TRUE(waitUntil([&] { return log().contains("Main window page: dictionary\n"); }, 15s)) << log().toStdString();
     ASSERT_TRUE(waitUntil([&] { return log().contains("Setup complete - "); }, 15s));
 
-    const Run settings = launch({QStringLiteral("--page"), QStringLiteral("settings")});
+    const real_program::Finished settings = launch({QStringLiteral("--page"), QStringLiteral("settings")});
     EXPECT_EQ(settings.exitCode, 0);
     EXPECT_TRUE(waitUntil([&] { return log().contains("Main window page: settings\n"); }, 10s)) << log().toStdString();
 
-    const Run bogus = launch({QStringLiteral("--page=bogus")});
+    const real_program::Finished bogus = launch({QStringLiteral("--page=bogus")});
     EXPECT_NE(bogus.exitCode, 0);
     for (const char *page : {"translationCall", "aiOutbound", "voiceInput", "meeting", "dictionary", "settings"})
         EXPECT_TRUE(bogus.error.contains(QLatin1String(page))) << bogus.error.toStdString();

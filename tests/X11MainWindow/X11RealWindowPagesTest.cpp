@@ -3,10 +3,8 @@
 // that nothing paints shows black at first and later whatever was drawn there before; offscreen
 // pictures start white and never show it.
 #include "X11AppShell/ProductLog.h"
-#include "Auth/TokenStorage.h"
-#include "Platform/Linux/KeychainSecureStore.h"
+#include "X11AppShell/RealProgram.h"
 #include "Platform/UserDefaults.h"
-#include "Utilities/BuildSettings.h"
 #include "fakes/FakeMeetingSessionApi.h"
 #include "fakes/FakeProductBackend.h"
 #include "support/PaintedBlocks.h"
@@ -70,30 +68,6 @@ QStringList realWindowFaults(const QImage &shot, const QImage &offscreen)
     return faults;
 }
 
-// A signed-in account in the desktop keyring of the test session, where the program looks for it;
-// gone with this object, so that later runs of the program find nobody signed in.
-class KeyringAccount {
-public:
-    KeyringAccount()
-    {
-        SecureStore::setShared(&m_store);
-        const QDateTime farFuture(QDate(2099, 1, 1), QTime(0, 0), Qt::UTC);
-        TokenStorage::save(AuthTokens{QStringLiteral("access-pages"), QStringLiteral("refresh-pages"), farFuture, farFuture});
-    }
-    ~KeyringAccount()
-    {
-        TokenStorage::clear();
-        for (const char *item : {"auth_email", "auth_name"})
-            m_store.remove(QString::fromLatin1(item));
-        SecureStore::setShared(nullptr);
-    }
-    KeyringAccount(const KeyringAccount &) = delete;
-    KeyringAccount &operator=(const KeyringAccount &) = delete;
-
-private:
-    KeychainSecureStore m_store{BuildSettings::bundleId(), std::chrono::seconds(10)};
-};
-
 const QString userId = QStringLiteral("user-pages-1");
 
 // The program, signed in on the pro plan as the offscreen pictures show it, in Simplified Chinese,
@@ -102,17 +76,9 @@ class SignedInProgram {
 public:
     SignedInProgram()
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-            const QString folder = home.path() + QLatin1Char('/') + QString::fromLatin1(name);
-            QDir().mkpath(folder);
-            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            env.insert(QString::fromLatin1(name), folder);
-        }
+        QProcessEnvironment env = real_program::environment(home.path(), backend.baseUrl());
         env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("zh_CN"));
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("zh_CN.UTF-8"));
-        env.insert(QStringLiteral("TALWEN_API_BASE_URL"), backend.baseUrl().toString());
-        env.insert(QStringLiteral("TALWEN_PAY_URL"), backend.baseUrl().toString());
         environment = env;
 
         const QJsonObject modes{{"direct", 0}, {"translate", 0}, {"polish", 0}};
@@ -147,7 +113,7 @@ public:
         }
     }
 
-    static QString program() { return QCoreApplication::applicationDirPath() + QStringLiteral("/../src/talwen"); }
+    static QString program() { return real_program::path(); }
 
     bool start(const QString &page)
     {
@@ -160,21 +126,11 @@ public:
     // A second launch that hands `page` to the running program; its exit code.
     int handOff(const QString &page)
     {
-        QProcess second;
-        second.setProcessEnvironment(environment);
-        second.start(program(), {QStringLiteral("--page"), page});
-        if (!second.waitForStarted(5000))
-            return -1;
-        waitUntil([&] { return second.state() == QProcess::NotRunning; }, 10s);
-        if (second.state() != QProcess::NotRunning) {
-            second.kill();
-            second.waitForFinished();
-            return -2;
-        }
-        return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -3;
+        return real_program::runToEnd(program(), {QStringLiteral("--page"), page}, environment, 10s).exitCode;
     }
 
-    KeyringAccount account;
+    real_program::LogLock logLock;
+    real_program::KeyringAccount account{QStringLiteral("pages")};
     QTemporaryDir home;
     QProcessEnvironment environment;
     fakes::FakeProductBackend backend;
