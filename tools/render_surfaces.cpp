@@ -132,9 +132,7 @@ Arguments parse(int argc, char **argv)
     return parsed;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int run(int argc, char **argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -193,4 +191,11 @@ int main(int argc, char **argv)
     // As the app does on its way out: what a page left running ends before the objects go.
     AppShutdown::finishPendingWork();
     return out.ok() && written ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    AppShutdown::endProcess(run(argc, argv));
 }

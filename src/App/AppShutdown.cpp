@@ -5,6 +5,21 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include <cstdio>
+#include <cstdlib>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TALWEN_LEAK_CHECK_AT_EXIT 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TALWEN_LEAK_CHECK_AT_EXIT 1
+#endif
+#ifdef TALWEN_LEAK_CHECK_AT_EXIT
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace AppShutdown {
 
 namespace {
@@ -26,6 +41,15 @@ void finishPendingWork()
         if (round == 0)
             HttpTransport::settleNetworkThread(networkGrace);
     }
+}
+
+void endProcess(int code)
+{
+    std::fflush(nullptr);
+#ifdef TALWEN_LEAK_CHECK_AT_EXIT
+    __lsan_do_leak_check();
+#endif
+    std::_Exit(code);
 }
 
 } // namespace AppShutdown

@@ -11,4 +11,11 @@ namespace AppShutdown {
 // more. Called before the objects that own the work go, and once more after them.
 void finishPendingWork();
 
+// Ends the process with `code` once everything of ours is finished, saved and destroyed, without
+// running the libraries' own finalisers: Qt Multimedia closes its sound-server connection from
+// one while that connection's thread still runs, and a server event at that instant (another
+// program's stream coming or going) crashes the process on its way out. Standard output is
+// flushed first; a build with LeakSanitizer checks for leaks here, as it would at exit.
+[[noreturn]] void endProcess(int code);
+
 } // namespace AppShutdown

@@ -15,7 +15,9 @@
 
 #include <cstdio>
 
-int main(int argc, char **argv)
+namespace {
+
+int run(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Talwen"));
@@ -86,4 +88,11 @@ int main(int argc, char **argv)
     // Settings still being written behind reach the file before the process ends.
     UserDefaults::standard().flush();
     return code;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    AppShutdown::endProcess(run(argc, argv));
 }

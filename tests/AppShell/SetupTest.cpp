@@ -143,8 +143,11 @@ TEST(Setup, SignInAndSignOutDropTheKeyAndOnlySignInWarmsItAgain)
 {
     ShellRig rig;
     rig.state().setUserQuota(registeredQuota(UserPlan::free, 600));
-    rig.setUpAndSettle();
-    // The set-up's copy of the (signed-out) account cleared the cached quota; put it back.
+    // The set-up warms the key for the registered quota it finds, then its copy of the
+    // (signed-out) account clears the quota and fetches it again: both land before counting.
+    rig.setUp();
+    ASSERT_TRUE(waitUntil([&] { return rig.requestsTo("POST", "/session") == 1 && rig.state().userQuota().has_value(); }));
+    rig.backend.clearRequests();
     rig.state().setUserQuota(registeredQuota(UserPlan::free, 600));
 
     NotificationCenter::defaultCenter().post(talwenUserSignedIn);

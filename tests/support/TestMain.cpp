@@ -22,7 +22,9 @@ extern "C" const char *__asan_default_options() { return "detect_leaks=1"; }
 extern "C" const char *__ubsan_default_options() { return "print_stacktrace=1"; }
 #endif
 
-int main(int argc, char **argv)
+namespace {
+
+int runTests(int argc, char **argv)
 {
     // X11 test programs ask for xcb; without a display they fall back so their tests can skip.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")
@@ -55,4 +57,13 @@ int main(int argc, char **argv)
     AppShutdown::finishPendingWork();
     UserDefaults::standard().flush();
     return result;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The scratch folder and the application object are gone by now; the process ends as the
+    // application's does.
+    AppShutdown::endProcess(runTests(argc, argv));
 }
