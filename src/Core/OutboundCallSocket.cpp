@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -376,29 +377,26 @@ void OutboundCallSocket::stopReading()
 {
     // The application quits: the task keeps its state (a call still running is watched again at
     // the next start), nothing more is read, and the watchdog does not fail the call meanwhile.
+    if (QWebSocket *webSocket = detachConnection())
+        dropCallSocket(webSocket);
+}
+
+QWebSocket *OutboundCallSocket::detachConnection()
+{
     m_closed = true;
     m_watchdog.reset();
     releaseOpenWaiters();
-    if (m_webSocket) {
-        QWebSocket *webSocket = m_webSocket;
-        m_webSocket = nullptr;
+    QWebSocket *webSocket = std::exchange(m_webSocket, nullptr);
+    if (webSocket)
         QObject::disconnect(webSocket, nullptr, this, nullptr);
-        dropCallSocket(webSocket);
-    }
+    return webSocket;
 }
 
 void OutboundCallSocket::disconnect()
 {
     const bool wasClosed = m_closed;
-    m_closed = true;
-    m_watchdog.reset();
-    releaseOpenWaiters();
-    if (m_webSocket) {
-        QWebSocket *webSocket = m_webSocket;
-        m_webSocket = nullptr;
-        QObject::disconnect(webSocket, nullptr, this, nullptr);
+    if (QWebSocket *webSocket = detachConnection())
         closeAndReleaseCallSocket(webSocket);
-    }
     // A socket that closes itself is forgotten by the store too; when the store closed it, it
     // has forgotten it already.
     if (!wasClosed && m_store)

@@ -71,6 +71,9 @@ private:
     OutboundCallSocket(QString callId, QUuid taskId, OutboundTaskStore *store, Options options);
 
     void stopReading();
+    // Marks this socket closed (watchdog off, waiters released) and hands over the connection it
+    // held, no longer connected to this object; null when it held none.
+    QWebSocket *detachConnection();
     void onTextMessage(const QString &text);
     void onBinaryMessage(const QByteArray &data);
     void onConnectionError(QAbstractSocket::SocketError error);

@@ -6,6 +6,7 @@
 #include "UI/Common/Theme.h"
 #include "Utilities/L10n.h"
 #include "Utilities/LocalizedFormat.h"
+#include "support/PaintedBlocks.h"
 
 #include <QAccessible>
 #include <QImage>
@@ -424,20 +425,6 @@ TEST_F(MeetingPageTest, TheSwitchNoticeScalesAndFadesInAndOutWhileThePickerEases
     EXPECT_TRUE(notice->isVisibleTo(startCard));
 }
 
-// The pixels of `color` (within a small distance, as text is antialiased) inside `area` of `picture`.
-int pixelsNear(const QImage &picture, const QRect &area, const QColor &color)
-{
-    int count = 0;
-    const QRect inside = area.intersected(picture.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            const QColor pixel = picture.pixelColor(x, y);
-            if (qAbs(pixel.red() - color.red()) + qAbs(pixel.green() - color.green()) + qAbs(pixel.blue() - color.blue()) < 60)
-                ++count;
-        }
-    return count;
-}
-
 TEST_F(MeetingPageTest, TheSwitchNoticeIsPaintedForTwoAndAHalfSecondsAndThenGone)
 {
     appState->setUserId(QStringLiteral("u1"));
@@ -453,7 +440,7 @@ TEST_F(MeetingPageTest, TheSwitchNoticeIsPaintedForTwoAndAHalfSecondsAndThenGone
     };
     const auto painted = [&] {
         pump();
-        return pixelsNear(window->grab().toImage(), band(), Theme::primary());
+        return PaintedBlocks::pixelsNear(window->grab().toImage(), band(), Theme::primary());
     };
     const int heightBefore = startCard->height();
 
@@ -471,7 +458,7 @@ TEST_F(MeetingPageTest, TheSwitchNoticeIsPaintedForTwoAndAHalfSecondsAndThenGone
     pump();
     EXPECT_FALSE(notice->isVisible());
     EXPECT_EQ(startCard->height(), heightBefore);
-    EXPECT_EQ(pixelsNear(window->grab().toImage(), shownBand, Theme::primary()), 0) << "2.5 s after the switch";
+    EXPECT_EQ(PaintedBlocks::pixelsNear(window->grab().toImage(), shownBand, Theme::primary()), 0) << "2.5 s after the switch";
 }
 
 } // namespace

@@ -151,22 +151,38 @@ void focusByKeyboard(QWidget *control)
             QTest::keyClick(QApplication::focusWidget(), key);
 }
 
+// An active window with a button that holds the focus first and, under it, the control of `kind`.
+struct Stage {
+    explicit Stage(const Kind &kind)
+    {
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(20, 20, 20, 20);
+        elsewhere = new KitButton(KitButton::Style::borderless, QStringLiteral("Elsewhere"));
+        column->addWidget(elsewhere);
+        control = kind.build(&window);
+        window.resize(420, 320);
+    }
+    bool open()
+    {
+        window.show();
+        QApplication::setActiveWindow(&window);
+        return QTest::qWaitForWindowActive(&window);
+    }
+
+    QWidget window;
+    KitButton *elsewhere = nullptr;
+    QWidget *control = nullptr;
+};
+
 TEST(FocusRing, EveryKindOfControlShowsTheFocus)
 {
     UiAnimation::setFrozen(true);
     for (const Kind &kind : kinds()) {
         SCOPED_TRACE(kind.name);
-        QWidget window;
-        auto *column = new QVBoxLayout(&window);
-        column->setContentsMargins(20, 20, 20, 20);
-        // Something else to hold the focus first.
-        auto *elsewhere = new KitButton(KitButton::Style::borderless, QStringLiteral("Elsewhere"));
-        column->addWidget(elsewhere);
-        QWidget *control = kind.build(&window);
-        window.resize(420, 320);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        Stage stage(kind);
+        ASSERT_TRUE(stage.open());
+        KitButton *elsewhere = stage.elsewhere;
+        QWidget *control = stage.control;
         ASSERT_TRUE(control->focusPolicy() & Qt::TabFocus);
 
         elsewhere->setFocus(Qt::TabFocusReason);
@@ -187,16 +203,10 @@ TEST(FocusRing, NoRingWithoutTheKeyboard)
     UiAnimation::setFrozen(true);
     for (const Kind &kind : kinds()) {
         SCOPED_TRACE(kind.name);
-        QWidget window;
-        auto *column = new QVBoxLayout(&window);
-        column->setContentsMargins(20, 20, 20, 20);
-        auto *elsewhere = new KitButton(KitButton::Style::borderless, QStringLiteral("Elsewhere"));
-        column->addWidget(elsewhere);
-        QWidget *control = kind.build(&window);
-        window.resize(420, 320);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        Stage stage(kind);
+        ASSERT_TRUE(stage.open());
+        KitButton *elsewhere = stage.elsewhere;
+        QWidget *control = stage.control;
 
         elsewhere->setFocus(Qt::TabFocusReason);
         const QImage without = control->grab().toImage();

@@ -167,6 +167,15 @@ TEST(SheetHost, AnAlertOverASheetDimsTheSheet)
     QTest::qWait(0);
     EXPECT_EQ(lightness(besideLeft), sheetAlone);
     EXPECT_EQ(lightness(window), windowUnderSheet);
+
+    // The sheet below closes first: the alert left on its own dims the window once.
+    alert = w.host->alert(QStringLiteral("Number already registered"), QStringLiteral("Use another number."),
+                          {{QStringLiteral("OK"), SheetHost::AlertButton::Role::cancel, {}}});
+    QCoreApplication::processEvents();
+    w.host->close(form);
+    QTest::qWait(0);
+    ASSERT_TRUE(w.host->isPresenting(alert));
+    EXPECT_EQ(lightness(window), windowUnderSheet);
 }
 
 TEST(SheetHost, AlertButtonsCloseTheAlertThenActAndEscapeCancels)

@@ -37,14 +37,7 @@ protected:
             GTEST_SKIP() << "the program is not built";
         environment = real_program::environment(home.path(), backend.baseUrl());
 
-        backend.route("GET", "/quota",
-                      ScriptedResponse::json(200, QJsonObject{{"totalSeconds", 0},
-                                                              {"monthlySeconds", 0},
-                                                              {"modeSeconds", QJsonObject{{"direct", 0}, {"translate", 0}, {"polish", 0}}},
-                                                              {"plan", "free"},
-                                                              {"monthKey", "2026-03"},
-                                                              {"registered", false},
-                                                              {"anonLimit", 600}}));
+        real_program::routeAnonymousQuota(backend);
     }
 
     void TearDown() override

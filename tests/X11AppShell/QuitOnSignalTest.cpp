@@ -136,28 +136,7 @@ public:
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
 
-        QJsonObject quota{{"totalSeconds", 0},
-                          {"monthlySeconds", 0},
-                          {"modeSeconds", QJsonObject{{"direct", 0}, {"translate", 0}, {"polish", 0}}},
-                          {"plan", "pro"},
-                          {"monthKey", "2026-03"},
-                          {"registered", true}};
-        backend.route("GET", "/quota", ScriptedResponse::json(200, quota));
-        backend.route("GET", "/auth/me",
-                      ScriptedResponse::json(200, QJsonObject{{"userId", userId},
-                                                              {"primaryEmail", "sig@example.com"},
-                                                              {"displayName", "Sig"},
-                                                              {"plan", "pro"},
-                                                              {"monthlySeconds", 0},
-                                                              {"modeSeconds", QJsonObject{{"direct", 0}, {"translate", 0}, {"polish", 0}}},
-                                                              {"monthKey", "2026-03"},
-                                                              {"totalSeconds", 0},
-                                                              {"linkedIdentities", QJsonArray()}}));
-
-        // The account a sign-in left behind: the user's id and a finished onboarding.
-        UserDefaults defaults(home.path() + QStringLiteral("/XDG_CONFIG_HOME/talwen/defaults.json"));
-        defaults.setString(QStringLiteral("userId"), userId);
-        defaults.setBool(QStringLiteral("hasCompletedOnboarding"), true);
+        real_program::signInOnThePro(backend, home.path(), userId, QStringLiteral("Sig"), QStringLiteral("sig@example.com"));
     }
     ~ProgramRun()
     {

@@ -4,13 +4,17 @@
 #include "Auth/TokenStorage.h"
 #include "Platform/Linux/KeychainSecureStore.h"
 #include "Platform/SecureStore.h"
+#include "Platform/UserDefaults.h"
 #include "Utilities/BuildSettings.h"
+#include "fakes/FakeProductBackend.h"
 #include "support/RunSync.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QUrl>
@@ -42,6 +46,48 @@ inline QProcessEnvironment environment(const QString &home, const QUrl &backend)
     env.insert(QStringLiteral("TALWEN_API_BASE_URL"), backend.toString());
     env.insert(QStringLiteral("TALWEN_PAY_URL"), backend.toString());
     return env;
+}
+
+// The quota answer of an anonymous user on the free plan with nothing used.
+inline void routeAnonymousQuota(fakes::FakeProductBackend &backend)
+{
+    backend.route("GET", "/quota",
+                  fakes::ScriptedResponse::json(200, QJsonObject{{"totalSeconds", 0},
+                                                                 {"monthlySeconds", 0},
+                                                                 {"modeSeconds", QJsonObject{{"direct", 0}, {"translate", 0}, {"polish", 0}}},
+                                                                 {"plan", "free"},
+                                                                 {"monthKey", "2026-03"},
+                                                                 {"registered", false},
+                                                                 {"anonLimit", 600}}));
+}
+
+// A user signed in on the pro plan with nothing used: the backend's quota and profile answers,
+// and in `home` the account a sign-in left behind (the user's id and a finished onboarding).
+// The tokens are a KeyringAccount's.
+inline void signInOnThePro(fakes::FakeProductBackend &backend, const QString &home, const QString &userId,
+                           const QString &displayName, const QString &email)
+{
+    const QJsonObject modes{{"direct", 0}, {"translate", 0}, {"polish", 0}};
+    backend.route("GET", "/quota",
+                  fakes::ScriptedResponse::json(200, QJsonObject{{"totalSeconds", 0},
+                                                                 {"monthlySeconds", 0},
+                                                                 {"modeSeconds", modes},
+                                                                 {"plan", "pro"},
+                                                                 {"monthKey", "2026-03"},
+                                                                 {"registered", true}}));
+    backend.route("GET", "/auth/me",
+                  fakes::ScriptedResponse::json(200, QJsonObject{{"userId", userId},
+                                                                 {"primaryEmail", email},
+                                                                 {"displayName", displayName},
+                                                                 {"plan", "pro"},
+                                                                 {"monthlySeconds", 0},
+                                                                 {"modeSeconds", modes},
+                                                                 {"monthKey", "2026-03"},
+                                                                 {"totalSeconds", 0},
+                                                                 {"linkedIdentities", QJsonArray()}}));
+    UserDefaults defaults(home + QStringLiteral("/XDG_CONFIG_HOME/talwen/defaults.json"));
+    defaults.setString(QStringLiteral("userId"), userId);
+    defaults.setBool(QStringLiteral("hasCompletedOnboarding"), true);
 }
 
 struct Finished {

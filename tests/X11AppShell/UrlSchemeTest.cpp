@@ -145,14 +145,7 @@ protected:
         configHome = env.value(QStringLiteral("XDG_CONFIG_HOME"));
         dataHome = env.value(QStringLiteral("XDG_DATA_HOME"));
 
-        backend.route("GET", "/quota",
-                      ScriptedResponse::json(200, QJsonObject{{"totalSeconds", 0},
-                                                              {"monthlySeconds", 0},
-                                                              {"modeSeconds", QJsonObject{{"direct", 0}, {"translate", 0}, {"polish", 0}}},
-                                                              {"plan", "free"},
-                                                              {"monthKey", "2026-03"},
-                                                              {"registered", false},
-                                                              {"anonLimit", 600}}));
+        real_program::routeAnonymousQuota(backend);
     }
 
     void TearDown() override { stop(); }

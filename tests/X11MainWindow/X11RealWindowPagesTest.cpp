@@ -4,7 +4,6 @@
 // pictures start white and never show it.
 #include "X11AppShell/ProductLog.h"
 #include "X11AppShell/RealProgram.h"
-#include "Platform/UserDefaults.h"
 #include "fakes/FakeMeetingSessionApi.h"
 #include "fakes/FakeProductBackend.h"
 #include "support/PaintedBlocks.h"
@@ -18,8 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
@@ -29,7 +26,6 @@
 
 #include <optional>
 
-using fakes::ScriptedResponse;
 using testing_support::waitUntil;
 using testing_support::x11ClientArea;
 using namespace std::chrono_literals;
@@ -81,27 +77,7 @@ public:
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("zh_CN.UTF-8"));
         environment = env;
 
-        const QJsonObject modes{{"direct", 0}, {"translate", 0}, {"polish", 0}};
-        backend.route("GET", "/quota",
-                      ScriptedResponse::json(200, QJsonObject{{"totalSeconds", 0},
-                                                              {"monthlySeconds", 0},
-                                                              {"modeSeconds", modes},
-                                                              {"plan", "pro"},
-                                                              {"monthKey", "2026-03"},
-                                                              {"registered", true}}));
-        backend.route("GET", "/auth/me",
-                      ScriptedResponse::json(200, QJsonObject{{"userId", userId},
-                                                              {"primaryEmail", ""},
-                                                              {"displayName", "林晓"},
-                                                              {"plan", "pro"},
-                                                              {"monthlySeconds", 0},
-                                                              {"modeSeconds", modes},
-                                                              {"monthKey", "2026-03"},
-                                                              {"totalSeconds", 0},
-                                                              {"linkedIdentities", QJsonArray()}}));
-        UserDefaults defaults(home.path() + QStringLiteral("/XDG_CONFIG_HOME/talwen/defaults.json"));
-        defaults.setString(QStringLiteral("userId"), userId);
-        defaults.setBool(QStringLiteral("hasCompletedOnboarding"), true);
+        real_program::signInOnThePro(backend, home.path(), userId, QStringLiteral("林晓"), QString());
     }
     ~SignedInProgram()
     {

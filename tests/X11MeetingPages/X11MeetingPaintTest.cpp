@@ -4,6 +4,7 @@
 #include "MeetingPages/MeetingPagesRig.h"
 
 #include "UI/Common/Theme.h"
+#include "support/PaintedBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -16,24 +17,6 @@ namespace {
 
 using namespace meeting_pages_testing;
 using namespace std::chrono_literals;
-
-int pixelsNear(const QImage &picture, const QRect &area, const QColor &color)
-{
-    int count = 0;
-    const QRect inside = area.intersected(picture.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            const QColor pixel = picture.pixelColor(x, y);
-            if (qAbs(pixel.red() - color.red()) + qAbs(pixel.green() - color.green()) + qAbs(pixel.blue() - color.blue()) < 60)
-                ++count;
-        }
-    return count;
-}
-
-int distance(const QColor &a, const QColor &b)
-{
-    return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
-}
 
 class X11MeetingPaintTest : public PageRig {
 protected:
@@ -74,7 +57,7 @@ TEST_F(X11MeetingPaintTest, TheSwitchNoticeIsPaintedOnTheDesktopForTwoAndAHalfSe
         const QRect inPicker(0, notice->geometry().top(), picker->width(), notice->sizeHint().height());
         return QRect(picker->mapTo(window.get(), inPicker.topLeft()), inPicker.size());
     };
-    const auto painted = [&] { return pixelsNear(onScreen(), band(), Theme::primary()); };
+    const auto painted = [&] { return PaintedBlocks::pixelsNear(onScreen(), band(), Theme::primary()); };
 
     startCard->fastSegment()->click();
     ASSERT_TRUE(notice->isVisible());
@@ -86,7 +69,7 @@ TEST_F(X11MeetingPaintTest, TheSwitchNoticeIsPaintedOnTheDesktopForTwoAndAHalfSe
     EXPECT_TRUE(QTest::qWaitFor([&] { return painted() > 15; }, 5000)) << "1.6 s after the switch";
     const QRect shown = band();
     timers->advance(900ms);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pixelsNear(onScreen(), shown, Theme::primary()) == 0; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return PaintedBlocks::pixelsNear(onScreen(), shown, Theme::primary()) == 0; }, 5000))
         << "2.5 s after the switch";
     EXPECT_FALSE(notice->isVisible());
 }
@@ -116,7 +99,7 @@ TEST_F(X11MeetingPaintTest, TheHistorySheetWithMeetingsKeepsItsRoundedCornersOnT
         const QColor fill = picture.pixelColor(box.center().x(), box.bottom() - 4);
         for (const QPoint corner : {QPoint(box.left() + 1, box.bottom() - 1), QPoint(box.right() - 1, box.bottom() - 1)}) {
             const QColor pixel = picture.pixelColor(corner);
-            if (distance(pixel, fill) <= 40) {
+            if (PaintedBlocks::distance(pixel, fill) <= 40) {
                 *why = QStringLiteral("corner %1,%2 is %3, the fill %4")
                            .arg(corner.x())
                            .arg(corner.y())

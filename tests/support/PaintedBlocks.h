@@ -1,7 +1,9 @@
 #pragma once
 // Tolerant comparisons of two pictures of the same window: block by block, by mean grey, so that
 // what differs is where things are painted, not how a font draws its glyphs or how a picture at
-// twice the size was scaled down. Also finds blocks that nothing painted on an X server (black).
+// twice the size was scaled down. Also finds blocks that nothing painted on an X server (black),
+// and counts the pixels of a colour.
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QRect>
@@ -93,6 +95,23 @@ inline QString describe(const QList<QRect> &blocks)
         .arg(blocks.size())
         .arg(blocks.isEmpty() ? 0 : blocks.first().width())
         .arg(first.join(QLatin1Char(' ')), blocks.size() > first.size() ? QStringLiteral(" …") : QString());
+}
+
+// How far apart two colours are: the sum of the differences of their channels, 0 to 765.
+inline int distance(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// The pixels of `color` (within a small distance, as text is antialiased) inside `area` of `picture`.
+inline int pixelsNear(const QImage &picture, const QRect &area, const QColor &color)
+{
+    int count = 0;
+    const QRect inside = area.intersected(picture.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            count += distance(picture.pixelColor(x, y), color) < 60 ? 1 : 0;
+    return count;
 }
 
 } // namespace PaintedBlocks

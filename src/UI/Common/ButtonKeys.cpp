@@ -185,3 +185,21 @@ void ButtonKeys::paintFocusRingEllipse(QPainter &painter, const QWidget *widget,
     path.addEllipse(ellipse);
     drawFocusRing(painter, path);
 }
+
+bool ButtonKeys::takesTab(const QWidget *widget, const QWidget *within)
+{
+    return (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisibleTo(within)
+        && !widget->focusProxy();
+}
+
+QList<QWidget *> ButtonKeys::tabStops(QWidget *within)
+{
+    QList<QWidget *> stops;
+    for (QWidget *w = within->nextInFocusChain(); w && w != within; w = w->nextInFocusChain()) {
+        if (within->isAncestorOf(w) && takesTab(w, within))
+            stops << w;
+        if (stops.size() > 1000)
+            break;
+    }
+    return stops;
+}

@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QPoint>
 #include <QRectF>
 
@@ -38,5 +39,11 @@ void drawFocusRing(QPainter &painter, const QPainterPath &shape);
 bool showsFocusRing(const QWidget *widget);
 // Whether the user's latest input was a key press rather than a pointer press.
 bool lastInputWasKeyboard();
+
+// Whether Tab can stop on `widget` inside `within` (a sheet, a popover): it takes Tab, is enabled
+// and shown, and hands its focus to nobody else.
+bool takesTab(const QWidget *widget, const QWidget *within);
+// The controls inside `within` that Tab stops on, in focus order.
+QList<QWidget *> tabStops(QWidget *within);
 
 } // namespace ButtonKeys

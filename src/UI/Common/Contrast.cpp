@@ -57,3 +57,8 @@ qreal Contrast::textMinimum(const QColor &hue)
     // the colour itself, so the colour is asked for a little more.
     return degrees >= 40 && degrees <= 75 ? 3.5 : 4.5;
 }
+
+QColor Contrast::textShade(const QColor &hue, const QColor &background)
+{
+    return textShade(over(hue, background), background, textMinimum(hue));
+}

@@ -21,5 +21,8 @@ QColor textShade(const QColor &hue, const QColor &background, qreal minimum);
 // The contrast a text in a shade of `hue` is given: 4.5:1, or for yellows and ambers, whose shades
 // at 4.5:1 read as olive or brown rather than as the hue, enough to show 3:1 as drawn (3.5:1).
 qreal textMinimum(const QColor &hue);
+// The shade of `hue`, as it shows over the opaque `background`, that reads as text there: its
+// `textMinimum`.
+QColor textShade(const QColor &hue, const QColor &background);
 
 } // namespace Contrast

@@ -30,15 +30,10 @@ PaintedTitle::Painted ElidingComboBox::paintedTitle() const
 
 QString ElidingComboBox::wholeText() const
 {
-    QStyleOptionComboBox option;
-    initStyleOption(&option);
-    QString text = currentIndex() < 0 ? placeholderText() : option.currentText;
-    if (currentIndex() >= 0) {
-        const QVariant closed = itemData(currentIndex(), closedTextRole);
-        if (closed.isValid())
-            text = closed.toString();
-    }
-    return text;
+    if (currentIndex() < 0)
+        return placeholderText();
+    const QVariant closed = itemData(currentIndex(), closedTextRole);
+    return closed.isValid() ? closed.toString() : currentText();
 }
 
 QString ElidingComboBox::shownText() const

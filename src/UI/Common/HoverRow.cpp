@@ -5,10 +5,8 @@
 #include "UI/Common/Theme.h"
 #include "UI/Common/UiAnimation.h"
 
-#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVariantAnimation>
 
 HoverRow::HoverRow(QWidget *parent)
@@ -98,20 +96,6 @@ bool HoverRow::showsFocusRing() const
     return ButtonKeys::showsFocusRing(this);
 }
 
-void HoverRow::focusInEvent(QFocusEvent *event)
-{
-    // The ring shows where the keyboard is; a row chosen with the pointer or given the focus by
-    // the program (the window's first focus, a hand-off from a page that went) draws none.
-    QAbstractButton::focusInEvent(event);
-    update();
-}
-
-void HoverRow::focusOutEvent(QFocusEvent *event)
-{
-    QAbstractButton::focusOutEvent(event);
-    update();
-}
-
 void HoverRow::setHovering(bool hovering)
 {
     if (m_hovering == hovering)
@@ -141,9 +125,5 @@ void HoverRow::paintEvent(QPaintEvent *)
         painter.setBrush(Theme::withAlpha(m_fill, opacity));
         painter.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
     }
-    if (showsFocusRing()) {
-        QPainterPath ring;
-        ring.addRoundedRect(QRectF(rect()), m_radius, m_radius);
-        ButtonKeys::drawFocusRing(painter, ring);
-    }
+    ButtonKeys::paintFocusRing(painter, this, QRectF(rect()), m_radius);
 }

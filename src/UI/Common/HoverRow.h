@@ -41,8 +41,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     // Clicks select through `clicked`; the owner decides what is selected.
     void nextCheckState() override {}
 

@@ -1,6 +1,7 @@
 #include "UI/Common/KeyCapView.h"
 
 #include "UI/Common/Contrast.h"
+#include "UI/Common/SurfaceStyle.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -156,9 +157,7 @@ void KeyCapView::paintEvent(QPaintEvent *)
     const Painted name = paintedTitle();
     p.setFont(nameFont());
     // The placeholder grey, on a light cap in a shade dark enough to read there.
-    const QColor capColour = Contrast::over(fill, palette().color(QPalette::Window));
-    const QColor grey = Contrast::over(palette().color(QPalette::PlaceholderText), capColour);
-    const bool lightCap = Contrast::relativeLuminance(capColour) > Contrast::relativeLuminance(grey);
-    p.setPen(lightCap ? Contrast::textShade(grey, capColour, Contrast::textMinimum(grey)) : grey);
+    p.setPen(SurfaceStyle::textShade(palette().color(QPalette::PlaceholderText),
+                                     Contrast::over(fill, palette().color(QPalette::Window))));
     p.drawText(name.room, Qt::AlignCenter | Qt::TextSingleLine, name.shown);
 }

@@ -1,5 +1,6 @@
 #include "UI/Common/Popover.h"
 
+#include "UI/Common/ButtonKeys.h"
 #include "UI/Common/Theme.h"
 
 #include <QAccessibleWidget>
@@ -31,17 +32,6 @@ QAccessibleInterface *popoverFactory(const QString &className, QObject *object)
     if (className == QLatin1String("Popover"))
         if (auto *popover = qobject_cast<Popover *>(object))
             return new PopoverInterface(popover);
-    return nullptr;
-}
-
-// The first control of the popover in Tab order, or nullptr.
-QWidget *firstControl(QWidget *popover)
-{
-    for (QWidget *w = popover->nextInFocusChain(); w && w != popover; w = w->nextInFocusChain()) {
-        if (popover->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(popover)
-            && !w->focusProxy())
-            return w;
-    }
     return nullptr;
 }
 
@@ -79,8 +69,8 @@ Popover *Popover::open(QWidget *anchor, QWidget *content, std::function<void()> 
     popover->show();
     // The keyboard goes with the popover (Tab moves among its controls, Escape closes it): the
     // focus starts on its first control, so a screen reader says the popover and that control.
-    if (QWidget *first = firstControl(popover))
-        first->setFocus(Qt::PopupFocusReason);
+    if (const QList<QWidget *> stops = ButtonKeys::tabStops(popover); !stops.isEmpty())
+        stops.first()->setFocus(Qt::PopupFocusReason);
     else
         popover->setFocus(Qt::PopupFocusReason);
     return popover;

@@ -65,25 +65,6 @@ protected:
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
 };
 
-bool takesTab(const QWidget *widget, const QWidget *within)
-{
-    return (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisibleTo(within)
-        && !widget->focusProxy();
-}
-
-// The card's controls in focus order.
-QList<QWidget *> tabStops(QWidget *card)
-{
-    QList<QWidget *> stops;
-    for (QWidget *w = card->nextInFocusChain(); w && w != card; w = w->nextInFocusChain()) {
-        if (card->isAncestorOf(w) && takesTab(w, card))
-            stops << w;
-        if (stops.size() > 1000)
-            break;
-    }
-    return stops;
-}
-
 QString sheetTitle(const QWidget *sheet)
 {
     if (!sheet->accessibleName().isEmpty())
@@ -290,6 +271,13 @@ QWidget *SheetHost::cardOf(const QWidget *sheet) const
 
 void SheetHost::updateVisibility()
 {
+    // The lowest sheet has no veil of its own (the host dims the window under it), also when the
+    // sheets below it have closed first.
+    if (!m_entries.empty() && m_entries.front().scrim) {
+        m_entries.front().scrim->hide();
+        m_entries.front().scrim->deleteLater();
+        m_entries.front().scrim = nullptr;
+    }
     const bool any = !m_entries.empty();
     // isHidden, not isVisible: the window itself may not be on screen yet.
     if (any && isHidden()) {
@@ -326,8 +314,8 @@ void SheetHost::focusTop(QWidget *fallback)
     QWidget *sheet = m_entries.back().sheet;
     // A control the sheet chose (a field it focused) first, else its first control.
     QWidget *chosen = sheet ? sheet->focusWidget() : nullptr;
-    if (!chosen || !takesTab(chosen, card)) {
-        const QList<QWidget *> stops = tabStops(card);
+    if (!chosen || !ButtonKeys::takesTab(chosen, card)) {
+        const QList<QWidget *> stops = ButtonKeys::tabStops(card);
         chosen = stops.isEmpty() ? fallback : stops.first();
     }
     if (chosen)
@@ -349,7 +337,7 @@ bool SheetHost::focusNextPrevChild(bool next)
 {
     if (m_entries.empty() || !m_entries.back().card)
         return QWidget::focusNextPrevChild(next);
-    const QList<QWidget *> stops = tabStops(m_entries.back().card);
+    const QList<QWidget *> stops = ButtonKeys::tabStops(m_entries.back().card);
     if (stops.isEmpty())
         return true;
     const qsizetype at = stops.indexOf(QApplication::focusWidget());

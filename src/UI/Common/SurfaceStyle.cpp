@@ -93,5 +93,5 @@ QColor SurfaceStyle::textShade(const QColor &hue, const QColor &background)
     // On a dark desktop theme the text is the lighter one: a darker shade would read worse.
     if (Contrast::relativeLuminance(opaqueBackground) <= Contrast::relativeLuminance(shown))
         return hue;
-    return Contrast::textShade(shown, opaqueBackground, Contrast::textMinimum(hue));
+    return Contrast::textShade(hue, opaqueBackground);
 }

@@ -60,7 +60,7 @@ protected:
 // where it does).
 QColor textShade(const QColor &hue)
 {
-    return Contrast::textShade(Contrast::over(hue, Theme::surface()), Theme::surface(), Contrast::textMinimum(hue));
+    return Contrast::textShade(hue, Theme::surface());
 }
 
 QWidget *markRow(const QString &symbol, int symbolSize, const QString &text, const QFont &font, const QColor &color,

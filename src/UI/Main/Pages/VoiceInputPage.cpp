@@ -225,7 +225,7 @@ QWidget *VoiceInputPage::buildModeBlock(TranscriptionMode mode)
     header->setSpacing(12);
     header->addWidget(new ModeBadgeIcon(info.symbol, info.letters, info.tint, block), 0, Qt::AlignVCenter);
     // The name in a darker shade of the mode's tint where the tint itself is too light to read on the card.
-    const QColor nameColour = Contrast::textShade(info.tint, Theme::surfaceContainerLowest(), Contrast::textMinimum(info.tint));
+    const QColor nameColour = Contrast::textShade(info.tint, Theme::surfaceContainerLowest());
     header->addWidget(makeLabel(info.name, Theme::font(22, QFont::Bold), nameColour, block), 0, Qt::AlignVCenter);
     parts.defaultBadge =
         new CapsuleLabel(L("voicetype.mode.default_badge"), Theme::surfaceContainerHigh(), block);

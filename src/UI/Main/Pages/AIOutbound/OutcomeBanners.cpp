@@ -85,7 +85,7 @@ ExplanationBanner::ExplanationBanner(Explanation kind, QWidget *parent)
     // The heading keeps the banner's hue in a shade dark enough to read on its tint, which lies
     // over the page's background.
     const QColor tint = Contrast::over(accent.fill, Theme::background());
-    const QColor heading = Contrast::textShade(accent.accent, tint, Contrast::textMinimum(accent.accent));
+    const QColor heading = Contrast::textShade(accent.accent, tint);
     m_header = Theme::label(upperCased(L(look.headerKey)), headerFont, heading, this);
     header->addWidget(m_header, 0, Qt::AlignVCenter);
     header->addStretch(1);

@@ -109,7 +109,7 @@ void StatusPill::paintEvent(QPaintEvent *)
     // The pill keeps its hue; its small label takes a shade of it dark enough to read on the
     // pill's tint (a light hue such as the amber of "uncertain" needs it).
     const QColor tint = Contrast::over(Theme::withAlpha(m_color, 0.12), Theme::surfaceContainerLowest());
-    p.setPen(Contrast::textShade(m_color, tint, Contrast::textMinimum(m_color)));
+    p.setPen(Contrast::textShade(m_color, tint));
     p.setFont(labelFont());
     p.drawText(paintedTitle().room, Qt::AlignVCenter | Qt::AlignLeft, m_label);
 }

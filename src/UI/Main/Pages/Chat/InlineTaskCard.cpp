@@ -30,11 +30,9 @@
 
 namespace {
 
-// A text button that opens its menu at once. The style draws the menu arrow in the button's
-// bottom-right corner without counting it in the size: the button makes room for it beside the
-// centred title.
-// The language picker's face: its value where the other rows' values begin, then the up-and-down chevron centred on the text's line. The style's own
-// tool-button face centres the text in a wider box and hangs its arrow below the baseline.
+// The language picker's face, a text button that opens its menu at once: its value where the
+// other rows' values begin, then the up-and-down chevron centred on the text's line. The style's
+// own tool-button face centres the text in a wider box and hangs its arrow below the baseline.
 class MenuPickerButton final : public QToolButton {
 public:
     static constexpr int textInset = 1;
@@ -80,14 +78,12 @@ protected:
         painter.drawText(QPointF(textInset, lineTop + metrics.ascent()), shown);
         // The chevron's middle on the middle of the letters (x-height), as the value reads.
         const qreal middle = lineTop + metrics.ascent() - metrics.xHeight() / 2.0;
-        if (!menu()) {
-            ButtonKeys::paintFocusRing(painter, this, QRectF(rect()), 6);
-            return;
+        if (menu()) {
+            const QPixmap chevron = SymbolIcon::pixmap(QStringLiteral("chevron.up.chevron.down"), chevronSize,
+                                                       Theme::onSurfaceVariant(), devicePixelRatioF());
+            const qreal x = textInset + metrics.horizontalAdvance(shown) + chevronGap;
+            painter.drawPixmap(QPointF(x, middle - chevronSize / 2.0), chevron);
         }
-        const QPixmap chevron = SymbolIcon::pixmap(QStringLiteral("chevron.up.chevron.down"), chevronSize, Theme::onSurfaceVariant(),
-                                                   devicePixelRatioF());
-        const qreal x = textInset + metrics.horizontalAdvance(shown) + chevronGap;
-        painter.drawPixmap(QPointF(x, middle - chevronSize / 2.0), chevron);
         ButtonKeys::paintFocusRing(painter, this, QRectF(rect()), 6);
     }
 };
