@@ -87,8 +87,8 @@ QCoro::Task<> QuitRoutine::run()
         co_return;
     m_quitting = true;
     QPointer<QuitRoutine> self(this);
-    // A backend that floods a call's event socket would keep the event loop, and with it the
-    // time limit below, busy: from here on the call sockets read nothing.
+    // A backend that floods an outbound call's event socket would keep the event loop, and with
+    // it the time limit below, busy: from here on those sockets read nothing.
     CallSocketReading::shared().stop();
 
     std::vector<std::pair<QString, std::function<QCoro::Task<>()>>> steps;

@@ -19,9 +19,9 @@ void closeAndReleaseCallSocket(QWebSocket *webSocket);
 // can be, and nothing more is read. A peer that sends without pause cannot hold it open.
 void dropCallSocket(QWebSocket *webSocket);
 
-// The application's quit: from the moment it starts, call sockets read nothing more, so that a
-// backend flooding one of them cannot keep the event loop (and the quit's time limit) busy. The
-// sockets hear it through `readingStopped`; one made afterwards does not open.
+// The application's quit: from the moment it starts, the outbound calls' event sockets read
+// nothing more, so that a backend flooding one of them cannot keep the event loop (and the quit's
+// time limit) busy. They hear it through `readingStopped`; one made afterwards does not open.
 class CallSocketReading final : public QObject {
     Q_OBJECT
 public:
