@@ -2,6 +2,7 @@
 
 #include "Platform/UserDefaultsWriter.h"
 #include "Utilities/DebugLog.h"
+#include "Utilities/RegularFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,9 +13,6 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <utility>
@@ -65,39 +63,7 @@ UserDefaults::UserDefaults(QString filePath, FileReader reader, QObject *parent)
 
 UserDefaults::FileRead UserDefaults::readFile(const QString &path)
 {
-    const FileRead unopenable{FileRead::Outcome::Unopenable, {}};
-    const QByteArray native = QFile::encodeName(path);
-    // Looked at before opening: opening a FIFO blocks, and opening some devices does something.
-    struct stat seen {};
-    if (::stat(native.constData(), &seen) != 0)
-        return errno == ENOENT ? FileRead{} : unopenable;
-    if (!S_ISREG(seen.st_mode) || seen.st_size > maxFileBytes)
-        return unopenable;
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? FileRead{} : unopenable;
-    // And again once open, in case the name was pointed elsewhere in between.
-    struct stat opened {};
-    QByteArray bytes;
-    bool whole = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_size <= maxFileBytes;
-    if (whole)
-        bytes.reserve(qsizetype(opened.st_size));
-    char chunk[64 * 1024];
-    while (whole) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            whole = n == 0;
-            break;
-        }
-        bytes.append(chunk, n);
-        whole = bytes.size() <= maxFileBytes; // a file that grows while it is read
-    }
-    ::close(fd);
-    if (!whole)
-        return unopenable;
-    return {FileRead::Outcome::Read, std::move(bytes)};
+    return RegularFile::read(path, maxFileBytes);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "Platform/UserDefaultsWriter.h"
+#include "Utilities/RegularFile.h"
 
 #include <functional>
 #include <memory>
@@ -33,11 +34,7 @@ class UserDefaults : public QObject {
 public:
     // What reading the settings file found. Tests replace the reader to play a file the process
     // cannot open even where permission bits do not bind it (root).
-    struct FileRead {
-        enum class Outcome { Missing, Unopenable, Read };
-        Outcome outcome = Outcome::Missing;
-        QByteArray bytes;
-    };
+    using FileRead = RegularFile::Read;
     using FileReader = std::function<FileRead(const QString &path)>;
     // Reads only a regular file (a FIFO or a device, also through a link, is unopenable: nothing
     // blocks or reads without end) of at most `maxFileBytes`.
