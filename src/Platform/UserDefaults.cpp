@@ -3,6 +3,7 @@
 #include "Platform/UserDefaultsWriter.h"
 #include "Utilities/DebugLog.h"
 #include "Utilities/RegularFile.h"
+#include "Utilities/WholeFileWrite.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QStandardPaths>
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <unistd.h>
@@ -55,7 +55,10 @@ UserDefaults::UserDefaults(QString filePath, FileReader reader, QObject *parent)
     : QObject(parent)
     , m_path(std::move(filePath))
     , m_reader(std::move(reader))
-    , m_writer(std::make_unique<UserDefaultsWriter>(m_path))
+    , m_writer(std::make_unique<UserDefaultsWriter>(m_path, maxFileBytes, [this] {
+        // From the writer's thread: the store's thread takes the edit in and writes again.
+        QMetaObject::invokeMethod(this, &UserDefaults::writeAgainAfterEdit, Qt::QueuedConnection);
+    }))
 {
     removeStaleTemporaryFiles();
     reload();
@@ -100,20 +103,19 @@ std::optional<QDateTime> processStart()
 void UserDefaults::removeStaleTemporaryFiles() const
 {
     // A save killed between writing its temporary file and renaming it leaves a full copy behind,
-    // named after the file plus six letters. Only such names, only regular files, and only ones
-    // older than this process (a store of this process may be writing one right now) go.
+    // under a hidden name only the store makes. Only such names, only regular files, and only ones
+    // older than this process (a store of this process may be writing one right now) go; a copy
+    // the user keeps beside the file has another name, whatever its age.
     const std::optional<QDateTime> started = processStart();
     if (!started)
         return;
     const QFileInfo file(m_path);
-    const QRegularExpression shape(QStringLiteral("^") + QRegularExpression::escape(file.fileName())
-                                   + QStringLiteral("\\.[A-Za-z0-9]{6}$"));
     QDir folder = file.absoluteDir();
     int removed = 0;
-    const QFileInfoList entries = folder.entryInfoList({file.fileName() + QStringLiteral(".??????")},
+    const QFileInfoList entries = folder.entryInfoList({WholeFileWrite::temporaryPrefix(file.fileName()) + QLatin1Char('*')},
                                                        QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo &entry : entries) {
-        if (!shape.match(entry.fileName()).hasMatch() || entry.isSymLink() || !entry.isFile())
+        if (!WholeFileWrite::isTemporaryOf(entry.fileName(), file.fileName()) || entry.isSymLink() || !entry.isFile())
             continue;
         if (entry.lastModified() >= *started)
             continue;
@@ -135,16 +137,30 @@ std::optional<QJsonObject> parseObject(const QByteArray &bytes)
 }
 } // namespace
 
-UserDefaults::~UserDefaults() = default;
+UserDefaults::~UserDefaults()
+{
+    flush();
+}
 
 void UserDefaults::flush()
 {
     m_writer->flush();
+    // A write behind that met an edit is written again now, the edit taken in.
+    for (int round = 0; round < maxWriteAttempts && m_writer->takeDeclined(); ++round) {
+        save(Write::now);
+        m_writer->flush();
+    }
+}
+
+void UserDefaults::writeAgainAfterEdit()
+{
+    if (m_writer->takeDeclined())
+        save(Write::behind);
 }
 
 void UserDefaults::reload()
 {
-    m_writer->flush();
+    flush();
     m_values = {};
     m_fileState = FileState::Usable;
     m_unwritten.clear();
@@ -280,6 +296,7 @@ void UserDefaults::mergeFile(const QJsonObject &onDisk, QStringList &announced)
     // The file's values for every key; this store's unwritten changes on top. Where the file
     // changed a key this store changed too, this store's value wins.
     QJsonObject merged = onDisk;
+    QStringList taken;
     QStringList overruled;
     for (auto it = m_unwritten.begin(); it != m_unwritten.end(); ++it) {
         const QJsonValue ours = m_values.value(it.key());
@@ -294,17 +311,21 @@ void UserDefaults::mergeFile(const QJsonObject &onDisk, QStringList &announced)
     }
     for (auto it = merged.begin(); it != merged.end(); ++it) {
         if (m_values.value(it.key()) != it.value())
-            announced.append(it.key());
+            taken.append(it.key());
     }
     for (auto it = m_values.begin(); it != m_values.end(); ++it) {
         if (!merged.contains(it.key()))
-            announced.append(it.key());
+            taken.append(it.key());
     }
     m_values = std::move(merged);
-    if (announced.isEmpty() && overruled.isEmpty())
+    for (const QString &key : std::as_const(taken)) {
+        if (!announced.contains(key))
+            announced.append(key);
+    }
+    if (taken.isEmpty() && overruled.isEmpty())
         return;
     QString line = QStringLiteral("UserDefaults: the settings file was edited while Talwen ran; taken from it: ")
-        + (announced.isEmpty() ? QStringLiteral("nothing") : announced.join(QStringLiteral(", ")));
+        + (taken.isEmpty() ? QStringLiteral("nothing") : taken.join(QStringLiteral(", ")));
     if (!overruled.isEmpty())
         line += QStringLiteral("; Talwen's own newer value kept for: ") + overruled.join(QStringLiteral(", "));
     vlog(line);
@@ -378,13 +399,19 @@ void UserDefaults::save(Write write)
     // The file's state is settled here, on the caller's thread, before anything is handed to the
     // writer: a file that cannot be opened is never written over, a damaged one is set aside
     // before the first write, behind or not, and an edit made since the last read or write is
-    // taken in.
+    // taken in. An edit that lands while the writer works declines its write: it is taken in the
+    // same way, and written again.
     QStringList announced;
-    if (settleFile(announced)) {
-        if (write == Write::behind)
-            m_writer->writeBehind(m_values, m_generation);
-        else
-            m_writer->writeNow(m_values, m_generation);
+    for (int attempt = 1; settleFile(announced); ++attempt) {
+        const UserDefaultsWriter::Basis basis{m_fileStamp, m_writtenGeneration};
+        // Behind, the writer hands a declined write back; an editor saving without pause would
+        // keep a write now from ever landing, so it goes behind after a few tries.
+        if (write == Write::behind || attempt == maxWriteAttempts) {
+            m_writer->writeBehind(m_values, m_generation, basis);
+            break;
+        }
+        if (m_writer->writeNow(m_values, m_generation, basis) != UserDefaultsWriter::Outcome::declined)
+            break;
     }
     for (const QString &key : std::as_const(announced))
         Q_EMIT valueChanged(key);

@@ -28,7 +28,9 @@
 // Users also edit it while the program runs. Before each write the store looks whether the file
 // changed since it last read or wrote it; if so it reads it again and takes the file's values for
 // every key it did not change itself since its last write, its own changes on top, and announces
-// the keys that changed. A file damaged or made unopenable meanwhile is treated as at launch.
+// the keys that changed. A file damaged or made unopenable meanwhile is treated as at launch. The
+// writer looks once more right before it puts the new file in place, and an edit it finds there
+// declines the write: the store takes that edit in the same way and writes again.
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
@@ -53,7 +55,7 @@ public:
 
     explicit UserDefaults(QString filePath, QObject *parent = nullptr);
     UserDefaults(QString filePath, FileReader reader, QObject *parent = nullptr);
-    // Waits for the writes still running.
+    // Waits for the writes still running, and writes again one an edit declined.
     ~UserDefaults() override;
 
     bool contains(const QString &key) const;
@@ -83,6 +85,7 @@ Q_SIGNALS:
 
 private:
     enum class FileState { Usable, Damaged, Unopenable };
+    static constexpr int maxWriteAttempts = 3;
 
     // A key changed here and not yet known to be in the file: the value the file had for it when
     // last seen (to tell an edit of the same key from an old value) and the change's number.
@@ -94,6 +97,7 @@ private:
     void store(const QString &key, const QJsonValue &value, Write write = Write::now);
     void noteChange(const QString &key);
     void save(Write write);
+    void writeAgainAfterEdit();
     bool settleFile(QStringList &announced);
     void takeWrittenChanges(const UserDefaultsWriter::Observation &seen);
     void mergeFile(const QJsonObject &onDisk, QStringList &announced);

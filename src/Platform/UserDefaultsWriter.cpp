@@ -7,27 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 
-#include <sys/stat.h>
+#include <utility>
 
-FileStamp FileStamp::of(const QString &path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return {};
-    FileStamp stamp;
-    stamp.exists = true;
-    stamp.device = st.st_dev;
-    stamp.inode = st.st_ino;
-    stamp.size = st.st_size;
-    stamp.modifiedNs = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    stamp.changedNs = std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    return stamp;
-}
-
-UserDefaultsWriter::UserDefaultsWriter(QString path)
+UserDefaultsWriter::UserDefaultsWriter(QString path, qint64 maxBytes, std::function<void()> declined)
     : m_path(std::move(path))
+    , m_maxBytes(maxBytes)
+    , m_declined(std::move(declined))
 {
 }
 
@@ -42,7 +28,8 @@ UserDefaultsWriter::~UserDefaultsWriter()
         m_thread.join();
 }
 
-void UserDefaultsWriter::writeNow(const QJsonObject &values, std::uint64_t generation)
+UserDefaultsWriter::Outcome UserDefaultsWriter::writeNow(const QJsonObject &values, std::uint64_t generation,
+                                                         const Basis &basis)
 {
     {
         std::unique_lock lock(m_mutex);
@@ -50,20 +37,22 @@ void UserDefaultsWriter::writeNow(const QJsonObject &values, std::uint64_t gener
         m_changed.wait(lock, [this] { return !m_writing; });
         m_writing = true;
     }
-    write(values, generation);
+    const Outcome outcome = write(values, generation, basis);
     {
         const std::lock_guard lock(m_mutex);
         m_writing = false;
     }
     m_changed.notify_all();
+    return outcome;
 }
 
-void UserDefaultsWriter::writeBehind(const QJsonObject &values, std::uint64_t generation)
+void UserDefaultsWriter::writeBehind(const QJsonObject &values, std::uint64_t generation, const Basis &basis)
 {
     {
         const std::lock_guard lock(m_mutex);
         m_waiting = values;
         m_waitingGeneration = generation;
+        m_waitingBasis = basis;
         if (!m_thread.joinable())
             m_thread = std::thread([this] { run(); });
     }
@@ -74,6 +63,12 @@ void UserDefaultsWriter::flush()
 {
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return !m_waiting && !m_writing; });
+}
+
+bool UserDefaultsWriter::takeDeclined()
+{
+    const std::lock_guard lock(m_mutex);
+    return std::exchange(m_lastDeclined, false);
 }
 
 UserDefaultsWriter::Observation UserDefaultsWriter::observe()
@@ -91,36 +86,59 @@ void UserDefaultsWriter::run()
             return;
         QJsonObject values = std::move(*m_waiting);
         const std::uint64_t generation = m_waitingGeneration;
+        const Basis basis = m_waitingBasis;
         m_waiting.reset();
         m_writing = true;
         lock.unlock();
-        write(values, generation);
+        const Outcome outcome = write(values, generation, basis);
         values = QJsonObject();
         lock.lock();
         m_writing = false;
+        // A snapshot waiting holds every change of this one and is checked the same way.
+        const bool handBack = outcome == Outcome::declined && !m_waiting && m_declined;
         m_changed.notify_all();
+        if (handBack) {
+            lock.unlock();
+            m_declined();
+            lock.lock();
+        }
     }
 }
 
-void UserDefaultsWriter::write(const QJsonObject &values, std::uint64_t generation)
+UserDefaultsWriter::Outcome UserDefaultsWriter::write(const QJsonObject &values, std::uint64_t generation,
+                                                      const Basis &basis)
 {
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
+    const QByteArray bytes = QJsonDocument(values).toJson(QJsonDocument::Indented);
+    Outcome outcome = Outcome::failed;
     QString reason;
-    bool written = WholeFileWrite::prepare(file, QJsonDocument(values).toJson(QJsonDocument::Indented), &reason);
-    if (written) {
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        // The rename and the look at its result happen under the lock, so that `observe` never
-        // sees our new file without knowing it is ours.
-        const std::lock_guard lock(m_mutex);
-        written = file.commit();
-        if (written) {
-            m_writtenGeneration = generation;
-            m_written = FileStamp::of(m_path);
-        } else {
-            reason = file.errorString();
+    if (bytes.size() > m_maxBytes) {
+        // The next start would refuse a file this large and begin from nothing.
+        reason = QStringLiteral("it would pass the %1 MiB a settings file may have").arg(m_maxBytes / (1024 * 1024));
+    } else {
+        QDir().mkpath(QFileInfo(m_path).absolutePath());
+        WholeFileWrite::Prepared file(m_path);
+        if (file.write(bytes, &reason, 0600)) {
+            // The look at the file, the rename and the look at its result happen under the lock, so
+            // that `observe` never sees our new file without knowing it is ours.
+            const std::lock_guard lock(m_mutex);
+            // Whichever is newer: the caller's look, or our own write since.
+            const FileStamp expected = m_writtenGeneration == basis.afterGeneration ? basis.seen : m_written;
+            switch (file.commit(&reason, expected)) {
+            case WholeFileWrite::Prepared::Commit::replaced:
+                outcome = Outcome::written;
+                m_writtenGeneration = generation;
+                m_written = file.placed();
+                m_lastDeclined = false;
+                break;
+            case WholeFileWrite::Prepared::Commit::changedMeanwhile:
+                m_lastDeclined = true;
+                return Outcome::declined;
+            case WholeFileWrite::Prepared::Commit::failed:
+                break;
+            }
         }
     }
+    const bool written = outcome == Outcome::written;
     // One line when writing starts failing and one when it works again, however many writes fail
     // in between: every change tries again with everything, and the old file stays meanwhile.
     if (!written && !m_failing)
@@ -129,4 +147,5 @@ void UserDefaultsWriter::write(const QJsonObject &values, std::uint64_t generati
     else if (written && m_failing)
         vlog(QStringLiteral("UserDefaults: the settings file is written again"));
     m_failing = !written;
+    return outcome;
 }

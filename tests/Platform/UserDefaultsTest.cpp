@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "support/DebugLogCapture.h"
+#include "Platform/UserDefaultsWriter.h"
+#include "Utilities/WholeFileWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +18,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <QCoreApplication>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
 #include <csignal>
 #include <functional>
 #include <string>
@@ -463,28 +471,51 @@ void age(const QString &path)
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), old, AT_SYMLINK_NOFOLLOW), 0);
 }
 
+// The copies a user keeps beside the settings carry every kind of name, ordinary six-letter words
+// among them; the clean-up after a crashed save takes only the store's own hidden temporaries.
 TEST(UserDefaults, StaleTemporaryFilesOfTheStoreAreRemovedAndNothingElse)
 {
     QTemporaryDir dir;
     QTemporaryDir elsewhere;
     const QString path = dir.path() + QStringLiteral("/defaults.json");
     writeFile(path, R"({"a": 1})");
-    const auto inDir = [&](const char *name) { return dir.path() + QLatin1Char('/') + QString::fromLatin1(name); };
-    const QStringList stale = {QStringLiteral("defaults.json.AbCdEf"), QStringLiteral("defaults.json.x1Y2z3")};
-    for (const QString &name : stale)
-        writeFile(dir.path() + QLatin1Char('/') + name, QByteArray(4096, '{'));
-    for (const char *name : {"defaults.json.unreadable-20260101-000000", "defaults.json.AbCdE", "defaults.json.AbCdEfG",
-                             "other.json.AbCdEf", "defaults.json.Ab-dEf", "defaults.jsonxAbCdEf"})
+    const auto inDir = [&](const QString &name) { return dir.path() + QLatin1Char('/') + name; };
+    const QStringList users = {
+        QStringLiteral("defaults.json.backup"), QStringLiteral("defaults.json.before"),
+        QStringLiteral("defaults.json.sept24"), QStringLiteral("defaults.json.2024ab"),
+        QStringLiteral("defaults.json.bak"), QStringLiteral("defaults.json.old"), QStringLiteral("notes.txt"),
+        QStringLiteral("defaults.json.AbCdEf"), // what temporaries were once called: too like a user's name
+        QStringLiteral("defaults.json.unreadable-20260101-000000"),
+        QStringLiteral(".defaults.json.talwen-save-AbCdE"), QStringLiteral(".defaults.json.talwen-save-AbCdEfG"),
+        QStringLiteral(".defaults.json.talwen-save-Ab-dEf"), QStringLiteral("defaults.json.talwen-save-AbCdEf"),
+        QStringLiteral(".other.json.talwen-save-AbCdEf"),
+    };
+    for (const QString &name : users)
         writeFile(inDir(name), "{}");
-    ASSERT_TRUE(QDir().mkpath(inDir("defaults.json.Folder")));
+    ASSERT_TRUE(QDir().mkpath(inDir(QStringLiteral(".defaults.json.talwen-save-Folder"))));
     writeFile(elsewhere.path() + QStringLiteral("/target"), "mine");
-    ASSERT_TRUE(QFile::link(elsewhere.path() + QStringLiteral("/target"), inDir("defaults.json.LinkTo")));
-    const QStringList all = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    ASSERT_TRUE(QFile::link(elsewhere.path() + QStringLiteral("/target"), inDir(QStringLiteral(".defaults.json.talwen-save-LinkTo"))));
+
+    // A real temporary of the store's writer, as a save killed before its rename leaves it.
+    WholeFileWrite::Prepared cutOff(path);
+    ASSERT_TRUE(cutOff.write(QByteArray(4096, '{')));
+    const QDir::Filters everything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden;
+    QStringList stale = QDir(dir.path()).entryList({QStringLiteral(".defaults.json.talwen-save-*")}, QDir::Files | QDir::Hidden);
+    stale.removeOne(QStringLiteral(".defaults.json.talwen-save-AbCdE"));
+    stale.removeOne(QStringLiteral(".defaults.json.talwen-save-AbCdEfG"));
+    stale.removeOne(QStringLiteral(".defaults.json.talwen-save-Ab-dEf"));
+    stale.removeOne(QStringLiteral(".defaults.json.talwen-save-LinkTo"));
+    ASSERT_EQ(stale.size(), 1) << stale.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(WholeFileWrite::isTemporaryOf(stale.first(), QStringLiteral("defaults.json")));
+    writeFile(inDir(QStringLiteral(".defaults.json.talwen-save-x1Y2z3")), QByteArray(4096, '{'));
+    stale << QStringLiteral(".defaults.json.talwen-save-x1Y2z3");
+
+    const QStringList all = QDir(dir.path()).entryList(everything);
     for (const QString &name : all)
-        age(dir.path() + QLatin1Char('/') + name);
+        age(inDir(name));
     // One of the same shape but written after this process started: a store of this process may
     // be writing it right now.
-    writeFile(inDir("defaults.json.NewOne"), "{}");
+    writeFile(inDir(QStringLiteral(".defaults.json.talwen-save-NewOne")), "{}");
 
     testing_support::DebugLogCapture log;
     UserDefaults d(path);
@@ -492,11 +523,13 @@ TEST(UserDefaults, StaleTemporaryFilesOfTheStoreAreRemovedAndNothingElse)
     QStringList expected = all;
     for (const QString &name : stale)
         expected.removeOne(name);
-    expected << QStringLiteral("defaults.json.NewOne");
+    expected << QStringLiteral(".defaults.json.talwen-save-NewOne");
     expected.sort();
-    QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    QStringList left = QDir(dir.path()).entryList(everything);
     left.sort();
     EXPECT_EQ(left, expected);
+    for (const QString &name : users)
+        EXPECT_TRUE(QFileInfo(inDir(name)).isFile()) << name.toStdString();
     EXPECT_EQ(bytesOf(elsewhere.path() + QStringLiteral("/target")), QByteArray("mine"));
     EXPECT_EQ(log.matching(QStringLiteral("UserDefaults: removed 2 stale temporary settings files")).size(), 1);
 }
@@ -572,6 +605,165 @@ TEST(UserDefaults, AShortWriteKeepsTheOldFile)
     EXPECT_EQ(reread.dataValue(QStringLiteral("list"))->size(), qsizetype(limit));
     EXPECT_EQ(reread.numberValue(QStringLiteral("small")), 7.0);
     EXPECT_EQ(reread.boolValue(QStringLiteral("after")), true);
+}
+
+// An editor saves the way most do: reads the file, changes it, writes a file of its own beside it
+// and renames that over. Bursts of such saves while the store writes a large file behind again and
+// again: every edit is in the file at the end, and the store's own last value too.
+TEST(UserDefaults, EditorSavesInABurstDuringLargeWritesLoseNoKey)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/defaults.json");
+    UserDefaults d(path);
+    // About 700 KB in the file: serialising, writing and syncing it leaves a long time between the
+    // store's look at the file and the writer's rename.
+    const auto big = [](int round) { return QByteArray(512 * 1024, char('a' + round % 26)); };
+    d.setData(QStringLiteral("list"), big(0), UserDefaults::Write::behind);
+    d.flush();
+
+    constexpr int edits = 150;
+    std::atomic<bool> editing{true};
+    std::atomic<int> unreadable{0};
+    std::thread editor([&] {
+        std::mt19937 random(49);
+        for (int i = 0; i < edits; ++i) {
+            QFile in(path);
+            QJsonObject values;
+            if (in.open(QIODevice::ReadOnly))
+                values = QJsonDocument::fromJson(in.readAll()).object();
+            if (values.isEmpty())
+                ++unreadable; // a rename is whole: the file is never seen half written
+            values.insert(QStringLiteral("edit%1").arg(i), i);
+            QFile out(path + QStringLiteral(".editor"));
+            if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                out.write(QJsonDocument(values).toJson());
+            out.close();
+            ::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(path).constData());
+            std::this_thread::sleep_for(std::chrono::milliseconds(random() % 31));
+        }
+        editing = false;
+    });
+    int round = 0;
+    while (editing) {
+        d.setData(QStringLiteral("list"), big(++round), UserDefaults::Write::behind);
+        QCoreApplication::processEvents(); // a declined write comes back to this thread
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    editor.join();
+    d.setData(QStringLiteral("list"), big(++round), UserDefaults::Write::behind);
+    d.flush();
+
+    EXPECT_EQ(unreadable, 0);
+    const QJsonObject onDisk = objectOf(path);
+    QStringList missing;
+    for (int i = 0; i < edits; ++i) {
+        if (onDisk.value(QStringLiteral("edit%1").arg(i)).toInt(-1) != i)
+            missing << QString::number(i);
+    }
+    EXPECT_TRUE(missing.isEmpty()) << "edits lost: " << missing.join(QLatin1Char(' ')).toStdString() << " of "
+                                   << edits << " over " << round << " writes";
+    EXPECT_EQ(UserDefaults(path).dataValue(QStringLiteral("list")), big(round));
+    EXPECT_EQ(d.numberValue(QStringLiteral("edit%1").arg(edits - 1)), double(edits - 1));
+}
+
+// The writer on its own: an edit found right before the rename declines the write and stays; a
+// settings file the store could not read back is never written; a linked file is written where the
+// link points, and the link stays.
+TEST(UserDefaultsWriter, LeavesEditsAndOversizedSnapshotsAloneAndWritesThroughLinks)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/defaults.json");
+    const QJsonObject ours{{QStringLiteral("ours"), true}};
+    const auto inFolder = [&] {
+        QStringList names = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        names.sort();
+        return names;
+    };
+
+    {
+        SCOPED_TRACE("an edit after the look");
+        writeFile(path, R"({"a": 1})");
+        UserDefaultsWriter writer(path, UserDefaults::maxFileBytes);
+        const UserDefaultsWriter::Basis basis{FileStamp::of(path), 0};
+        const struct {
+            const char *name;
+            std::function<void()> edit;
+        } edits[] = {
+            {"in place", [&] { editByHand(path, R"({"a": 22})"); }},
+            {"through a new file", [&] {
+                 writeFile(path + QStringLiteral(".new"), R"({"a": 333})");
+                 ASSERT_TRUE(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(),
+                                      QFile::encodeName(path).constData()) == 0);
+             }},
+            {"removed", [&] { ASSERT_TRUE(QFile::remove(path)); }},
+        };
+        UserDefaultsWriter::Basis current = basis;
+        for (const auto &edit : edits) {
+            SCOPED_TRACE(edit.name);
+            edit.edit();
+            const QByteArray edited = bytesOf(path);
+            EXPECT_EQ(writer.writeNow(ours, 1, current), UserDefaultsWriter::Outcome::declined);
+            EXPECT_TRUE(writer.takeDeclined());
+            EXPECT_FALSE(writer.takeDeclined());
+            EXPECT_EQ(bytesOf(path), edited);
+            EXPECT_EQ(QFileInfo::exists(path), !edited.isEmpty());
+            current = {FileStamp::of(path), 0};
+        }
+        // Created by hand after a look that found no file.
+        writeFile(path, R"({"a": 4})");
+        EXPECT_EQ(writer.writeNow(ours, 1, current), UserDefaultsWriter::Outcome::declined);
+        EXPECT_EQ(bytesOf(path), QByteArray(R"({"a": 4})"));
+        // Looked at again: written, and the next write knows the file as its own.
+        EXPECT_EQ(writer.writeNow(ours, 1, {FileStamp::of(path), 0}), UserDefaultsWriter::Outcome::written);
+        EXPECT_EQ(writer.writeNow(ours, 2, {FileStamp::of(path), 0}), UserDefaultsWriter::Outcome::written);
+        EXPECT_EQ(objectOf(path), ours);
+        EXPECT_EQ(inFolder(), QStringList{QStringLiteral("defaults.json")}) << "no temporary is left";
+        ASSERT_TRUE(QFile::remove(path));
+    }
+    {
+        SCOPED_TRACE("past the bound");
+        writeFile(path, R"({"a": 1})");
+        const qint64 bound = QJsonDocument(ours).toJson(QJsonDocument::Indented).size();
+        UserDefaultsWriter writer(path, bound);
+        testing_support::DebugLogCapture log;
+        const QJsonObject larger{{QStringLiteral("ours"), true}, {QStringLiteral("b"), 1}};
+        EXPECT_EQ(writer.writeNow(larger, 1, {FileStamp::of(path), 0}), UserDefaultsWriter::Outcome::failed);
+        EXPECT_EQ(bytesOf(path), QByteArray(R"({"a": 1})"));
+        EXPECT_EQ(writer.writeNow(larger, 2, {FileStamp::of(path), 0}), UserDefaultsWriter::Outcome::failed);
+        const QStringList failed = log.matching(QStringLiteral("UserDefaults: cannot write the settings file"));
+        ASSERT_EQ(failed.size(), 1) << log.text().toStdString();
+        EXPECT_TRUE(failed.first().contains(QStringLiteral("would pass"))) << failed.first().toStdString();
+        // Exactly at the bound is still a file the store reads.
+        EXPECT_EQ(writer.writeNow(ours, 3, {FileStamp::of(path), 0}), UserDefaultsWriter::Outcome::written);
+        EXPECT_EQ(objectOf(path), ours);
+        EXPECT_EQ(log.matching(QStringLiteral("UserDefaults: the settings file is written again")).size(), 1);
+        ASSERT_TRUE(QFile::remove(path));
+    }
+    {
+        SCOPED_TRACE("a linked file");
+        QTemporaryDir dotfiles;
+        const QString real = dotfiles.path() + QStringLiteral("/talwen.json");
+        writeFile(real, R"({"a": 1})");
+        ASSERT_TRUE(QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        ASSERT_TRUE(QFile::link(real, path));
+        {
+            UserDefaults d(path);
+            d.setBool(QStringLiteral("ours"), true);
+            d.setData(QStringLiteral("list"), "x", UserDefaults::Write::behind);
+        }
+        EXPECT_TRUE(QFileInfo(path).isSymLink());
+        EXPECT_EQ(QFileInfo(path).symLinkTarget(), real);
+        const QJsonObject values = objectOf(real);
+        EXPECT_EQ(values.value(QStringLiteral("a")).toInt(), 1);
+        EXPECT_TRUE(values.value(QStringLiteral("ours")).toBool());
+        EXPECT_TRUE(values.contains(QStringLiteral("list")));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << "the settings stay private to their owner";
+        EXPECT_EQ(inFolder(), QStringList{QStringLiteral("defaults.json")});
+        EXPECT_EQ(QDir(dotfiles.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{QStringLiteral("talwen.json")});
+    }
 }
 
 } // namespace
