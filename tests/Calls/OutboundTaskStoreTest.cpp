@@ -19,7 +19,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -569,9 +573,23 @@ TEST_F(OutboundTaskStoreTest, StoredListSurvivesARestart)
     EXPECT_EQ(store->selectedId(), task.id);
 }
 
+// How long after its last update the child below is killed: a write behind that has not brought
+// that update to the file by then fails the test.
+//
+// The kill comes from a kernel timer that the child arms on the system's monotonic clock, counted
+// from the moment its last `update` returned: no process has to be scheduled to deliver it, so a
+// busy machine cannot make it late, and so lenient. Only the write behind has to make it in time:
+// the list (170 KB of JSON, synced before its rename) written after the one write that may still
+// be running when the last update comes. Measured from the last update to the end of its write,
+// 30 runs each on an 8-core machine: 12-60 ms (median 29) while other full builds ran (load 15-20);
+// 3-465 ms (median 71, 9 in 10 under 270) with twelve busy loops and a writer syncing 500 MB files
+// in a loop added. One second leaves twice the worst of those; a writer held 1.1 s fails.
+constexpr std::chrono::milliseconds kKillAfterLastUpdate{1000};
+
 // What the application does during a long call: 300 finished tasks and a running call whose turns
-// arrive one update each. Run by the next test in a process of its own, which it kills.
-TEST(OutboundTaskStoreKilled, DISABLED_ChildUpdatesARunningCallThenWaits)
+// arrive one update each. Run by the next test in a process of its own, which a timer armed after
+// the last update kills.
+TEST(OutboundTaskStoreKilled, DISABLED_ChildUpdatesARunningCallThenIsKilled)
 {
     const QString path = qEnvironmentVariable("TALWEN_KILLED_STORE_DEFAULTS");
     if (path.isEmpty())
@@ -597,6 +615,20 @@ TEST(OutboundTaskStoreKilled, DISABLED_ChildUpdatesARunningCallThenWaits)
             std::fflush(stdout);
         }
     }
+    // The deadline is taken first: whatever delays the arming shortens the time the writer gets.
+    timespec due {};
+    clock_gettime(CLOCK_MONOTONIC, &due);
+    const auto dueNs = std::chrono::nanoseconds(due.tv_nsec) + kKillAfterLastUpdate;
+    due.tv_sec += time_t(std::chrono::duration_cast<std::chrono::seconds>(dueNs).count());
+    due.tv_nsec = long((dueNs % std::chrono::seconds(1)).count());
+    sigevent killing {};
+    killing.sigev_notify = SIGEV_SIGNAL;
+    killing.sigev_signo = SIGKILL;
+    timer_t timer {};
+    itimerspec when {};
+    when.it_value = due;
+    ASSERT_EQ(timer_create(CLOCK_MONOTONIC, &killing, &timer), 0) << std::strerror(errno);
+    ASSERT_EQ(timer_settime(timer, TIMER_ABSTIME, &when, nullptr), 0) << std::strerror(errno);
     std::fputs("all-updates-made\n", stdout);
     std::fflush(stdout);
     for (;;)
@@ -612,39 +644,34 @@ TEST_F(OutboundTaskStoreTest, AKillOneSecondAfterAnUpdateLosesNothing)
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::SeparateChannels);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=OutboundTaskStoreKilled.DISABLED_ChildUpdatesARunningCallThenWaits"),
+                {QStringLiteral("--gtest_filter=OutboundTaskStoreKilled.DISABLED_ChildUpdatesARunningCallThenIsKilled"),
                  QStringLiteral("--gtest_also_run_disabled_tests")});
     ASSERT_TRUE(child.waitForStarted(10000));
-    // The child's pace is the machine's: it is waited for as long as it makes progress, and the
-    // kill comes once its last update reached the file, written behind with no flush or exit.
+    // The child's pace is the machine's: it is waited for as long as it makes progress, until its
+    // own timer kills it.
     QByteArray output;
-    while (!output.contains("all-updates-made\n")) {
+    while (child.state() != QProcess::NotRunning) {
         const qsizetype before = output.size();
-        waitUntil([&] {
+        const bool moved = waitUntil([&] {
             output += child.readAllStandardOutput();
             return output.size() > before || child.state() == QProcess::NotRunning;
         }, std::chrono::seconds(60));
-        ASSERT_TRUE(output.size() > before) << "the child stopped: " << output.toStdString();
+        ASSERT_TRUE(moved) << "the child stopped making progress: " << output.toStdString();
     }
-    const auto storedTasks = [&]() -> std::optional<QList<OutboundTask>> {
-        const auto data = UserDefaults(path).dataValue(OutboundTaskStore::kDefaultsKey);
-        if (!data)
-            return std::nullopt;
-        return OutboundTask::listFromJson(QJsonDocument::fromJson(*data).array());
-    };
-    const bool lastUpdateStored = waitUntil([&] {
-        const auto tasks = storedTasks();
-        return tasks && !tasks->isEmpty() && tasks->first().transcript.size() == 500;
-    }, std::chrono::seconds(60));
-    EXPECT_TRUE(lastUpdateStored);
-    child.kill();
-    ASSERT_TRUE(child.waitForFinished(10000));
+    output += child.readAllStandardOutput();
+    ASSERT_TRUE(output.contains("all-updates-made\n"))
+        << output.toStdString() << child.readAllStandardError().toStdString();
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "the child was to be killed";
+    EXPECT_EQ(child.exitCode(), SIGKILL);
 
-    const auto tasks = storedTasks();
+    const auto data = UserDefaults(path).dataValue(OutboundTaskStore::kDefaultsKey);
+    ASSERT_TRUE(data);
+    const auto tasks = OutboundTask::listFromJson(QJsonDocument::fromJson(*data).array());
     ASSERT_TRUE(tasks);
-    ASSERT_EQ(tasks->size(), 301);
+    // (Before the first write behind lands, the file holds the finished tasks alone.)
+    ASSERT_EQ(tasks->size(), 301) << "the running call was not written in time";
     EXPECT_EQ(tasks->first().title, QStringLiteral("running"));
-    EXPECT_EQ(tasks->first().transcript.size(), 500);
+    EXPECT_EQ(tasks->first().transcript.size(), 500) << "the last updates were not written in time";
     EXPECT_EQ(tasks->last().title, QStringLiteral("finished 299"));
 }
 

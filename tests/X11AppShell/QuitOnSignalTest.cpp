@@ -387,9 +387,22 @@ TEST_F(QuitOnSignal, TheLastChangesAreInTheSettingsFileAfterTheQuit)
 
 #pragma pop_macro("Status")
 
-// A call backend that floods a running call's event socket without pause: the signal still ends
-// the program well within the quit's time limit, and the call is left running in the file, to be
-// watched again at the next start.
+// A call backend that floods a running call's event socket without pause: once the quit begins
+// the program reads nothing more from it and ends soon after, and the call is left running in the
+// file, to be watched again at the next start.
+//
+// The time from the signal to the end is no measure of that: the program hears the signal only
+// once it is through the events it had already read, with or without the guard (up to 11 s with
+// it on a loaded machine, so the quit line is given 30 s). What tells is what comes after the quit
+// line ("Quit: stopped ..."), which is written after the guard has dropped the socket:
+// - the flood takes no more events: before it hears of the reset it may still queue what its
+//   socket holds (256 KiB of 64-byte events, written 256 at a time: under 4,400), nothing after;
+// - the program exits within 3 s of the line. Measured from the line to the exit on an 8-core
+//   machine that ran several full builds at once (load 25-35), 8 runs each: 0.15-0.25 s with the
+//   guard, and 0.04-0.9 s (13 runs) with twelve busy loops and a writer syncing 500 MB files
+//   added (load 35-55), no event sent after the line in any run; without the guard 9.2-11.9 s,
+//   and 10.6 s to over 30 s under the added load, as the program works through the megabytes of
+//   events it read after the line, while the flood sends another 60,000-120,000 events.
 TEST_F(QuitOnSignal, ACallBackendFloodingARunningCallDoesNotHoldTheQuit)
 {
     fakes::FloodingEventPeer flood;
@@ -422,9 +435,22 @@ TEST_F(QuitOnSignal, ACallBackendFloodingARunningCallDoesNotHoldTheQuit)
     const qint64 before = flood.eventsSent();
     ASSERT_TRUE(waitUntil([&] { return flood.eventsSent() > before + 100000; }, 15s));
 
-    const std::optional<qint64> exitMs = run.endWith(SIGTERM, 15s);
-    ASSERT_TRUE(exitMs) << "still running 15 s after the signal\n" << log.text().right(3000).toStdString();
-    std::cout << "[ measure ] exit under a flood: " << *exitMs << " ms" << std::endl;
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(pid_t(run.process.processId()), SIGTERM);
+    ASSERT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("Quit: stopped ")); }, 30s))
+        << "no quit 30 s after the signal\n" << log.text().right(3000).toStdString();
+    const qint64 quitLineMs = clock.elapsed();
+    const qint64 sentAtQuitLine = flood.eventsSent();
+    ASSERT_TRUE(waitUntil([&] { return run.process.state() == QProcess::NotRunning; }, 15s))
+        << "still running 15 s after the quit line\n" << log.text().right(3000).toStdString();
+    const qint64 exitMs = clock.elapsed();
+    const qint64 sentAfterQuitLine = flood.eventsSent() - sentAtQuitLine;
+    std::cout << "[ measure ] under a flood: quit line " << quitLineMs << " ms after the signal, exit "
+              << exitMs - quitLineMs << " ms after the line; " << sentAfterQuitLine
+              << " events sent after the line" << std::endl;
+    EXPECT_LE(sentAfterQuitLine, 5000) << "the socket was still read after the quit began";
+    EXPECT_LT(exitMs - quitLineMs, 3000) << "the quit was held after it began";
     EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.process.exitCode(), 0);
     EXPECT_TRUE(waitUntil([&] { return flood.connectionEnded(); }, 5s));
