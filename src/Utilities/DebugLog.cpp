@@ -21,10 +21,12 @@ QString &logPath()
 }
 
 // /tmp is shared: refuse to follow a planted symlink and write only to a regular file of ours.
+// Opened without blocking: opening a FIFO for writing waits for a reader, which would stop every
+// caller of the log (the start among them); without one the open fails at once instead.
 void appendToFile(const QString &path, const QByteArray &data)
 {
     const QByteArray native = path.toLocal8Bit();
-    const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
     struct stat st {};

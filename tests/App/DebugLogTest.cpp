@@ -1,5 +1,7 @@
 #include "Utilities/DebugLog.h"
 
+#include "support/BoundedChild.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -7,6 +9,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -64,6 +70,36 @@ TEST_F(DebugLogTest, WritesNothingIntoADirectoryOrFifoAtThePath)
     ASSERT_TRUE(QDir().mkpath(path));
     vlog(QStringLiteral("into a directory")); // must neither crash nor create anything inside
     EXPECT_TRUE(QDir(path).isEmpty());
+}
+
+// Opening a FIFO for writing waits for a reader: a FIFO at the log's path would stop every caller
+// of the log, the start among them. Each message is written in a child under a watchdog, so that a
+// regression fails here instead of hanging.
+TEST_F(DebugLogTest, AFifoAtThePathNeitherHoldsUpTheCallerNorReceivesAnything)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    // A message is an open, a stat and a close: milliseconds, far less than this even on a machine
+    // busy with several builds. An open that waits for a reader never ends.
+    constexpr auto limit = std::chrono::seconds(20);
+    const auto logInChild = [&] {
+        return testing_support::runInChildWithin(limit, [] {
+            vlog(QStringLiteral("into a FIFO"));
+            return QByteArray("returned");
+        });
+    };
+    EXPECT_EQ(logInChild(), QByteArray("returned")) << "no reader";
+
+    // With a reader the open succeeds at once; the FIFO is still no file of ours to write to.
+    const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(logInChild(), QByteArray("returned")) << "a reader";
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "the line reached the FIFO";
+    ::close(reader);
+
+    struct stat seen {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &seen), 0);
+    EXPECT_TRUE(S_ISFIFO(seen.st_mode));
 }
 
 } // namespace

@@ -2,9 +2,12 @@
 // private folders.
 #include "Platform/Linux/XdgUrlSchemes.h"
 
+#include "support/BoundedChild.h"
 #include "support/DebugLogCapture.h"
+#include "support/EndlessDevice.h"
 #include "support/RunSync.h"
 #include "support/ScopedEnv.h"
+#include "support/WhatStandsAt.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +16,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <vector>
+
+#include <sys/stat.h>
 
 using testing_support::waitUntil;
 
@@ -287,6 +295,128 @@ TEST_F(XdgUrlSchemesTest, TheHandlerCacheIsUpdatedWhenTheEntryIsWritten)
     XdgUrlSchemes::ensure(places);
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(record); }, std::chrono::seconds(10)));
     EXPECT_EQ(readAll(record), places.dataHome.toUtf8() + "/applications\n");
+}
+
+// Each of the files the registration reads, with whatever a user (or a dotfile manager, or a
+// mistake) can put at its path. Opening a FIFO blocks and a link to a zero device reads without
+// end, so every start runs in a child under a watchdog: a regression fails here instead of hanging.
+TEST_F(XdgUrlSchemesTest, WhatIsNoRegularFileIsLeftAloneAndALinkToOneIsWrittenThrough)
+{
+    using Make = std::function<void(const QString &path, const QString &aside, const QByteArray &text)>;
+    struct Kind {
+        const char *name;
+        Make make;
+        bool regular;
+    };
+    std::vector<Kind> kinds{
+        {"FIFO", [](const QString &path, const QString &, const QByteArray &) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+         }, false},
+        {"folder", [](const QString &path, const QString &, const QByteArray &) { ASSERT_TRUE(QDir().mkpath(path)); }, false},
+        {"past the bound", [](const QString &path, const QString &, const QByteArray &text) {
+             writeAll(path, text);
+             ASSERT_TRUE(QFile::resize(path, XdgUrlSchemes::maxFileBytes + 1)); // sparse: no real space taken
+         }, false},
+        {"link to a regular file", [](const QString &path, const QString &aside, const QByteArray &text) {
+             writeAll(aside, text);
+             ASSERT_TRUE(QFile::link(aside, path));
+         }, true},
+        {"regular file", [](const QString &path, const QString &, const QByteArray &text) { writeAll(path, text); }, true},
+    };
+    const QString zero = testing_support::zeroDeviceIn(root.path());
+    if (!zero.isEmpty()) {
+        kinds.push_back({"link to a zero device", [zero](const QString &path, const QString &, const QByteArray &) {
+                             ASSERT_TRUE(QFile::link(zero, path));
+                         }, false});
+    }
+
+    enum class File { entry, mimeapps, systemEntry };
+    const struct {
+        const char *name;
+        File file;
+    } files[] = {{"user entry", File::entry}, {"mimeapps.list", File::mimeapps}, {"system entry", File::systemEntry}};
+
+    // ensure() is a few look-ups and two small writes: milliseconds, and far less than this even
+    // on a machine busy with several builds. A blocking open or an endless read never ends.
+    constexpr auto limit = std::chrono::seconds(20);
+
+    for (const auto &file : files) {
+        for (const auto &kind : kinds) {
+            SCOPED_TRACE(std::string(file.name) + " as a " + kind.name);
+            QTemporaryDir caseRoot;
+            places.dataHome = caseRoot.filePath(QStringLiteral("data"));
+            places.configHome = caseRoot.filePath(QStringLiteral("config"));
+            places.dataDirs = {caseRoot.filePath(QStringLiteral("system"))};
+            const QString aside = caseRoot.filePath(QStringLiteral("dotfiles/kept"));
+
+            // The text each file holds before the start, and what the start makes of it when it
+            // can read it: a stale entry is renewed, the defaults are added to the user's list,
+            // and an installed copy's system entry (naming this very program) keeps the user
+            // entry from being written at all.
+            QString path;
+            QByteArray before;
+            QByteArray after;
+            QStringList writtenWhenRead;
+            QStringList writtenWhenLeftAlone;
+            switch (file.file) {
+            case File::entry:
+                path = entryPath();
+                before = XdgUrlSchemes::desktopEntry(root.filePath(QStringLiteral("gone/talwen")));
+                after = XdgUrlSchemes::desktopEntry(places.program);
+                writtenWhenRead = {entryPath(), mimeappsPath()};
+                writtenWhenLeftAlone = {mimeappsPath()};
+                break;
+            case File::mimeapps:
+                path = mimeappsPath();
+                before = "[Added Associations]\ntext/plain=gedit.desktop;\n";
+                after = *XdgUrlSchemes::withDefaults(before);
+                writtenWhenRead = {entryPath(), mimeappsPath()};
+                writtenWhenLeftAlone = {entryPath()};
+                break;
+            case File::systemEntry:
+                path = systemEntryPath();
+                before = XdgUrlSchemes::desktopEntry(places.program);
+                after = before;
+                writtenWhenRead = {mimeappsPath()};
+                writtenWhenLeftAlone = {entryPath(), mimeappsPath()};
+                break;
+            }
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+            kind.make(path, aside, before);
+            const std::string stoodBefore = testing_support::whatStandsAt(path);
+
+            testing_support::DebugLogCapture log;
+            const std::optional<QByteArray> written = testing_support::runInChildWithin(limit, [&] {
+                return XdgUrlSchemes::ensure(places).join(QLatin1Char('\n')).toUtf8();
+            });
+            ASSERT_TRUE(written) << "the start did not end within " << limit.count() << " s";
+            const QStringList leftAloneLines = log.matching(QStringLiteral("URL schemes: ") + path + QStringLiteral(" is not "));
+            if (kind.regular) {
+                EXPECT_EQ(written->toStdString(), writtenWhenRead.join(QLatin1Char('\n')).toStdString());
+                EXPECT_EQ(readAll(path), after);
+                EXPECT_TRUE(leftAloneLines.isEmpty()) << leftAloneLines.join(QLatin1Char('\n')).toStdString();
+                // A dotfile manager's link stays a link; its target took the new text.
+                if (QFileInfo(aside).exists()) {
+                    EXPECT_EQ(QFileInfo(path).symLinkTarget(), aside);
+                    EXPECT_EQ(readAll(aside), after);
+                }
+                // A second start reads it again (through the link, where there is one) and finds
+                // nothing left to change.
+                EXPECT_EQ(testing_support::runInChildWithin(limit, [&] {
+                    return XdgUrlSchemes::ensure(places).join(QLatin1Char('\n')).toUtf8();
+                }), QByteArray());
+            } else {
+                EXPECT_EQ(written->toStdString(), writtenWhenLeftAlone.join(QLatin1Char('\n')).toStdString());
+                EXPECT_EQ(testing_support::whatStandsAt(path), stoodBefore);
+                EXPECT_EQ(leftAloneLines.join(QLatin1Char('\n')).toStdString(),
+                          ("URL schemes: " + path + " is not a readable regular file of at most 1 MiB; left alone").toStdString());
+                EXPECT_FALSE(log.contains(QStringLiteral("could not write")));
+                // Nothing was made beside it either, such as a save's temporary file.
+                EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                          QStringList{QFileInfo(path).fileName()});
+            }
+        }
+    }
 }
 
 TEST_F(XdgUrlSchemesTest, AFolderThatCannotBeWrittenIsLoggedAndStartUpGoesOn)

@@ -8,6 +8,10 @@
 #include "UI/Main/Pages/Settings/DisplayNameAlert.h"
 #include "UI/Main/Pages/Settings/SettingsPresentation.h"
 #include "Utilities/QuitSteps.h"
+#include "support/BoundedChild.h"
+#include "support/DebugLogCapture.h"
+#include "support/EndlessDevice.h"
+#include "support/WhatStandsAt.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -19,6 +23,9 @@
 #include <QTest>
 
 #include <functional>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -345,6 +352,97 @@ TEST(XdgAutostartEntry, FollowsXdgConfigHomeAndEscapesTheExecLine)
     };
     for (const Row &row : rows)
         EXPECT_EQ(XdgAutostartEntry::execArgument(row.path), row.exec) << row.path.toStdString();
+}
+
+// Only a regular file at the entry's path (also through a link) is ours to replace or remove: a
+// FIFO, a device or a folder there is the user's, kept as it is, and does not count as enabled. A
+// large regular file is still a regular file: the entry is never read, so no bound applies.
+TEST(XdgAutostartEntry, WhatIsNoRegularFileIsNeitherWrittenOverNorRemoved)
+{
+    struct Kind {
+        const char *name;
+        std::function<void(const QString &path, const QString &aside)> make;
+        bool regular;
+    };
+    std::vector<Kind> kinds{
+        {"FIFO", [](const QString &path, const QString &) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }, false},
+        {"folder", [](const QString &path, const QString &) { ASSERT_TRUE(QDir().mkpath(path)); }, false},
+        {"large regular file", [](const QString &path, const QString &) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(f.resize(8 * 1024 * 1024)); // sparse: no real space taken
+         }, true},
+        {"link to a regular file", [](const QString &path, const QString &aside) {
+             QFile f(aside);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("[Desktop Entry]\nName=Old\n");
+             f.close();
+             ASSERT_TRUE(QFile::link(aside, path));
+         }, true},
+        {"regular file", [](const QString &path, const QString &) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("[Desktop Entry]\nName=Old\n");
+         }, true},
+    };
+    QTemporaryDir devices;
+    const QString zero = testing_support::zeroDeviceIn(devices.path());
+    if (!zero.isEmpty()) {
+        kinds.push_back({"link to a zero device", [zero](const QString &path, const QString &) {
+                             ASSERT_TRUE(QFile::link(zero, path));
+                         }, false});
+    }
+    // Each switch is a stat and at most one small write: milliseconds, far less than this even on a
+    // machine busy with several builds; an open that blocks never ends.
+    constexpr auto limit = std::chrono::seconds(20);
+    const QString program = QStringLiteral("/opt/talwen/talwen");
+    for (const auto &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        QTemporaryDir scratch;
+        const QString folder = scratch.filePath(QStringLiteral("autostart"));
+        const QString aside = scratch.filePath(QStringLiteral("dotfiles-entry"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        XdgAutostartEntry entry(folder, program);
+        const QString path = entry.filePath();
+        kind.make(path, aside);
+        const std::string stoodBefore = testing_support::whatStandsAt(path);
+        EXPECT_EQ(entry.isEnabled(), kind.regular);
+
+        testing_support::DebugLogCapture log;
+        const auto switchTo = [&](bool enabled) {
+            return testing_support::runInChildWithin(limit, [&] { return QByteArray(entry.setEnabled(enabled) ? "done" : "refused"); });
+        };
+        const QString leftAlone = QStringLiteral("Launch at login: ") + path + QStringLiteral(" is not a regular file; left alone");
+        if (kind.regular) {
+            EXPECT_EQ(switchTo(true), QByteArray("done"));
+            EXPECT_TRUE(entry.isEnabled());
+            QFile written(path);
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+            EXPECT_EQ(written.readAll(), XdgAutostartEntry::entryText(program));
+            if (QFileInfo::exists(aside)) {
+                EXPECT_EQ(QFileInfo(path).symLinkTarget(), aside); // written through the link
+            }
+            EXPECT_EQ(switchTo(false), QByteArray("done"));
+            EXPECT_EQ(testing_support::whatStandsAt(path), "nothing");
+            EXPECT_FALSE(entry.isEnabled());
+            if (QFileInfo::exists(aside)) {
+                EXPECT_TRUE(QFileInfo(aside).isFile()); // only the link went, not what it named
+            }
+            EXPECT_EQ(log.matching(QStringLiteral("Launch at login: ")).join(QLatin1Char('\n')).toStdString(), "");
+        } else {
+            // Switching on is refused; switching off has nothing of ours to remove.
+            EXPECT_EQ(switchTo(true), QByteArray("refused"));
+            EXPECT_EQ(testing_support::whatStandsAt(path), stoodBefore);
+            EXPECT_FALSE(entry.isEnabled());
+            EXPECT_EQ(switchTo(false), QByteArray("done"));
+            EXPECT_EQ(testing_support::whatStandsAt(path), stoodBefore);
+            EXPECT_EQ(log.matching(QStringLiteral("Launch at login: ")).join(QLatin1Char('\n')).toStdString(),
+                      (leftAlone + QLatin1Char('\n') + leftAlone).toStdString());
+        }
+        // Nothing else came into the folder: no temporary file left beside it.
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                  kind.regular ? QStringList() : QStringList{XdgAutostartEntry::fileName});
+    }
 }
 
 TEST_F(SettingsFixture, AboutShowsTheVersionOrADashAndQuitUsesTheQuitRoutine)

@@ -5,6 +5,7 @@
 #include "fakes/FakeProductBackend.h"
 #include "X11AppShell/ProductLog.h"
 #include "X11AppShell/RealProgram.h"
+#include "support/EndlessDevice.h"
 #include "support/RunSync.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@
 #include <QWidget>
 
 #include <csignal>
+
+#include <sys/stat.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -273,6 +276,41 @@ TEST_F(UrlSchemes, TheUsersOwnChoiceAndEveryOtherLineAreKept)
     EXPECT_EQ(readAll(mimeapps()), before + "x-scheme-handler/talwen=talwen.desktop;\n");
     EXPECT_EQ(defaultFor(QStringLiteral("talwen")), QStringLiteral("talwen.desktop"));
     EXPECT_EQ(defaultFor(QStringLiteral("talwen-mac")), QStringLiteral("mybrowser.desktop"));
+}
+
+// A FIFO in the desktop entry's place would block a plain open at start, and mimeapps.list as a
+// link to a zero device would be read without end, both before the event loop runs: the start
+// would never hear a link handed over. Both are left alone and the start goes on.
+TEST_F(UrlSchemes, NoRegularFileInTheirPlaceHoldsUpTheStartAndBothAreLeftAlone)
+{
+    ASSERT_TRUE(QDir().mkpath(dataHome + QStringLiteral("/applications")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(entry()).constData(), 0600), 0);
+    QStringList leftAlone{entry()};
+    const QString zero = testing_support::zeroDeviceIn(home.path());
+    if (!zero.isEmpty()) {
+        ASSERT_TRUE(QFile::link(zero, mimeapps()));
+        leftAlone << mimeapps();
+    }
+
+    ProductLog log;
+    start();
+    ASSERT_TRUE(waitUntil([&] { return log.contains("Setup complete - "); }, 15s)) << log.text().toStdString();
+    for (const QString &path : leftAlone) {
+        EXPECT_TRUE(waitUntil([&] { return log.contains("URL schemes: " + path + " is not a readable regular file of at most 1 MiB; left alone\n"); }, 15s))
+            << log.text().toStdString();
+    }
+    // A second start hands its link over and the running one routes it from its event loop.
+    EXPECT_EQ(real_program::runToEnd(program, {QStringLiteral("talwen://activate")}, environment, 15s).exitCode, 0);
+    EXPECT_TRUE(waitUntil([&] { return log.contains("URL scheme received: talwen://activate\n"); }, 15s)) << log.text().toStdString();
+
+    struct stat seen {};
+    ASSERT_EQ(::lstat(QFile::encodeName(entry()).constData(), &seen), 0);
+    EXPECT_TRUE(S_ISFIFO(seen.st_mode));
+    if (!zero.isEmpty()) {
+        EXPECT_EQ(QFileInfo(mimeapps()).symLinkTarget(), zero);
+        ASSERT_EQ(::stat(QFile::encodeName(mimeapps()).constData(), &seen), 0);
+        EXPECT_TRUE(S_ISCHR(seen.st_mode));
+    }
 }
 
 // The program copied to a folder whose path launchers mishandle: after its first start, the link

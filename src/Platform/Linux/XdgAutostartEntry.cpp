@@ -1,5 +1,7 @@
 #include "Platform/Linux/XdgAutostartEntry.h"
 
+#include "Utilities/DebugLog.h"
+#include "Utilities/RegularFile.h"
 #include "Utilities/WholeFileWrite.h"
 
 #include <QCoreApplication>
@@ -89,13 +91,26 @@ QByteArray XdgAutostartEntry::entryText(const QString &programPath)
 bool XdgAutostartEntry::setEnabled(bool enabled)
 {
     const QString path = filePath();
+    // A FIFO, a device or a folder in the entry's place is the user's doing, not an entry of
+    // ours: neither replaced nor removed. The desktop starts nothing from it, so it counts as off.
+    const auto leftAlone = [&path] {
+        vlog(QStringLiteral("Launch at login: ") + path + QStringLiteral(" is not a regular file; left alone"));
+    };
     if (!enabled) {
         // Only our own file, by its exact name: nothing else in the folder is touched.
         if (!QFileInfo::exists(path))
             return true;
+        if (RegularFile::takenByOther(path)) {
+            leftAlone();
+            return true;
+        }
         return QFile::remove(path);
     }
     if (!QDir().mkpath(autostartDir()))
         return false;
+    if (RegularFile::takenByOther(path)) {
+        leftAlone();
+        return false;
+    }
     return WholeFileWrite::replace(path, entryText(programPath()));
 }

@@ -6,7 +6,8 @@
 // Launch at login on a freedesktop desktop: the file "talwen.desktop" in the user's autostart
 // folder ($XDG_CONFIG_HOME/autostart, else ~/.config/autostart). Enabling writes it atomically
 // with the running program's absolute path as its Exec line; disabling removes that one file and
-// nothing else.
+// nothing else. Something other than a regular file at that path (a FIFO, a folder, a link to a
+// device) is neither written over nor removed, and counts as not enabled.
 class XdgAutostartEntry final : public LaunchAtLogin {
 public:
     static inline const QString fileName = QStringLiteral("talwen.desktop");

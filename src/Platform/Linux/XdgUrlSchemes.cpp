@@ -2,6 +2,7 @@
 
 #include "Platform/Linux/XdgAutostartEntry.h"
 #include "Utilities/DebugLog.h"
+#include "Utilities/RegularFile.h"
 #include "Utilities/WholeFileWrite.h"
 
 #include <QCoreApplication>
@@ -114,12 +115,25 @@ std::optional<QString> desktopEntryValue(const QByteArray &text, const QString &
     return std::nullopt;
 }
 
-std::optional<QByteArray> readFile(const QString &path)
+// What stands at one of the desktop's files that the registration reads.
+struct Found {
+    std::optional<QByteArray> text; // read whole
+    bool leftAlone = false;         // something is there that cannot be read: never written over
+};
+
+// Read only as a regular file (also through a link) without blocking: a FIFO, a device, a folder
+// or an oversized file is left alone and logged. A path that cannot exist (a file where one of its
+// folders should be) counts as missing; writing there fails and says so.
+Found readFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
+    RegularFile::Read read = RegularFile::read(path, XdgUrlSchemes::maxFileBytes);
+    if (read.outcome == RegularFile::Read::Outcome::Read)
+        return {std::move(read.bytes), false};
+    const QFileInfo info(path);
+    if (read.outcome == RegularFile::Read::Outcome::Missing || (!info.exists() && !info.isSymLink()))
+        return {};
+    vlog(QStringLiteral("URL schemes: ") + path + QStringLiteral(" is not a readable regular file of at most 1 MiB; left alone"));
+    return {std::nullopt, true};
 }
 
 bool writeFile(const QString &path, const QByteArray &text)
@@ -149,7 +163,7 @@ bool installedCopy(const XdgUrlSchemes::Places &places)
 {
     const QString self = QFileInfo(places.program).canonicalFilePath();
     for (const QString &dir : places.dataDirs) {
-        const std::optional<QByteArray> entry = readFile(dir + QStringLiteral("/applications/") + XdgUrlSchemes::entryName);
+        const std::optional<QByteArray> entry = readFile(dir + QStringLiteral("/applications/") + XdgUrlSchemes::entryName).text;
         if (entry && !self.isEmpty() && resolvedProgram(*entry) == self)
             return true;
     }
@@ -308,12 +322,14 @@ QStringList XdgUrlSchemes::ensure(const Places &places)
     const QString applications = places.dataHome + QStringLiteral("/applications");
     const QString entryPath = applications + QLatin1Char('/') + entryName;
 
-    const std::optional<QByteArray> existing = readFile(entryPath);
+    const Found entry = readFile(entryPath);
+    const std::optional<QByteArray> &existing = entry.text;
     const bool installed = installedCopy(places);
-    // A program whose path launchers mishandle is started through a link of a plain name.
+    // A program whose path launchers mishandle is started through a link of a plain name; no
+    // entry of ours would name it while something else stands in the entry's place.
     QString launched = places.program;
     const QString link = linkPath(places);
-    if (!launchersTakeAsItIs(places.program) && launchersTakeAsItIs(link)) {
+    if (!entry.leftAlone && !launchersTakeAsItIs(places.program) && launchersTakeAsItIs(link)) {
         const bool needed = !installed || (existing && resolvedProgram(*existing).isEmpty());
         const QFileInfo before(link);
         const bool current = before.isSymLink() && before.symLinkTarget() == places.program;
@@ -327,7 +343,9 @@ QStringList XdgUrlSchemes::ensure(const Places &places)
     }
     const QByteArray wanted = desktopEntry(launched);
     bool writeEntry;
-    if (installed)
+    if (entry.leftAlone)
+        writeEntry = false;
+    else if (installed)
         writeEntry = existing && resolvedProgram(*existing).isEmpty();
     else
         writeEntry = existing != wanted;
@@ -335,12 +353,10 @@ QStringList XdgUrlSchemes::ensure(const Places &places)
         (writeFile(entryPath, wanted) ? written : failed) << entryPath;
 
     const QString mimeappsPath = places.configHome + QStringLiteral("/mimeapps.list");
-    const std::optional<QByteArray> mimeapps = readFile(mimeappsPath);
-    if (mimeapps || !QFileInfo::exists(mimeappsPath)) {
-        if (const std::optional<QByteArray> updated = withDefaults(mimeapps.value_or(QByteArray())))
+    const Found mimeapps = readFile(mimeappsPath);
+    if (!mimeapps.leftAlone) {
+        if (const std::optional<QByteArray> updated = withDefaults(mimeapps.text.value_or(QByteArray())))
             (writeFile(mimeappsPath, *updated) ? written : failed) << mimeappsPath;
-    } else {
-        failed << mimeappsPath;
     }
 
     if (written.contains(entryPath) && !places.databaseTool.isEmpty()) {

@@ -16,6 +16,11 @@ class XdgUrlSchemes {
 public:
     static inline const QString entryName = QStringLiteral("talwen.desktop");
     static const QStringList schemes;
+    // Desktop entries and mimeapps.list are small text files: a real mimeapps.list is a few KiB,
+    // an entry with every translation of its name and comment some tens. 1 MiB leaves a wide
+    // margin and still keeps a start from holding a runaway file in memory; a larger one is left
+    // alone like a FIFO.
+    static constexpr qint64 maxFileBytes = 1024 * 1024;
 
     struct Places {
         QString program;    // absolute path of the running program
@@ -29,7 +34,9 @@ public:
     };
 
     // Brings the desktop entry and the defaults up to date, writing only what would change, and
-    // returns the files written. Logs one line when something was written, one per failure.
+    // returns the files written. Logs one line when something was written, one per failure. An
+    // entry or mimeapps.list that is no regular file (a FIFO, a device, a folder, a link to one) or
+    // larger than maxFileBytes is neither read nor written over: one line names it.
     static QStringList ensure(const Places &places);
 
     // The link that stands for a program whose path launchers mishandle.
