@@ -117,6 +117,9 @@ bool Prepared::write(const QByteArray &bytes, QString *reason, std::optional<uns
     const bool exists = ::stat(native(m_target).constData(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
         return fail(reason, QStringLiteral("a folder has the file's name"));
+    // A FIFO, a device or a socket (the end of a link, perhaps /dev/zero) is nothing to replace.
+    if (exists && !S_ISREG(existing.st_mode))
+        return fail(reason, QStringLiteral("not a regular file"));
     if (exists && ::access(native(m_target).constData(), W_OK) != 0)
         return fail(reason, QStringLiteral("the file is not writable"));
     if (!permissions && exists)

@@ -12,7 +12,8 @@
 //
 // The temporary has a hidden name with a marker of Talwen's own, ".<name>.talwen-save-XXXXXX", so a
 // clean-up after a crash can tell it from the copies a user keeps beside the file. A file reached
-// through a link is written where the link points, and the link stays.
+// through a link is written where the link points, and the link stays; what is no regular file (a
+// FIFO, a device) is never replaced.
 namespace WholeFileWrite {
 
 // The start of the temporary names for a file of this name, and whether an entry is one of them.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/DebugLogCapture.h"
+#include "support/EndlessDevice.h"
 #include "Platform/UserDefaultsWriter.h"
 #include "Utilities/WholeFileWrite.h"
 
@@ -426,13 +427,17 @@ TEST(UserDefaults, AFileDamagedOrMadeUnopenableWhileRunningIsNotWrittenOver)
 // and nothing written over them.
 TEST(UserDefaults, OnlyARegularFileOfSaneSizeIsRead)
 {
+    QTemporaryDir devices;
     const struct {
         const char *name;
         std::function<void(const QString &path)> make;
     } cases[] = {
         {"FIFO", [](const QString &path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }},
-        {"link to /dev/zero", [](const QString &path) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); }},
-        {"link to /dev/null", [](const QString &path) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), path)); }},
+        {"link to a zero device", [&devices](const QString &path) {
+             const QString zero = testing_support::zeroDeviceIn(devices.path());
+             ASSERT_FALSE(zero.isEmpty());
+             ASSERT_TRUE(QFile::link(zero, path));
+         }},
         {"folder", [](const QString &path) { ASSERT_TRUE(QDir().mkpath(path)); }},
         {"past the bound", [](const QString &path) {
              QFile f(path);
@@ -737,6 +742,23 @@ TEST(UserDefaultsWriter, LeavesEditsAndOversizedSnapshotsAloneAndWritesThroughLi
         EXPECT_EQ(writer.writeNow(ours, 3, {FileStamp::of(path), 0}), UserDefaultsWriter::Outcome::written);
         EXPECT_EQ(objectOf(path), ours);
         EXPECT_EQ(log.matching(QStringLiteral("UserDefaults: the settings file is written again")).size(), 1);
+        ASSERT_TRUE(QFile::remove(path));
+    }
+    {
+        SCOPED_TRACE("a link to a device");
+        QTemporaryDir devices;
+        const QString zero = testing_support::zeroDeviceIn(devices.path());
+        ASSERT_FALSE(zero.isEmpty());
+        ASSERT_TRUE(QFile::link(zero, path));
+        UserDefaultsWriter writer(path, UserDefaults::maxFileBytes);
+        EXPECT_EQ(writer.writeNow(ours, 1, {FileStamp::of(path), 0}), UserDefaultsWriter::Outcome::failed);
+        EXPECT_FALSE(WholeFileWrite::replace(path, "{}"));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(zero).constData(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device was replaced";
+        EXPECT_TRUE(QFileInfo(path).isSymLink());
+        EXPECT_EQ(QDir(devices.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                  QStringList{QStringLiteral("zero")});
         ASSERT_TRUE(QFile::remove(path));
     }
     {
