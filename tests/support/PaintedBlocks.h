@@ -114,4 +114,63 @@ inline int pixelsNear(const QImage &picture, const QRect &area, const QColor &co
     return count;
 }
 
+// The smallest rectangle holding every pixel of `area` darker than `grey` (0–255): on a light
+// field, where its text, its selection or its arrow is painted. Empty when there is none.
+inline QRect inkBox(const QImage &picture, const QRect &area, int grey = 128)
+{
+    QRect box;
+    const QRect inside = area.intersected(picture.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (qGray(picture.pixel(x, y)) < grey)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// The ink of `area` in runs of rows with blank rows between them, top to bottom, each as its
+// bounding box: the chevrons of an up-and-down arrow, the lines of a text.
+inline QList<QRect> inkBands(const QImage &picture, const QRect &area, int grey = 128)
+{
+    QList<QRect> bands;
+    const QRect inside = area.intersected(picture.rect());
+    QRect band;
+    for (int y = inside.top(); y <= inside.bottom() + 1; ++y) {
+        const QRect row = y <= inside.bottom() ? inkBox(picture, QRect(inside.left(), y, inside.width(), 1), grey) : QRect();
+        if (!row.isEmpty()) {
+            band |= row;
+        } else if (!band.isEmpty()) {
+            bands << band;
+            band = QRect();
+        }
+    }
+    return bands;
+}
+
+// The first column of row `y`, walking from `fromX` to `toX` (either way), whose colour stands
+// apart from the colour at `fromX` by more than `tolerance`: started just outside a field, where
+// its box's edge is painted. -1 when nothing does.
+inline int firstEdge(const QImage &picture, int y, int fromX, int toX, int tolerance = 60)
+{
+    const QColor outside = picture.pixelColor(fromX, y);
+    const int step = toX >= fromX ? 1 : -1;
+    for (int x = fromX; x != toX + step; x += step)
+        if (distance(picture.pixelColor(x, y), outside) > tolerance)
+            return x;
+    return -1;
+}
+
+// How far a field's text starts inside its box, in `picture`: the box's edge found walking in from
+// just left of the field (`field`, in the picture's coordinates) along its middle, the text (or
+// its selection) as the first dark pixels past the outline (dark too while the field has the
+// focus), in the field's left half between its rounded corners (`corner` pixels high). -1 while
+// either is not painted.
+inline int textInset(const QImage &picture, const QRect &field, int corner)
+{
+    const int edge = firstEdge(picture, field.center().y(), field.left() - 3, field.right());
+    if (edge < 0)
+        return -1;
+    const QRect ink = inkBox(picture, QRect(edge + 2, field.top() + corner, field.width() / 2, field.height() - 2 * corner));
+    return ink.isEmpty() ? -1 : ink.left() - edge;
+}
+
 } // namespace PaintedBlocks

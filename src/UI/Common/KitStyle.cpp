@@ -15,6 +15,7 @@
 #include <QStyleOption>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -53,16 +54,57 @@ void drawFieldBox(QPainter *painter, const QStyleOption *option, const QWidget *
     Q_UNUSED(widget);
 }
 
-// The kit's chevron, centred in `rect`.
-void drawChevron(QPainter *painter, const QRect &rect, const QString &symbol, const QStyleOption *option, int size = 10)
+QColor chevronColour(bool enabled)
 {
-    const bool enabled = option->state & QStyle::State_Enabled;
-    const QColor colour = enabled ? Theme::onSurfaceVariant() : Theme::withAlpha(Theme::outline(), 0.6);
-    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    const QPixmap chevron = SymbolIcon::pixmap(symbol, size, colour, ratio);
-    const QPointF at(rect.center().x() - size / 2.0 + 0.5, rect.center().y() - size / 2.0 + 0.5);
-    painter->drawPixmap(at, chevron);
+    return enabled ? Theme::onSurfaceVariant() : Theme::withAlpha(Theme::outline(), 0.6);
 }
+
+// A chevron symbol at `size` with its box's top left corner at `topLeft`, on whole pixels: drawn at
+// a fraction of a pixel the same chevron would smear into a lighter, different set of pixels.
+void drawSymbolAt(QPainter &painter, QPointF topLeft, const QString &symbol, int size, bool enabled)
+{
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QPixmap chevron = SymbolIcon::pixmap(symbol, size, chevronColour(enabled), ratio);
+    painter.drawPixmap(QPointF(std::round(topLeft.x()), std::round(topLeft.y())), chevron);
+}
+
+// A spin box's step arrow (smaller than a picker's: two share the field's height), centred in `rect`.
+void drawStepChevron(QPainter *painter, const QRect &rect, const QString &symbol, const QStyleOption *option)
+{
+    constexpr int size = 8;
+    const QPointF centre = QRectF(rect).center();
+    drawSymbolAt(*painter, centre - QPointF(size / 2.0, size / 2.0), symbol, size, option->state & QStyle::State_Enabled);
+}
+
+// How far the base style's text area of a framed picker or spin box (its line edit, or a picker's
+// value) starts from the box's start edge, for a box like `atRest` not pressed (a pressed picker's
+// value moves with the press).
+template <typename Option>
+int baseTextStart(const QStyle *base, QStyle::ComplexControl control, Option atRest, const QWidget *widget)
+{
+    atRest.state &= ~(QStyle::State_Sunken | QStyle::State_On);
+    const QStyle::SubControl field = control == QStyle::CC_ComboBox ? QStyle::SC_ComboBoxEditField : QStyle::SC_SpinBoxEditField;
+    const QRect text = QStyle::visualRect(atRest.direction, atRest.rect, base->subControlRect(control, &atRest, field, widget));
+    return text.left() - atRest.rect.left();
+}
+
+bool framedBox(QStyle::ComplexControl control, const QStyleOptionComplex *option)
+{
+    if (control == QStyle::CC_ComboBox) {
+        const auto *combo = qstyleoption_cast<const QStyleOptionComboBox *>(option);
+        return combo && combo->frame;
+    }
+    if (control == QStyle::CC_SpinBox) {
+        const auto *spin = qstyleoption_cast<const QStyleOptionSpinBox *>(option);
+        return spin && spin->frame;
+    }
+    return false;
+}
+
+// The up-and-down pair: each chevron's ink stands 4 pixels tall in its box (rows 3 to 6 of 10);
+// the one pointing up ends a row above the centre line, the one pointing down starts a row below.
+constexpr int pairUpTop = -7;
+constexpr int pairDownTop = -2;
 
 } // namespace
 
@@ -70,6 +112,25 @@ KitStyle::KitStyle()
     : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
 {
     setObjectName(QStringLiteral("kitStyle"));
+}
+
+QSize KitStyle::chevronExtent(Chevron chevron)
+{
+    if (chevron == Chevron::upAndDown)
+        return {chevronSize, pairDownTop + chevronSize - pairUpTop};
+    return {chevronSize, chevronSize};
+}
+
+void KitStyle::drawChevron(QPainter &painter, QPointF centre, Chevron chevron, bool enabled)
+{
+    const qreal left = centre.x() - chevronSize / 2.0;
+    if (chevron == Chevron::down) {
+        drawSymbolAt(painter, QPointF(left, centre.y() - chevronSize / 2.0), QStringLiteral("chevron.down"), chevronSize, enabled);
+        return;
+    }
+    const qreal middle = std::round(centre.y());
+    drawSymbolAt(painter, QPointF(left, middle + pairUpTop), QStringLiteral("chevron.up"), chevronSize, enabled);
+    drawSymbolAt(painter, QPointF(left, middle + pairDownTop), QStringLiteral("chevron.down"), chevronSize, enabled);
 }
 
 void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
@@ -160,7 +221,7 @@ void KitStyle::drawComplexControl(ComplexControl control, const QStyleOptionComp
             if (combo->frame)
                 drawFieldBox(painter, option, widget);
             const QRect arrow = subControlRect(CC_ComboBox, combo, SC_ComboBoxArrow, widget);
-            drawChevron(painter, arrow, QStringLiteral("chevron.down"), option);
+            drawChevron(*painter, QRectF(arrow).center(), Chevron::down, option->state & State_Enabled);
             return;
         }
         break;
@@ -177,8 +238,8 @@ void KitStyle::drawComplexControl(ComplexControl control, const QStyleOptionComp
                 QStyleOption downOption(*option);
                 if (!(spin->stepEnabled & QAbstractSpinBox::StepDownEnabled))
                     downOption.state &= ~State_Enabled;
-                drawChevron(painter, up, QStringLiteral("chevron.up"), &upOption, 8);
-                drawChevron(painter, down, QStringLiteral("chevron.down"), &downOption, 8);
+                drawStepChevron(painter, up, QStringLiteral("chevron.up"), &upOption);
+                drawStepChevron(painter, down, QStringLiteral("chevron.down"), &downOption);
             }
             return;
         }
@@ -244,18 +305,70 @@ QRect KitStyle::subControlRect(ComplexControl control, const QStyleOptionComplex
             return visualRect(bar->direction, whole, result);
         }
     }
+    if ((subControl == SC_ComboBoxEditField && control == CC_ComboBox) || (subControl == SC_SpinBoxEditField && control == CC_SpinBox)) {
+        // The text area of a framed picker or date or time field starts `fieldPadding` inside its
+        // box (a pressed picker's value still moves with the press, as the base style moves it).
+        const QRect base = QProxyStyle::subControlRect(control, option, subControl, widget);
+        if (!framedBox(control, option))
+            return base;
+        const int start = control == CC_ComboBox
+            ? baseTextStart(baseStyle(), control, *qstyleoption_cast<const QStyleOptionComboBox *>(option), widget)
+            : baseTextStart(baseStyle(), control, *qstyleoption_cast<const QStyleOptionSpinBox *>(option), widget);
+        const int inset = std::max(0, fieldPadding - start);
+        QRect logical = visualRect(option->direction, option->rect, base);
+        logical.setLeft(std::min(logical.left() + inset, logical.right()));
+        return visualRect(option->direction, option->rect, logical);
+    }
     return QProxyStyle::subControlRect(control, option, subControl, widget);
 }
 
 QRect KitStyle::subElementRect(SubElement element, const QStyleOption *option, const QWidget *widget) const
 {
     const QRect rect = QProxyStyle::subElementRect(element, option, widget);
-    // The text of a framed field keeps clear of its rounded corners.
+    // The text of a framed field keeps `fieldPadding` clear of the box at both ends.
     if (element == SE_LineEditContents) {
-        if (const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option); frame && frame->lineWidth > 0)
-            return rect.adjusted(fieldRadius / 2, 0, -fieldRadius / 2, 0);
+        if (const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option); frame && frame->lineWidth > 0) {
+            const int inset = std::max(0, fieldPadding - (rect.left() - option->rect.left()));
+            return rect.adjusted(inset, 0, -inset, 0);
+        }
     }
     return rect;
+}
+
+QSize KitStyle::sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &contentsSize,
+                                 const QWidget *widget) const
+{
+    QSize size = QProxyStyle::sizeFromContents(type, option, contentsSize, widget);
+    // A field asks for the size at which its text area, padding taken, holds what it measured.
+    switch (type) {
+    case CT_LineEdit:
+        if (const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option); frame && frame->lineWidth > 0)
+            size.rwidth() += 2 * std::max(0, fieldPadding - frame->lineWidth);
+        break;
+    case CT_ComboBox:
+        if (const auto *combo = qstyleoption_cast<const QStyleOptionComboBox *>(option); combo && combo->frame) {
+            // A date field with a calendar asks with an empty option: its text is a line edit's.
+            QStyleOptionComboBox sample(*combo);
+            sample.editable = combo->editable || qobject_cast<const QAbstractSpinBox *>(widget);
+            sample.state &= ~(State_Sunken | State_On);
+            sample.rect = QRect(QPoint(0, 0), size);
+            // A line edit keeps 2 pixels of its own on each side; a picker draws its value 1 pixel in.
+            const int room = subControlRect(CC_ComboBox, &sample, SC_ComboBoxEditField, widget).width() - (sample.editable ? 4 : 2);
+            size.rwidth() += std::max(0, contentsSize.width() - room);
+        }
+        break;
+    case CT_SpinBox:
+        if (const auto *spin = qstyleoption_cast<const QStyleOptionSpinBox *>(option); spin && spin->frame) {
+            QStyleOptionSpinBox sample(*spin);
+            sample.rect = QRect(QPoint(0, 0), size);
+            const int room = subControlRect(CC_SpinBox, &sample, SC_SpinBoxEditField, widget).width() - 4;
+            size.rwidth() += std::max(0, contentsSize.width() - room);
+        }
+        break;
+    default:
+        break;
+    }
+    return size;
 }
 
 int KitStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const

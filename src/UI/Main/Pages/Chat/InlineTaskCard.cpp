@@ -3,6 +3,7 @@
 #include "UI/Common/KitButton.h"
 
 #include "UI/Common/ButtonKeys.h"
+#include "UI/Common/KitStyle.h"
 #include "UI/Common/SymbolIcon.h"
 #include "UI/Common/Theme.h"
 #include "UI/Common/UiAnimation.h"
@@ -26,18 +27,20 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 // The language picker's face, a text button that opens its menu at once: its value where the
-// other rows' values begin, then the up-and-down chevron centred on the text's line. The style's
-// own tool-button face centres the text in a wider box and hangs its arrow below the baseline.
+// other rows' values begin, then the kit's up-and-down picker arrow, the size of every picker's,
+// centred on the text's line. The style's own tool-button face centres the text in a wider box and
+// hangs its arrow below the baseline.
 class MenuPickerButton final : public QToolButton {
 public:
     static constexpr int textInset = 1;
     static constexpr int chevronGap = 6;
-    static constexpr int chevronSize = 9;
+    static constexpr int chevronSize = KitStyle::chevronSize;
     static constexpr int trailing = 6;
     static constexpr int verticalPadding = 4;
 
@@ -48,7 +51,7 @@ public:
         const QFontMetricsF metrics(font());
         const int width = textInset + int(std::ceil(metrics.horizontalAdvance(text()))) + chevronGap + chevronSize + trailing;
         const int height = int(std::ceil(metrics.height())) + 2 * verticalPadding;
-        return QSize(width, height);
+        return QSize(width, std::max(height, KitStyle::chevronExtent(KitStyle::Chevron::upAndDown).height()));
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -79,10 +82,8 @@ protected:
         // The chevron's middle on the middle of the letters (x-height), as the value reads.
         const qreal middle = lineTop + metrics.ascent() - metrics.xHeight() / 2.0;
         if (menu()) {
-            const QPixmap chevron = SymbolIcon::pixmap(QStringLiteral("chevron.up.chevron.down"), chevronSize,
-                                                       Theme::onSurfaceVariant(), devicePixelRatioF());
             const qreal x = textInset + metrics.horizontalAdvance(shown) + chevronGap;
-            painter.drawPixmap(QPointF(x, middle - chevronSize / 2.0), chevron);
+            KitStyle::drawChevron(painter, QPointF(x + chevronSize / 2.0, middle), KitStyle::Chevron::upAndDown, isEnabled());
         }
         ButtonKeys::paintFocusRing(painter, this, QRectF(rect()), 6);
     }
