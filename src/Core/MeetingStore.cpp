@@ -1,8 +1,9 @@
 #include "Core/MeetingStore.h"
 
-#include "Utilities/DebugLog.h"
-#include "Utilities/WholeFileWrite.h"
 #include "Models/MeetingDocument.h"
+#include "Utilities/DebugLog.h"
+#include "Utilities/RegularFile.h"
+#include "Utilities/WholeFileWrite.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -74,10 +75,18 @@ QList<MeetingDocument *> loadAll(const QString &userId)
         const QFileInfo info = it.fileInfo();
         if (info.suffix() != QLatin1String("json"))
             continue;
-        std::optional<MeetingSnapshot> snapshot;
-        QFile file(path);
-        if (info.isFile() && file.open(QIODevice::ReadOnly))
-            snapshot = MeetingSnapshot::fromFileData(file.readAll());
+        // Whatever stands there, it is not opened blindly: a FIFO would block the start, a link
+        // to a device would read without end.
+        const RegularFile::Read read = RegularFile::read(path, maxFileBytes);
+        if (read.outcome != RegularFile::Read::Outcome::Read) {
+            vlog(QStringLiteral("MeetingStore: skipping %1 for %2: %3, left as it is")
+                     .arg(info.fileName(), logUser(userId),
+                          read.outcome == RegularFile::Read::Outcome::Missing
+                              ? QStringLiteral("gone, or a link to nothing")
+                              : QStringLiteral("no regular file of at most %1 MiB").arg(maxFileBytes / (1024 * 1024))));
+            continue;
+        }
+        const std::optional<MeetingSnapshot> snapshot = MeetingSnapshot::fromFileData(read.bytes);
         if (!snapshot) {
             vlog(QStringLiteral("MeetingStore: skipping unreadable %1 for %2").arg(info.fileName(), logUser(userId)));
             continue;
