@@ -166,7 +166,7 @@ TEST(MeetingStoreFiles, SavingAgainReplacesTheOneFile)
     EXPECT_EQ(loaded.list.front()->title(), QStringLiteral("second"));
 }
 
-TEST(MeetingStoreFiles, AFailedSaveLogsAndChangesNothing)
+TEST(MeetingStoreFiles, AFailedSaveLogsChangesNothingAndIsSavedOnceTheWayIsClear)
 {
     // The meeting's file name is taken by a folder: the write cannot replace it.
     const QString user = QStringLiteral("blocked-save");
@@ -184,6 +184,11 @@ TEST(MeetingStoreFiles, AFailedSaveLogsAndChangesNothing)
     EXPECT_TRUE(QFileInfo(target + QStringLiteral("/inside")).isDir());
     EXPECT_EQ(doc.title(), QStringLiteral("kept in memory"));
     EXPECT_EQ(QDir(MeetingStore::userFolder(user)).entryList(QDir::Files | QDir::Hidden), QStringList{});
+
+    // Kept: once the way is clear, it is saved.
+    ASSERT_TRUE(QDir(target).removeRecursively());
+    EXPECT_EQ(MeetingStore::savePending(), 0);
+    EXPECT_TRUE(QFileInfo(target).isFile());
 }
 
 // Whatever else stands in the folder under a meeting's name is neither opened blindly (a FIFO
