@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -153,10 +152,9 @@ QList<MeetingDocument *> loadAll(const QString &userId)
 {
     const QString folder = userFolder(userId);
     QDir().mkpath(folder);
-    QDir dir(folder);
-    if (!dir.exists() || !dir.isReadable())
-        return {};
 
+    // A folder that cannot be listed lists nothing; it may not even exist yet on a full disk,
+    // while meetings of the user wait for their save.
     QList<MeetingDocument *> documents;
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (it.hasNext()) {

@@ -174,4 +174,28 @@ TEST_F(PendingMeetingSaves, AskedOnceMoreItSavesWhatFitsAndCountsTheRest)
     EXPECT_EQ(timers->pendingCount(), 0u);
 }
 
+// Not only a full disk: a user folder that cannot be made (a file has its name) keeps the meeting
+// pending too, and the history lists it meanwhile.
+TEST_F(PendingMeetingSaves, AMeetingWhoseFolderCannotBeMadeIsListedAndSavedOnceItCan)
+{
+    const QString user = QStringLiteral("pending-no-folder");
+    const QString folder = MeetingStore::userFolder(user);
+    writeFile(folder, "not a folder");
+    MeetingDocument meeting(QStringLiteral("en"));
+    meeting.setTitle(QStringLiteral("homeless"));
+    MeetingStore::save(meeting, user);
+    ASSERT_TRUE(QFileInfo(folder).isFile());
+
+    QList<MeetingDocument *> loaded = MeetingStore::loadAll(user);
+    ASSERT_EQ(loaded.size(), 1);
+    EXPECT_EQ(loaded.front()->id(), meeting.id());
+    EXPECT_EQ(loaded.front()->title(), QStringLiteral("homeless"));
+    qDeleteAll(loaded);
+    EXPECT_EQ(readFile(folder), QByteArray("not a folder"));
+
+    ASSERT_TRUE(QFile::remove(folder));
+    timers->advance(30s);
+    EXPECT_EQ(titleOnDisk(meeting, user), QStringLiteral("homeless"));
+}
+
 } // namespace
