@@ -137,7 +137,7 @@ TEST_F(QuitWithMeeting, MeetingsWhoseSaveFailedAreSavedOnceMoreBeforeTheQuit)
         const QString file = MeetingStore::userFolder(userId) + QLatin1Char('/') + uuidText(pending->id()) + QStringLiteral(".json");
         ASSERT_FALSE(QFileInfo::exists(file));
 
-        // A step that frees space as it ends.
+        // A step that is still running when space comes back.
         Latch freeing;
         QObject owner;
         QuitSteps::shared().add(&owner, QStringLiteral("free space"), [&] { return freeing.wait(); });
