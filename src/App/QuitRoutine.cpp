@@ -5,6 +5,7 @@
 #include "App/SessionController.h"
 #include "Core/CallSocketSupport.h"
 #include "Core/MeetingCoordinator.h"
+#include "Core/MeetingStore.h"
 #include "Utilities/LocalizedError.h"
 #include "Utilities/QuitSteps.h"
 #include "Utilities/TimerSource.h"
@@ -137,6 +138,10 @@ QCoro::Task<> QuitRoutine::run()
     if (!unfinished.isEmpty())
         line += QStringLiteral(" (still running after the time limit: ") + unfinished.join(QStringLiteral(", ")) + QLatin1Char(')');
     vlog(line);
+    // The last chance for meetings whose save failed (a full disk): the steps above may have freed
+    // space, and the stopped meeting was saved by its stop.
+    if (const int unsaved = MeetingStore::savePending(); unsaved > 0)
+        vlog(QStringLiteral("Quit: %1 meeting(s) could not be saved and are lost").arg(unsaved));
     if (!self)
         co_return;
     Q_EMIT finished(ended, unfinished);

@@ -16,8 +16,9 @@ class TimerSource;
 
 // What every quit of the application runs: it stops a running meeting (which saves its file), a
 // running dictation and the "before quit" steps views registered, all at once, waits for them
-// at most `bound`, writes one log line naming what it stopped, and quits. No confirmation; a quit
-// asked for while one runs does nothing.
+// at most `bound`, writes one log line naming what it stopped, tries once more to save the
+// meetings whose save failed, and quits. No confirmation; a quit asked for while one runs does
+// nothing.
 class QuitRoutine final : public QObject {
     Q_OBJECT
 public:

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QSessionManager>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -94,5 +95,12 @@ int run(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    // A write past a file-size limit (ulimit -f) then fails as one to a full disk does: what could
+    // not be saved is kept and saved again, instead of the process ending with it unsaved. Caught
+    // rather than ignored, so the programs it starts get the default back.
+    struct sigaction fileTooLarge {};
+    fileTooLarge.sa_handler = [](int) {};
+    sigemptyset(&fileTooLarge.sa_mask);
+    ::sigaction(SIGXFSZ, &fileTooLarge, nullptr);
     AppShutdown::endProcess(run(argc, argv));
 }

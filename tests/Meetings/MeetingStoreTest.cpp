@@ -12,7 +12,11 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <functional>
+#include <iterator>
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace meeting_tests;
 
@@ -162,7 +166,7 @@ TEST(MeetingStoreFiles, SavingAgainReplacesTheOneFile)
     EXPECT_EQ(loaded.list.front()->title(), QStringLiteral("second"));
 }
 
-TEST(MeetingStoreFiles, AFailedSaveLogsAndChangesNothing)
+TEST(MeetingStoreFiles, AFailedSaveLogsChangesNothingAndIsSavedOnceTheWayIsClear)
 {
     // The meeting's file name is taken by a folder: the write cannot replace it.
     const QString user = QStringLiteral("blocked-save");
@@ -180,6 +184,70 @@ TEST(MeetingStoreFiles, AFailedSaveLogsAndChangesNothing)
     EXPECT_TRUE(QFileInfo(target + QStringLiteral("/inside")).isDir());
     EXPECT_EQ(doc.title(), QStringLiteral("kept in memory"));
     EXPECT_EQ(QDir(MeetingStore::userFolder(user)).entryList(QDir::Files | QDir::Hidden), QStringList{});
+
+    // Kept: once the way is clear, it is saved.
+    ASSERT_TRUE(QDir(target).removeRecursively());
+    EXPECT_EQ(MeetingStore::savePending(), 0);
+    EXPECT_TRUE(QFileInfo(target).isFile());
+}
+
+// Whatever else stands in the folder under a meeting's name is neither opened blindly (a FIFO
+// would block the start, a link to a device such as /dev/zero would read without end) nor
+// touched: one log line, and the meetings beside it load.
+TEST(MeetingStoreFiles, OnlyRegularFilesOfSaneSizeAreReadAndTheRestIsLeftAlone)
+{
+    const struct {
+        const char *name;
+        const char *why;
+        std::function<void(const QString &path)> make;
+    } cases[] = {
+        {"fifo.json", "no regular file of at most 256 MiB",
+         [](const QString &path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }},
+        // A device that reads without end, as /dev/zero does.
+        {"random.json", "no regular file of at most 256 MiB",
+         [](const QString &path) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/urandom"), path)); }},
+        {"null.json", "no regular file of at most 256 MiB",
+         [](const QString &path) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), path)); }},
+        {"folder.json", "no regular file of at most 256 MiB", [](const QString &path) { ASSERT_TRUE(QDir().mkpath(path)); }},
+        {"huge.json", "no regular file of at most 256 MiB",
+         [](const QString &path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(f.resize(MeetingStore::maxFileBytes + 1)); // sparse: no real space taken
+         }},
+        {"dangling.json", "gone, or a link to nothing",
+         [](const QString &path) { ASSERT_TRUE(QFile::link(path + QStringLiteral(".nowhere"), path)); }},
+    };
+    const QString user = QStringLiteral("odd-entries");
+    const QString folder = MeetingStore::userFolder(user);
+    MeetingDocument good(QStringLiteral("en"));
+    good.setTitle(QStringLiteral("good"));
+    MeetingStore::save(good, user);
+    for (const auto &c : cases)
+        c.make(folder + QLatin1Char('/') + QString::fromLatin1(c.name));
+    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    const qsizetype logBefore = debugLogText().size();
+    Loaded loaded(MeetingStore::loadAll(user));
+    const QString log = debugLogSince(logBefore);
+
+    ASSERT_EQ(loaded.list.size(), 1);
+    EXPECT_EQ(loaded.list.front()->title(), QStringLiteral("good"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString line = QStringLiteral("MeetingStore: skipping %1 for odd-entries: %2, left as it is\n")
+                                 .arg(QString::fromLatin1(c.name), QString::fromLatin1(c.why));
+        EXPECT_EQ(log.count(line), 1);
+    }
+    EXPECT_EQ(log.count(QStringLiteral("MeetingStore: skipping")), qsizetype(std::size(cases)));
+    const QFileInfo fifo(folder + QStringLiteral("/fifo.json"));
+    EXPECT_TRUE(fifo.exists() && !fifo.isFile() && !fifo.isDir());
+    EXPECT_EQ(QFileInfo(folder + QStringLiteral("/random.json")).symLinkTarget(), QStringLiteral("/dev/urandom"));
+    EXPECT_EQ(QFileInfo(folder + QStringLiteral("/null.json")).symLinkTarget(), QStringLiteral("/dev/null"));
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/folder.json")).isDir());
+    EXPECT_EQ(QFileInfo(folder + QStringLiteral("/huge.json")).size(), MeetingStore::maxFileBytes + 1);
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/dangling.json")).isSymLink());
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot), before);
 }
 
 TEST(MeetingStoreFiles, AFixtureFolderLoadsTheGoodFilesNewestFirstAndSkipsTheRest)

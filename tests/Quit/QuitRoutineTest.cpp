@@ -3,7 +3,9 @@
 #include "LiveMeetings/LiveMeetingFixture.h"
 
 #include "App/QuitRoutine.h"
+#include "Meetings/MeetingTestSupport.h"
 #include "support/DebugLogCapture.h"
+#include "support/FileSizeLimit.h"
 #include "Utilities/QuitSteps.h"
 
 #include <QPointer>
@@ -113,6 +115,59 @@ TEST_F(QuitWithMeeting, NothingRunningQuitsAtOnce)
     routine.requestQuit();
     EXPECT_EQ(quits, 1);
     EXPECT_TRUE(log.contains("Quit: stopped nothing"));
+}
+
+// A meeting whose save failed earlier (a full disk, played by a file-size limit) is saved once
+// more after the steps ended (a step may free space; the stopped meeting's own save also tries)
+// and before the quit; when it still fails, the log says what is lost.
+TEST_F(QuitWithMeeting, MeetingsWhoseSaveFailedAreSavedOnceMoreBeforeTheQuit)
+{
+    const struct {
+        const char *name;
+        bool spaceComesBack;
+    } cases[] = {{"space comes back", true}, {"still full", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The store's own retry timer stays still: only the quit saves.
+        MeetingStore::setRetryTimers(std::make_shared<VirtualTimerSource>());
+        testing_support::FileSizeLimit full(meeting_tests::limitAboveTheDebugLog());
+        ASSERT_TRUE(full.active());
+        const auto pending = meeting_tests::meetingLargerThan(full.bytes(), QStringLiteral("pending"));
+        MeetingStore::save(*pending, userId);
+        const QString file = MeetingStore::userFolder(userId) + QLatin1Char('/') + uuidText(pending->id()) + QStringLiteral(".json");
+        ASSERT_FALSE(QFileInfo::exists(file));
+
+        // A step that is still running when space comes back.
+        Latch freeing;
+        QObject owner;
+        QuitSteps::shared().add(&owner, QStringLiteral("free space"), [&] { return freeing.wait(); });
+        QuitRoutine::Environment env = quitEnvironment();
+        bool savedAtQuit = false;
+        env.quit = [&] {
+            ++quits;
+            savedAtQuit = QFileInfo::exists(file);
+        };
+        QuitRoutine routine(*appState, nullptr, std::move(env));
+        testing_support::DebugLogCapture log;
+        const int quitsBefore = quits;
+
+        routine.requestQuit();
+        if (c.spaceComesBack)
+            full.lift();
+        EXPECT_FALSE(QFileInfo::exists(file)); // not before the steps ended
+        Q_EMIT freeing.released();
+        ASSERT_TRUE(waitUntil([&] { return quits > quitsBefore; }, 10s));
+
+        EXPECT_EQ(savedAtQuit, c.spaceComesBack);
+        EXPECT_EQ(log.matching(QStringLiteral("MeetingStore: saved pending %1 under ").arg(uuidText(pending->id()))).size(),
+                  c.spaceComesBack ? 1 : 0);
+        EXPECT_EQ(log.matching(QStringLiteral("Quit: 1 meeting(s) could not be saved and are lost")).size(),
+                  c.spaceComesBack ? 0 : 1);
+        QuitSteps::shared().remove(&owner);
+        full.lift();
+        EXPECT_EQ(MeetingStore::savePending(), 0);
+        MeetingStore::setRetryTimers(nullptr);
+    }
 }
 
 TEST(QuitSteps, StepsGoWithTheirOwner)
