@@ -4,6 +4,7 @@
 
 #include "support/DebugLogCapture.h"
 #include "support/EndlessDevice.h"
+#include "support/FileSizeLimit.h"
 #include "Platform/UserDefaultsWriter.h"
 #include "Utilities/WholeFileWrite.h"
 
@@ -26,12 +27,10 @@
 #include <chrono>
 #include <random>
 #include <thread>
-#include <csignal>
 #include <functional>
 #include <string>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -542,32 +541,7 @@ TEST(UserDefaults, StaleTemporaryFilesOfTheStoreAreRemovedAndNothingElse)
 // A full disk, played by a file size limit on this process: the write is cut short, the file that
 // was there stays whole and parses, one line says so however often it fails, and the next change
 // after space came back writes everything.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN); // the write fails instead of ending the process
-        rlimit limited = m_old;
-        limited.rlim_cur = bytes;
-        m_set = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~FileSizeLimit() { lift(); }
-    void lift()
-    {
-        if (!m_set)
-            return;
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-        m_set = false;
-    }
-    bool isSet() const { return m_set; }
-
-private:
-    rlimit m_old {};
-    void (*m_oldHandler)(int) = SIG_DFL;
-    bool m_set = false;
-};
+using testing_support::FileSizeLimit;
 
 TEST(UserDefaults, AShortWriteKeepsTheOldFile)
 {
@@ -582,10 +556,10 @@ TEST(UserDefaults, AShortWriteKeepsTheOldFile)
     testing_support::DebugLogCapture log;
     // Room for the debug log to grow, not for the settings to double.
     const qint64 logSize = QFileInfo(debugLogPath()).size();
-    const rlim_t limit = rlim_t(std::max<qint64>(logSize, before.size()) + 256 * 1024);
+    const qint64 limit = std::max<qint64>(logSize, before.size()) + 256 * 1024;
     {
         FileSizeLimit full(limit);
-        ASSERT_TRUE(full.isSet());
+        ASSERT_TRUE(full.active());
         const QByteArray big(qsizetype(limit), 'b');
         for (const UserDefaults::Write write : {UserDefaults::Write::now, UserDefaults::Write::behind,
                                                 UserDefaults::Write::now}) {
