@@ -102,7 +102,7 @@ void addPending(QList<MeetingDocument *> &documents, const QString &userId)
             continue;
         auto *document = new MeetingDocument(snapshot);
         const auto stale = std::find_if(documents.begin(), documents.end(),
-                                        [&](const MeetingDocument *d) { return d->id() == snapshot.id; });
+                                        [id = snapshot.id](const MeetingDocument *d) { return d->id() == id; });
         if (stale == documents.end()) {
             documents.append(document);
         } else {
